@@ -1,0 +1,44 @@
+#pragma once
+// The record of one file window (two instances, in the program's heap).
+#include <cstdint>
+
+#include "platform/os2types.h"
+#include "platform/pm.h"
+#include "settings/settings.h"
+
+struct FileRecord;
+class FileListModel;
+
+// Long operation running on a file window.
+enum : USHORT {
+  OP_IDLE = 0, OP_COPY = 0x10, OP_MOVE = 0x20, OP_DELETE = 0x30, OP_ZIP = 0x50, OP_UNZIP = 0x60,
+  OP_DRIVE = 0x70, OP_ATTRIBUTES = 0x100, OP_DATETIME = 0x110, OP_ARCHIVE = 0x120, OP_DIRDELETE = 0x130
+};
+
+struct FileWindowData {
+  USHORT cb;
+  HWND dialog;           // dialog 1400 or 1500
+  USHORT dialogId;
+  HWND container;        // container 1410 or 1510
+  USHORT containerId;
+  USHORT statusLineId;   // totals line 1420 or 1520
+  HWND treeContainer;    // 1310 or 1320
+  FileListModel* model;  // the container's records
+  char directory[CCHMAXPATH];
+  ULONG driveNumber;  // 1 = A:
+  ULONG driveMap;
+  char driveRoot[4];  // "C:\"
+  ULONG viewFlags;
+  USHORT sortKey;
+  ULONG selectionType;  // 1 extended, 2 multiple
+  RGBColor background;
+  ULONG fileCount;
+  std::uint64_t totalBytes;
+  ULONG selectedCount;
+  std::uint64_t selectedBytes;
+  FileRecord* currentRecord;
+  char cursoredPath[CCHMAXPATH + 2];  // room for the quotes around a path with a blank
+  char scratch[CCHMAXPATH];
+  ULONG allSelected;
+  USHORT operationCode;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The message line's four levels, the interactive message box and the small helpers every
+// subsystem uses. Callable from any thread.
+#include "platform/os2types.h"
+
+struct FileWindowData;
+
+// Box styles.
+constexpr USHORT BOX_ERROR = 71;    // Enter, error icon
+constexpr USHORT BOX_WARNING = 39;  // Enter, warning icon
+constexpr USHORT BOX_YESNO = 20;    // Yes/No, question icon
+constexpr USHORT BOX_OK = 16;       // Ok, information icon
+// Box results.
+constexpr USHORT MBID_OK = 1;
+constexpr USHORT MBID_CANCEL = 2;
+constexpr USHORT MBID_YES = 6;
+constexpr USHORT MBID_NO = 7;
+constexpr USHORT MBID_ENTER = 9;
+constexpr USHORT MBID_ERROR = 0xFFFF;
+
+constexpr USHORT MESSAGE_LINE_TIMER = 12;
+
+void ReportError(USHORT id, bool beep, USHORT factor);
+void ReportWarning(USHORT id);
+void ReportInfo(USHORT id);
+void ReportStatus(USHORT id);
+USHORT ShowMessageBox(USHORT id, USHORT style, bool alarm);
+void ClearMessageLine();
+// Timer 12 of the status panel: the message line's persistence has run out.
+void MessageLineTimerExpired();
+
+// " 1,234": one blank, then the digits grouped by commas. 64-bit so that sizes over 4 GB show
+// their true value. buffer holds at least 32 bytes.
+char* FormatThousands(std::uint64_t value, char* buffer);
+void BeepTimes(ULONG n);
+void ShowSelectedBytes(const FileWindowData* window);
+// Message History dialog 9000 (modeless, a new one each time).
+void ShowMessageHistory();

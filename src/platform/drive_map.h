@@ -1,0 +1,46 @@
+#pragma once
+// Drive letters, their native roots and the translation between drive form and native paths.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/os2types.h"
+
+namespace platform {
+
+struct DriveMap {
+  // roots[0] is A:. Empty = not mapped. A mapped root that does not exist is "not ready".
+  std::array<std::string, 26> roots;
+  int bootDrive = 3;  // 1 = A:
+};
+
+// Parses "C=/;D=/srv/data;H=/home/ann". Bad entries are skipped; answers false when nothing
+// usable was found.
+bool ParseDriveSpec(std::string_view spec, DriveMap& map);
+// Builds the default map from the mounted file systems (mountinfo text as in /proc/self/mountinfo).
+DriveMap DefaultDriveMap(std::string_view mountinfo);
+
+// The process's map: from CORVALIN_DRIVES when set, else from the mounts. ReloadDriveMap reads
+// the environment again (tests call it after changing CORVALIN_DRIVES).
+const DriveMap& CurrentDriveMap();
+void ReloadDriveMap();
+ULONG DriveBitMask();
+
+// Drive-form path (absolute or relative to the current drive and directory) to a native path.
+// Answers 15 for an unmapped drive, 21 when the drive's root is missing, 206 for a result
+// longer than 259 characters, 123 for a malformed path.
+APIRET ToNativePath(std::string_view drivePath, std::string& native);
+// Full drive-form path with "." and ".." resolved, as DosQueryPathInfo(FIL_QUERYFULLNAME).
+APIRET ExpandDrivePath(std::string_view drivePath, std::string& full);
+// Native absolute path to drive form through the longest matching drive root.
+bool ToDrivePath(std::string_view native, std::string& drivePath);
+// A native absolute path ("/usr/bin") or a drive-form path, as users type either.
+bool IsNativeAbsolute(std::string_view path);
+
+// A name taken from a directory listing can be joined into a drive-form path only when it holds
+// no backslash (it would name another file) and no newline. Joins dir and name with one
+// backslash; answers ERROR_INVALID_NAME (123) for such a name, 206 when too long.
+bool IsNameUsable(std::string_view name);
+APIRET JoinPath(std::string_view directory, std::string_view name, std::string& out);
+
+}  // namespace platform

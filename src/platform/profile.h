@@ -1,0 +1,35 @@
+#pragma once
+// Profiles: applications, keys and byte values of exact size, kept in a readable text file.
+// Writes are collected in the open handle and written at close: under a lock, merged with the
+// file as it is then, written to a temporary file and renamed over the old one, so that an
+// interruption leaves the old or the new file, never a torn one.
+#include <string>
+
+#include "platform/os2types.h"
+
+struct Profile;
+using HINI = Profile*;
+// The per-user profile that holds window positions (OS2.INI in the user's config directory).
+inline HINI const HINI_USERPROFILE = reinterpret_cast<HINI>(static_cast<std::uintptr_t>(-1));
+
+HINI PrfOpenProfile(HAB hab, const char* fileName);
+BOOL PrfCloseProfile(HINI profile);
+BOOL PrfQueryProfileSize(HINI profile, const char* app, const char* key, ULONG* size);
+BOOL PrfQueryProfileData(HINI profile, const char* app, const char* key, void* buffer, ULONG* size);
+// Copies at most maxLength bytes including the NUL; answers the bytes written with the NUL.
+ULONG PrfQueryProfileString(HINI profile, const char* app, const char* key, const char* deflt,
+                            char* buffer, ULONG maxLength);
+// A null value removes the key; a null key removes the application with all its keys.
+BOOL PrfWriteProfileData(HINI profile, const char* app, const char* key, const void* data, ULONG size);
+BOOL PrfWriteProfileString(HINI profile, const char* app, const char* key, const char* value);
+
+namespace platform {
+
+// Why the last PrfOpenProfile on this thread failed.
+enum class ProfileOpenError { None, Unreadable, Damaged, Locked };
+ProfileOpenError LastProfileOpenError();
+// Native path of the user profile ($XDG_CONFIG_HOME/corvalin/OS2.INI); tests point it elsewhere.
+std::string UserProfilePath();
+void SetUserProfilePath(const std::string& path);
+
+}  // namespace platform

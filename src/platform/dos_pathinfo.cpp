@@ -23,8 +23,8 @@ const char* LastName(const std::string& native) {
 }
 
 APIRET MissingPath(const std::string& native) {
-  std::string parent = native.substr(0, native.find_last_of('/'));
-  if (parent.empty()) parent = "/";
+  std::size_t slash = native.find_last_of('/');
+  std::string parent = slash == 0 || slash == std::string::npos ? std::string("/") : native.substr(0, slash);
   struct stat st;
   if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
   return ERROR_FILE_NOT_FOUND;

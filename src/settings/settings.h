@@ -115,5 +115,9 @@ SettingsLoadNote LastSettingsLoadNote();
 // the windows of g_windows. RestoreWindowLayout answers whether the status panel was restored.
 bool StoreWindowLayout(Settings& settings, AppGlobals& globals);
 bool RestoreWindowLayout(Settings& settings, AppGlobals& globals);
+// The same with the windows given.
+struct AppWindows;
+bool StoreWindowLayout(Settings& settings, AppGlobals& globals, const AppWindows& windows);
+bool RestoreWindowLayout(Settings& settings, AppGlobals& globals, const AppWindows& windows);
 // Removes the application "Corvalin" with all its keys from the user profile.
 bool DeleteLayoutEntries();

@@ -13,7 +13,7 @@
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "shell/app_records.h"  // AppGlobals
 
 namespace {
 
@@ -102,11 +102,6 @@ bool NativeOf(const std::string& path, std::string& native) {
   return false;
 }
 
-bool FileExists(const std::string& native) {
-  struct stat st;
-  return ::lstat(native.c_str(), &st) == 0;
-}
-
 // Moves the damaged file to a name of its own beside it, never over an earlier one.
 bool KeepAside(const std::string& native, std::string& suffix) {
   for (int n = 0; n < 1000; ++n) {
@@ -190,13 +185,14 @@ bool LoadSettings(Settings& s, AppGlobals& g) {
   SetNote({});
   std::string path = SettingsProfilePath(g), native;
   bool resolved = NativeOf(path, native);
-  if (resolved && !FileExists(native)) ApplyDefaultSettings(s);
+  // Defaults first whether the file exists or not: a key that is missing or of another size
+  // keeps its default instead of zero (no delete confirmation, no menu bar).
+  ApplyDefaultSettings(s);
   HINI prf = resolved ? PrfOpenProfile(g.hab, native.c_str()) : nullptr;
   if (!prf) {
     // A profile that cannot be used must not leave the all-zero record behind.
     platform::ProfileOpenError why =
         resolved ? platform::LastProfileOpenError() : platform::ProfileOpenError::Unreadable;
-    ApplyDefaultSettings(s);
     std::string suffix;
     if (why == platform::ProfileOpenError::Damaged && KeepAside(native, suffix)) {
       SetNote({SettingsLoadNote::DamagedKeptAside, path + suffix});
@@ -220,7 +216,8 @@ bool LoadSettings(Settings& s, AppGlobals& g) {
 bool SaveSettings(Settings& s, const AppGlobals& g) {
   std::string native;
   if (!NativeOf(SettingsProfilePath(g), native)) return false;
-  if (!FileExists(native)) ApplyDefaultSettings(s);
+  // The record already holds the defaults from the load; applying them again here would only
+  // throw away what the user changed since.
   HINI prf = PrfOpenProfile(g.hab, native.c_str());
   if (!prf) return false;
   bool ok = true;
@@ -232,11 +229,6 @@ bool SaveSettings(Settings& s, const AppGlobals& g) {
   for (const StringKey& k : kStringKeys) ok = WriteText(prf, k.key, At(s, k.offset), k.width) && ok;
   for (int i = 0; i < 20; ++i) ok = WriteText(prf, ExecKey(i).c_str(), s.execList[i], sizeof s.execList[i]) && ok;
   return PrfCloseProfile(prf) && ok;
-}
-
-bool SaveSettings() {
-  if (!g_settings || !g_globals) return false;
-  return SaveSettings(*g_settings, *g_globals);
 }
 
 bool StoreFilterList(Settings& s, const AppGlobals& g) {

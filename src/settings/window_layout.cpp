@@ -43,9 +43,7 @@ bool Restore(const AppGlobals& g, const AppWindows& w, int name) {
 
 }  // namespace
 
-bool StoreWindowLayout(Settings& s, AppGlobals& g) {
-  if (!g_windows) return false;
-  const AppWindows& w = *g_windows;
+bool StoreWindowLayout(Settings& s, AppGlobals& g, const AppWindows& w) {
   WinSetFocus(HWND_DESKTOP, w.fileWindow1);
   if (s.buttonBar) {
     // The bar is stored as shown even while the help bar stands in its place.
@@ -67,9 +65,7 @@ bool StoreWindowLayout(Settings& s, AppGlobals& g) {
   return ok;
 }
 
-bool RestoreWindowLayout(Settings& s, AppGlobals& g) {
-  if (!g_windows) return false;
-  const AppWindows& w = *g_windows;
+bool RestoreWindowLayout(Settings& s, AppGlobals& g, const AppWindows& w) {
   ULONG size = 0;
   if (!PrfQueryProfileSize(HINI_USERPROFILE, g.windowNames[WN_Corvalin], g.windowNames[WN_Panel], &size)) return false;
   if (s.buttonBar) {

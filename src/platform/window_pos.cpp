@@ -45,10 +45,13 @@ bool Restore(const char* app, const char* key, QWidget* w) {
     Qt::WindowStates state = Qt::WindowNoState;
     if (pos.state & platform::StoredMinimized) state = Qt::WindowMinimized;
     else if (pos.state & platform::StoredMaximized) state = Qt::WindowMaximized;
+    // Shown at its normal place first, so that leaving the maximised state goes back there.
+    if (shown) w->show();
     w->setWindowState(state);
-  } else {
-    w->setGeometry(r.x, r.y, r.width, r.height);
+    if (!shown) w->hide();
+    return true;
   }
+  w->setGeometry(r.x, r.y, r.width, r.height);
   w->setVisible(shown);
   return true;
 }

@@ -321,9 +321,12 @@ TEST_F(ProfileTest, KilledWriterLeavesOldOrNewFile) {
   std::mt19937 rng(12345);
   int sawA = 0, sawB = 0;
   for (int round = 0; round < 25; ++round) {
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      close(progress[0]);
       for (int i = 0;; ++i) {
         HINI h = PrfOpenProfile(0, path_.c_str());
         if (!h) _exit(3);
@@ -331,12 +334,18 @@ TEST_F(ProfileTest, KilledWriterLeavesOldOrNewFile) {
         PrfWriteProfileData(h, "Big", "value", v.data(), v.size());
         PrfWriteProfileString(h, "Big", "round", std::to_string(round).c_str());
         if (!PrfCloseProfile(h)) _exit(4);
+        if (write(progress[1], "w", 1) != 1) _exit(5);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 120));
+    close(progress[1]);
+    // One whole write first, then a kill at a random moment of the ones after it.
+    char done;
+    ASSERT_EQ(read(progress[0], &done, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 80));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    close(progress[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself with " << WEXITSTATUS(status);
     HINI h = PrfOpenProfile(0, path_.c_str());
     ASSERT_NE(h, nullptr) << "round " << round << ": file torn";
@@ -346,7 +355,8 @@ TEST_F(ProfileTest, KilledWriterLeavesOldOrNewFile) {
     ASSERT_TRUE(*v == valueA || *v == valueB) << "round " << round << ": value of " << v->size() << " bytes";
     (*v == valueA ? sawA : sawB)++;
   }
-  // The file started as A: seeing B shows that whole writes got through between the kills.
+  // Odd rounds write B first: seeing both shows the kills came after whole writes too.
+  EXPECT_GT(sawA, 0);
   EXPECT_GT(sawB, 0);
   printf("killed writer: file held A %d times, B %d times\n", sawA, sawB);
 }

@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "platform/drive_map.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -437,9 +439,9 @@ std::mutex g_openCloseMutex;
 bool ResolvePath(const char* fileName, std::string& native) {
   if (!fileName || !*fileName) return false;
   std::string name = fileName;
-  if (name.front() == '/') {
+  if (platform::IsNativeAbsolute(name)) {
     native = name;
-  } else {
+  } else if (platform::ToNativePath(name, native) != 0) {
     return false;
   }
   // Write through a symbolic link to its target, so the link stays a link.

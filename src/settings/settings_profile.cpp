@@ -95,11 +95,11 @@ std::string FilterKey(int i) { return "Filter" + std::to_string(i); }
 std::string ExecKey(int i) { return "ExecList" + std::to_string(i); }
 
 bool NativeOf(const std::string& path, std::string& native) {
-  if (!path.empty() && path.front() == '/') {
+  if (platform::IsNativeAbsolute(path)) {
     native = path;
     return true;
   }
-  return false;
+  return platform::ToNativePath(path, native) == 0;
 }
 
 // Moves the damaged file to a name of its own beside it, never over an earlier one.
@@ -149,7 +149,7 @@ bool WriteText(HINI prf, const char* key, const char* field, std::size_t width) 
 
 std::string SettingsProfilePath(const AppGlobals& globals) {
   std::string dir(FieldText(globals.programDirectory));
-  bool native = !dir.empty() && dir.front() == '/';
+  bool native = platform::IsNativeAbsolute(dir);
   char sep = native ? '/' : '\\';
   if (!dir.empty() && dir.back() == sep) dir.pop_back();
   return dir + sep + "CORVALIN.INI";

@@ -390,3 +390,24 @@ TEST_F(ProfileTest, UserProfilePathFollowsTheEnvironment) {
 }
 
 }  // namespace
+
+#include "support/temp_drives.h"
+
+namespace {
+
+TEST(ProfileDriveForm, DriveFormPathsReachTheMappedFile) {
+  testing_support::TempDrives drives("C");
+  drives.MakeDir('C', "DIR");
+  HINI h = PrfOpenProfile(0, "C:\\DIR\\CORVALIN.INI");
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(PrfWriteProfileString(h, "Corvalin", "Editor", "vi"));
+  ASSERT_TRUE(PrfCloseProfile(h));
+  std::ifstream in(drives.Native('C', "DIR/CORVALIN.INI"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "[Corvalin]\nEditor=\"vi\"\n");
+  EXPECT_EQ(PrfOpenProfile(0, "Q:\\NOWHERE\\X.INI"), nullptr);  // an unmapped drive
+  EXPECT_EQ(platform::LastProfileOpenError(), platform::ProfileOpenError::Unreadable);
+}
+
+}  // namespace

@@ -323,3 +323,27 @@ TEST_F(SettingsProfileTest, UnreadableProfileGivesDefaultsAndIsNotWrittenOver) {
 }
 
 }  // namespace
+
+#include "support/temp_drives.h"
+
+namespace {
+
+TEST_F(SettingsProfileTest, DriveFormProgramDirectory) {
+  testing_support::TempDrives drives("C");
+  drives.MakeDir('C', "TOOLS");
+  CopyText(globals_->programDirectory, "C:\\TOOLS");
+  EXPECT_EQ(SettingsProfilePath(*globals_), "C:\\TOOLS\\CORVALIN.INI");
+  drives.WriteFile('C', "TOOLS/CORVALIN.INI", "not a profile\n");
+  ASSERT_TRUE(LoadSettings(*settings_, *globals_));
+  EXPECT_EQ(LastSettingsLoadNote().kind, SettingsLoadNote::DamagedKeptAside);
+  EXPECT_EQ(LastSettingsLoadNote().keptName, "C:\\TOOLS\\CORVALIN.INI.damaged");
+  EXPECT_EQ(ReadFile(drives.Native('C', "TOOLS/CORVALIN.INI.damaged")), "not a profile\n");
+  settings_->delay = 7;
+  ASSERT_TRUE(SaveSettings(*settings_, *globals_));
+  auto reloaded = std::make_unique<Settings>();
+  ASSERT_TRUE(LoadSettings(*reloaded, *globals_));
+  EXPECT_EQ(reloaded->delay, 7u);
+  EXPECT_EQ(LastSettingsLoadNote().kind, SettingsLoadNote::None);
+}
+
+}  // namespace

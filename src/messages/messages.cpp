@@ -64,9 +64,11 @@ LineState g_line;
 
 bool RecordsReady() { return g_globals && g_flags && g_settings; }
 
-void CopyText(char* target, const char* text) {
-  std::strncpy(target, text, kTextSize - 1);
-  target[kTextSize - 1] = '\0';
+// Cut to a 128-byte buffer, NUL included; source and target may be the same buffer.
+void CopyLine(char* target, const char* text) {
+  const std::size_t n = strnlen(text, kTextSize - 1);
+  std::memmove(target, text, n);
+  target[n] = '\0';
 }
 
 // A missing id keeps the buffer's old contents.
@@ -74,24 +76,24 @@ void LoadInto(USHORT id, char* buffer) {
   if (id == 0) return;
   char loaded[kTextSize];
   if (WinLoadMessage(g_globals->hab, nullptr, id, kTextSize, loaded) == 0) return;
-  CopyText(buffer, loaded);
+  CopyLine(buffer, loaded);
 }
 
 void FillBuffer(USHORT id, const char* text, char* buffer) {
   if (text)
-    CopyText(buffer, text);
+    CopyLine(buffer, text);
   else
     LoadInto(id, buffer);
 }
 
 void PushHistory(char (*history)[kTextSize], const char* text) {
   std::memmove(history[1], history[0], 9 * kTextSize);
-  CopyText(history[0], text);
+  CopyLine(history[0], text);
 }
 
 // Under the report lock. restartTimer false leaves timer 12 as it is.
 void SetLine(const char* text, bool restartTimer, ULONG timerMs) {
-  CopyText(g_line.text, text);
+  CopyLine(g_line.text, text);
   ++g_line.generation;
   if (restartTimer) {
     g_line.restartTimer = true;

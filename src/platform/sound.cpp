@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -120,13 +122,21 @@ class Speaker {
 
  private:
   bool Open() {
+    // CORVALIN_SOUND_DEVICE names another ALSA device ("null" plays into nothing).
+    const char* wanted = std::getenv("CORVALIN_SOUND_DEVICE");
+    const std::string device = wanted && *wanted ? wanted : "default";
+    if (device != device_) {
+      Close();
+      failedAt_.reset();
+      device_ = device;
+    }
     if (pcm_) return true;
     if (failedAt_ && Clock::now() - *failedAt_ < kRetryAfter) return false;
     snd_lib_error_set_handler(&SilentAlsaErrors);
     const Clock::time_point giveUp = Clock::now() + kOpenTimeout;
     int rc = 0;
     do {
-      rc = snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+      rc = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
       if (rc != -EBUSY && rc != -EAGAIN) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < giveUp);
@@ -156,6 +166,7 @@ class Speaker {
   }
 
   snd_pcm_t* pcm_ = nullptr;
+  std::string device_;
   std::optional<Clock::time_point> failedAt_;
 };
 

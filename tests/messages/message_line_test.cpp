@@ -16,7 +16,7 @@ using testing_support::WaitUntil;
 
 namespace {
 
-using Tones = std::vector<std::pair<ULONG, ULONG>>;
+using ToneList = std::vector<std::pair<ULONG, ULONG>>;
 const std::pair<ULONG, ULONG> kWarningBeep{880, 100};
 const std::pair<ULONG, ULONG> kPause{0, 100};
 
@@ -36,7 +36,7 @@ using MessageLine = MessageFixture;
 
 TEST_F(MessageLine, ErrorWithBeepAndFactorTwoStaysTenSeconds) {
   ReportError(7101, true, 2);
-  EXPECT_EQ(Tones(), (Tones{{400, 50}, {700, 50}, {400, 50}, {700, 50}}));
+  EXPECT_EQ(Tones(), (ToneList{{400, 50}, {700, 50}, {400, 50}, {700, 50}}));
   EXPECT_EQ(Line(), "Failed to create temporary directory!");
   EXPECT_EQ(g_globals->messagePersistence.load(), 10u);
   EXPECT_EQ(LineTimerInterval(), 10000);
@@ -64,7 +64,7 @@ TEST_F(MessageLine, LevelsGiveWayAsTheirPrioritiesSay) {
     std::string lastText;
     bool shown;
     std::string keptLine;
-    Tones sounds;
+    ToneList sounds;
     std::atomic<ULONG> AppFlags::*flag;  // the last level's flag
     std::optional<MessageHistory> history;  // where the last text goes; none for a status
   };
@@ -130,7 +130,7 @@ TEST_F(MessageLine, DelayZeroKeepsTheLineButBeepsAndRecords) {
   ReportInfo(7102);
   ReportStatus(7064);
   EXPECT_EQ(Line(), "before");
-  EXPECT_EQ(Tones(), (Tones{{400, 50}, {700, 50}, {400, 50}, {700, 50}, kWarningBeep, kPause}));
+  EXPECT_EQ(Tones(), (ToneList{{400, 50}, {700, 50}, {400, 50}, {700, 50}, kWarningBeep, kPause}));
   EXPECT_EQ(g_flags->errorShowing.load() + g_flags->warningShowing.load() +
                 g_flags->infoShowing.load() + g_flags->statusShowing.load(),
             0u);
@@ -242,7 +242,7 @@ TEST(FormatThousands, GroupsDigitsByThreeAfterOneBlank) {
 
 TEST_F(MessageLine, BeepTimesPlaysToneAndSilenceEachTime) {
   BeepTimes(3);
-  EXPECT_EQ(Tones(), (Tones{kWarningBeep, kPause, kWarningBeep, kPause, kWarningBeep, kPause}));
+  EXPECT_EQ(Tones(), (ToneList{kWarningBeep, kPause, kWarningBeep, kPause, kWarningBeep, kPause}));
   ClearSounds();
   BeepTimes(0);
   EXPECT_TRUE(Tones().empty());

@@ -1,0 +1,330 @@
+#include "platform/pm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <map>
+#include <mutex>
+#include <queue>
+#include <unordered_map>
+
+namespace {
+
+constexpr const char* kIdProperty = "pmResourceId";
+constexpr int kWindowWords = 32;
+
+std::mutex g_wordsMutex;
+std::unordered_map<const QWidget*, std::array<std::uintptr_t, kWindowWords>> g_words;
+
+std::map<std::pair<const QWidget*, USHORT>, QPointer<QTimer>> g_timers;  // GUI thread only
+std::unordered_map<const QWidget*, TimerHandler> g_timerHandlers;        // GUI thread only
+
+void ForgetWindow(const QWidget* w) {
+  std::lock_guard lock(g_wordsMutex);
+  g_words.erase(w);
+}
+
+// The height that lower-left positions are measured from: the parent's, or the screen's for a
+// top-level window.
+int ReferenceHeight(const QWidget* w) {
+  if (QWidget* parent = w->parentWidget(); parent && !w->isWindow()) return parent->height();
+  QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 0;
+}
+
+template <class Fn>
+auto OnGui(Fn fn) {
+  using R = decltype(fn());
+  if constexpr (std::is_void_v<R>) {
+    WinSendToGui(fn);
+  } else {
+    R result{};
+    WinSendToGui([&] { result = fn(); });
+    return result;
+  }
+}
+
+}  // namespace
+
+void WinSetWindowId(HWND window, USHORT id) {
+  if (window) window->setProperty(kIdProperty, static_cast<uint>(id));
+}
+
+USHORT WinQueryWindowUShortId(HWND window) {
+  if (!window) return 0;
+  return static_cast<USHORT>(window->property(kIdProperty).toUInt());
+}
+
+HWND WinWindowFromID(HWND parent, USHORT id) {
+  if (!parent) return nullptr;
+  return OnGui([&]() -> HWND {
+    std::queue<QWidget*> pending;
+    pending.push(parent);
+    while (!pending.empty()) {
+      QWidget* w = pending.front();
+      pending.pop();
+      for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (WinQueryWindowUShortId(child) == id) return child;
+        pending.push(child);
+      }
+    }
+    return nullptr;
+  });
+}
+
+void WinSetWindowPtr(HWND window, int slot, void* value) {
+  WinSetWindowULong(window, slot, 0);  // registers the window
+  std::lock_guard lock(g_wordsMutex);
+  if (slot >= 0 && slot < kWindowWords) g_words[window][slot] = reinterpret_cast<std::uintptr_t>(value);
+}
+
+void* WinQueryWindowPtr(HWND window, int slot) {
+  std::lock_guard lock(g_wordsMutex);
+  auto it = g_words.find(window);
+  if (it == g_words.end() || slot < 0 || slot >= kWindowWords) return nullptr;
+  return reinterpret_cast<void*>(it->second[slot]);
+}
+
+void WinSetWindowULong(HWND window, int slot, ULONG value) {
+  if (!window || slot < 0 || slot >= kWindowWords) return;
+  bool fresh = false;
+  {
+    std::lock_guard lock(g_wordsMutex);
+    auto [it, inserted] = g_words.try_emplace(window);
+    if (inserted) it->second.fill(0);
+    fresh = inserted;
+    it->second[slot] = value;
+  }
+  if (fresh) QObject::connect(window, &QObject::destroyed, [window] { ForgetWindow(window); });
+}
+
+ULONG WinQueryWindowULong(HWND window, int slot) {
+  return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(WinQueryWindowPtr(window, slot)));
+}
+
+bool IsGuiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
+}
+
+void WinSendToGui(const std::function<void()>& fn) {
+  if (IsGuiThread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
+}
+
+void WinPostToGui(std::function<void()> fn) {
+  if (!QCoreApplication::instance()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+HAB WinInitialize(ULONG) { return 1; }
+BOOL WinTerminate(HAB) { return 1; }
+HMQ WinCreateMsgQueue(HAB, LONG) { return 1; }
+BOOL WinDestroyMsgQueue(HMQ) { return 1; }
+
+QString DisplayText(std::string_view bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string TextBytes(const QString& text) { return text.toStdString(); }
+
+BOOL WinSetWindowText(HWND window, const char* text) {
+  if (!window) return 0;
+  QString value = DisplayText(text ? text : "");
+  QPointer<QWidget> guard(window);
+  OnGui([&] {
+    if (!guard) return;
+    if (auto* label = qobject_cast<QLabel*>(window))
+      label->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(window))
+      button->setText(value);
+    else if (auto* edit = qobject_cast<QLineEdit*>(window))
+      edit->setText(value);
+    else if (auto* group = qobject_cast<QGroupBox*>(window))
+      group->setTitle(value);
+    else
+      window->setWindowTitle(value);
+  });
+  return 1;
+}
+
+BOOL WinSetDlgItemText(HWND dialog, USHORT id, const char* text) {
+  return WinSetWindowText(WinWindowFromID(dialog, id), text);
+}
+
+std::string WinQueryWindowText(HWND window) {
+  if (!window) return {};
+  return OnGui([&]() -> std::string {
+    if (auto* label = qobject_cast<QLabel*>(window)) return TextBytes(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(window)) return TextBytes(button->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(window)) return TextBytes(edit->text());
+    if (auto* group = qobject_cast<QGroupBox*>(window)) return TextBytes(group->title());
+    return TextBytes(window->windowTitle());
+  });
+}
+
+MenuText MenuTextFromResource(std::string_view text) {
+  MenuText result;
+  std::string_view label = text;
+  if (auto tab = text.find('\t'); tab != std::string_view::npos) {
+    label = text.substr(0, tab);
+    result.keyText = DisplayText(text.substr(tab + 1));
+  }
+  QString out;
+  for (QChar c : DisplayText(label)) {
+    if (c == u'~')
+      out += u'&';
+    else if (c == u'&')
+      out += QStringLiteral("&&");
+    else
+      out += c;
+  }
+  result.label = out;
+  return result;
+}
+
+void WinSetTimerHandler(HWND window, TimerHandler handler) {
+  OnGui([&] { g_timerHandlers[window] = std::move(handler); });
+  QObject::connect(window, &QObject::destroyed, QCoreApplication::instance(),
+                   [window] { g_timerHandlers.erase(window); });
+}
+
+ULONG WinStartTimer(HAB, HWND window, USHORT timerId, ULONG milliseconds) {
+  if (!window) return 0;
+  return OnGui([&]() -> ULONG {
+    QPointer<QTimer>& timer = g_timers[{window, timerId}];
+    if (!timer) {
+      timer = new QTimer(window);
+      QObject::connect(timer, &QTimer::timeout, window, [window, timerId] {
+        auto it = g_timerHandlers.find(window);
+        if (it != g_timerHandlers.end() && it->second) it->second(timerId);
+      });
+    }
+    timer->start(static_cast<int>(milliseconds));
+    return timerId ? timerId : 1;
+  });
+}
+
+BOOL WinStopTimer(HAB, HWND window, USHORT timerId) {
+  if (!window) return 0;
+  return OnGui([&]() -> BOOL {
+    auto it = g_timers.find({window, timerId});
+    if (it == g_timers.end() || !it->second) return 0;
+    it->second->stop();
+    return 1;
+  });
+}
+
+bool WinTimerRunning(HWND window, USHORT timerId) {
+  return OnGui([&]() -> bool {
+    auto it = g_timers.find({window, timerId});
+    return it != g_timers.end() && it->second && it->second->isActive();
+  });
+}
+
+QtRect PmToQtRect(int parentHeight, LONG x, LONG y, LONG cx, LONG cy) {
+  return QtRect{x, parentHeight - y - cy, cx, cy};
+}
+
+void QtToPmRect(int parentHeight, const QtRect& r, LONG* x, LONG* y) {
+  *x = r.x;
+  *y = parentHeight - r.y - r.height;
+}
+
+BOOL WinSetWindowPos(HWND window, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
+  if (!window) return 0;
+  OnGui([&] {
+    if (flags & SWP_MINIMIZE) window->showMinimized();
+    if (flags & SWP_MAXIMIZE) window->showMaximized();
+    if (flags & SWP_RESTORE) window->showNormal();
+    if (flags & (SWP_SIZE | SWP_MOVE)) {
+      QRect g = window->geometry();
+      LONG nx = x, ny = y, ncx = cx, ncy = cy;
+      LONG oldX, oldY;
+      QtToPmRect(ReferenceHeight(window), QtRect{g.x(), g.y(), g.width(), g.height()}, &oldX, &oldY);
+      if (!(flags & SWP_SIZE)) {
+        ncx = g.width();
+        ncy = g.height();
+      }
+      if (!(flags & SWP_MOVE)) {
+        nx = oldX;
+        ny = oldY;
+      }
+      QtRect r = PmToQtRect(ReferenceHeight(window), nx, ny, ncx, ncy);
+      window->setGeometry(r.x, r.y, r.width, r.height);
+    }
+    if (flags & SWP_ZORDER) window->raise();
+    if (flags & SWP_SHOW) window->show();
+    if (flags & SWP_HIDE) window->hide();
+    if (flags & SWP_ACTIVATE) window->activateWindow();
+  });
+  return 1;
+}
+
+BOOL WinQueryWindowPos(HWND window, SWP* swp) {
+  if (!window || !swp) return 0;
+  OnGui([&] {
+    QRect g = window->geometry();
+    *swp = SWP{};
+    swp->cx = g.width();
+    swp->cy = g.height();
+    QtToPmRect(ReferenceHeight(window), QtRect{g.x(), g.y(), g.width(), g.height()}, &swp->x, &swp->y);
+    swp->hwnd = window;
+    swp->fl = window->isVisible() ? SWP_SHOW : SWP_HIDE;
+    if (window->isMinimized()) swp->fl |= SWP_MINIMIZE;
+    if (window->isMaximized()) swp->fl |= SWP_MAXIMIZE;
+  });
+  return 1;
+}
+
+BOOL WinShowWindow(HWND window, BOOL show) {
+  if (!window) return 0;
+  QPointer<QWidget> guard(window);
+  OnGui([&] {
+    if (guard) guard->setVisible(show != 0);
+  });
+  return 1;
+}
+
+BOOL WinIsWindowVisible(HWND window) {
+  return window && OnGui([&] { return window->isVisible(); }) ? 1 : 0;
+}
+
+BOOL WinEnableWindow(HWND window, BOOL enable) {
+  if (!window) return 0;
+  OnGui([&] { window->setEnabled(enable != 0); });
+  return 1;
+}
+
+BOOL WinEnableWindowUpdate(HWND window, BOOL enable) {
+  if (!window) return 0;
+  OnGui([&] { window->setUpdatesEnabled(enable != 0); });
+  return 1;
+}
+
+BOOL WinSetFocus(HWND, HWND window) {
+  if (!window) return 0;
+  OnGui([&] { window->setFocus(Qt::OtherFocusReason); });
+  return 1;
+}
+
+BOOL WinDestroyWindow(HWND window) {
+  if (!window) return 0;
+  QPointer<QWidget> guard(window);
+  OnGui([&] { delete guard.data(); });
+  return 1;
+}

@@ -1,7 +1,10 @@
 #pragma once
 // The message line's four levels, the interactive message box and the small helpers every
 // subsystem uses. Callable from any thread.
+#include <cstdint>
+
 #include "platform/os2types.h"
+#include "platform/pm.h"
 
 struct FileWindowData;
 
@@ -24,6 +27,13 @@ void ReportError(USHORT id, bool beep, USHORT factor);
 void ReportWarning(USHORT id);
 void ReportInfo(USHORT id);
 void ReportStatus(USHORT id);
+// The same levels for a text of the caller's own (at most 127 bytes kept): the text goes into
+// the level's buffer under the reporting lock, so that no other thread's report can overwrite
+// it before it is shown. Prefer these to writing the buffer and reporting id 0.
+void ReportErrorText(const char* text, bool beep, USHORT factor);
+void ReportWarningText(const char* text);
+void ReportInfoText(const char* text);
+void ReportStatusText(const char* text);
 USHORT ShowMessageBox(USHORT id, USHORT style, bool alarm);
 void ClearMessageLine();
 // Timer 12 of the status panel: the message line's persistence has run out.
@@ -34,5 +44,10 @@ void MessageLineTimerExpired();
 char* FormatThousands(std::uint64_t value, char* buffer);
 void BeepTimes(ULONG n);
 void ShowSelectedBytes(const FileWindowData* window);
-// Message History dialog 9000 (modeless, a new one each time).
-void ShowMessageHistory();
+// Message History dialog 9000 (modeless, a new one each time); answers the dialog.
+HWND ShowMessageHistory();
+
+// The three histories, ten entries each, entry 0 the newest.
+enum class MessageHistory { Info, Warning, Error };
+// Copies one history as it stands, read under the reporting lock.
+void CopyMessageHistory(MessageHistory which, char (*entries)[128]);

@@ -1,0 +1,172 @@
+// The message table: every text exactly as the program shows it, and the loader's limits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/pm.h"
+#include "resources/message_table.h"
+
+namespace {
+
+struct Expected {
+  USHORT id;
+  const char* text;
+};
+
+// Written out text by text; a changed letter, blank or line break fails here.
+const Expected kExpected[] = {
+    {7012, "Thread initialization failure!\r\nProgram is inoperable."},
+    {7014, "Child window initialization failure!\r\nProgram is inoperable."},
+    {7020, "Failed to find application window data!"},
+    {7024, "Unable to load a string resource!"},
+    {7026, "Delete all Corvalin entries from OS2.INI?"},
+    {7030, "Memory allocation error!\r\nProgram operation impaired and questionable."},
+    {7031, "Error freeing memory block!\r\nProgram operation impaired and questionable."},
+    {7034, "Error creating the application heap!"},
+    {7036, "Unable to allocate memory from heap!"},
+    {7038, "Unable to allocate memory for drag!"},
+    {7039, "System failed to terminate thread!\r\nProgram may not terminate properly."},
+    {7040, "System failed to create thread!\r\nProgram operation impaired and questionable."},
+    {7042, "Insufficient memory to continue!"},
+    {7050, "Help facility not available"},
+    {7052, "Failed to initialize Corvalin Help.\r\nContinue without online help."},
+    {7054, "Failed to associate help instance."},
+    {7056, "Failed to display help panel."},
+    {7059, "An item must be selected."},
+    {7060, "File attribute(s) set."},
+    {7062, "File name changed."},
+    {7064, "Selecting all files..."},
+    {7066, "Deselecting all files..."},
+    {7068, "Deselected all files."},
+    {7070, "Reading CORVALIN.DAT..."},
+    {7080, "Drive is not ready!"},
+    {7082, "Error reading drive data!"},
+    {7084, "Drive select error!"},
+    {7086, "Drive is busy!"},
+    {7087, "Unknown media type or disk not formatted!\r\nFormat disk?"},
+    {7088, "Directory contains files!\r\nDelete all files in directory?"},
+    {7089, "Directory contains subdirectories and files!\r\nDelete entire subdirectory branch?"},
+    {7090, "Directory select error!"},
+    {7092, "Directory move error!"},
+    {7094, "Directory moved ok."},
+    {7100, "Directory was not created."},
+    {7101, "Failed to create temporary directory!"},
+    {7102, "Directory created."},
+    {7104, "Directory was not deleted."},
+    {7106, "Directory deleted."},
+    {7108, "Directory name not changed."},
+    {7110, "Error renaming directory."},
+    {7112, "Directory name changed."},
+    {7114, "Item is not a subdirectory."},
+    {7116, "Not a valid path!"},
+    {7118, "Not a valid filename!"},
+    {7130, "Error adding files to list."},
+    {7132, "Error reading file data!"},
+    {7134, "No files selected."},
+    {7136, "Source and target directories are the same!"},
+    {7138, "Error copying file!"},
+    {7140, "Error moving file!"},
+    {7144, "File name not changed."},
+    {7146, "Error renaming file!"},
+    {7148, "Error closing file!"},
+    {7150, "Error setting file attribute(s)!"},
+    {7152, "Error finding/reading config.sys file!"},
+    {7154, "File access denied. Attempt overwrite?"},
+    {7156, "Check settings. Could not find ZIP.EXE!"},
+    {7158, "Selected file is not a ZIP file!"},
+    {7159, "Error reading ZIP file!"},
+    {7160, "System permission denied! Attributes unchanged."},
+    {7162, "Error opening CORVALIN.INI."},
+    {7164, "Selected file list destroyed by window change!"},
+    {7166, "File cannot be executed, edited or viewed by Corvalin."},
+    {7168, "File is not ASCII text."},
+    {7170, "Failed to create interprocess queue."},
+    {7200, "Drag operation failed to allocate shared memory!"},
+    {7202, "Failed to free shared memory for drag operation!"},
+    {7204, "Error setting drag item data!"},
+    {7206, "Error accessing drag data."},
+    {7208, "Attempted drag operation is not supported!"},
+    {7210, "A direct manipulation error occurred."},
+    {7212, "Drag path error!"},
+    {7214, "Drag filename error!"},
+    {7216, "Error querying drag item."},
+    {7218, "Unable to find application drag information"},
+    {7220, "Error freeing memory"},
+    {7222, "Failed to render the dropped item"},
+    {7241, "Drive not installed."},
+    {7302, "File not found."},
+    {7303, "Invalid path/path not found."},
+    {7305, "Access denied."},
+    {7316, "Current directory."},
+    {7317, "Not same device."},
+    {7326, "Not DOS disk."},
+    {7332, "Sharing violation."},
+    {7336, "Sharing buffer overflow."},
+    {7387, "Invaild parameter."},
+    {7408, "Drive locked."},
+    {7506, "Name exceeded range."},
+    {7550, "Renaming directory would cause circularity problem."},
+    {7551, "Directory in use."},
+    {7554, "Invalid EA Name."},
+    {7555, "EA list is inconsistent."},
+
+    {7163, "CORVALIN.INI was damaged: kept as CORVALIN.INI.damaged, defaults in use."},
+};
+
+TEST(MessageTable, EveryIdHasItsExactText) {
+  std::map<USHORT, std::string> table;
+  for (const MessageEntry& e : MessageTable()) {
+    EXPECT_TRUE(table.emplace(e.id, std::string(e.text)).second) << "duplicate id " << e.id;
+  }
+  EXPECT_EQ(table.size(), std::size(kExpected));
+  for (const Expected& e : kExpected) {
+    auto it = table.find(e.id);
+    ASSERT_NE(it, table.end()) << "missing id " << e.id;
+    EXPECT_EQ(it->second, e.text) << "id " << e.id;
+
+    std::string_view looked;
+    EXPECT_TRUE(LookupMessage(e.id, &looked));
+    EXPECT_EQ(looked, e.text);
+
+    char buffer[128];
+    const ULONG n = WinLoadMessage(0, nullptr, e.id, sizeof buffer, buffer);
+    EXPECT_EQ(n, std::strlen(e.text)) << "id " << e.id;
+    EXPECT_STREQ(buffer, e.text) << "id " << e.id;
+  }
+}
+
+TEST(MessageTable, LineBreaksAreRealCrLf) {
+  std::string_view text;
+  ASSERT_TRUE(LookupMessage(7012, &text));
+  EXPECT_EQ(text, std::string_view("Thread initialization failure!\x0d\x0aProgram is inoperable."));
+  ASSERT_TRUE(LookupMessage(7387, &text));
+  EXPECT_EQ(text, "Invaild parameter.");
+}
+
+TEST(MessageTable, LoadTruncatesToBufferAndTerminates) {
+  // 7089 is 80 characters long.
+  char buffer[16];
+  std::memset(buffer, 'x', sizeof buffer);
+  const ULONG n = WinLoadMessage(0, nullptr, 7089, 11, buffer);
+  EXPECT_EQ(n, 10u);
+  EXPECT_STREQ(buffer, "Directory ");
+  EXPECT_EQ(buffer[11], 'x') << "wrote past the given length";
+
+  EXPECT_EQ(WinLoadMessage(0, nullptr, 7089, 1, buffer), 0u);
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST(MessageTable, MissingIdAnswersZeroAndLeavesBuffer) {
+  char buffer[32] = "old contents";
+  EXPECT_EQ(WinLoadMessage(0, nullptr, 7000, sizeof buffer, buffer), 0u);
+  EXPECT_EQ(WinLoadMessage(0, nullptr, 0, sizeof buffer, buffer), 0u);
+  EXPECT_EQ(WinLoadMessage(0, nullptr, 0x10000 + 7012, sizeof buffer, buffer), 0u);
+  EXPECT_STREQ(buffer, "old contents");
+  std::string_view text = "x";
+  EXPECT_FALSE(LookupMessage(7300, &text));
+  EXPECT_TRUE(text.empty());
+}
+
+}  // namespace

@@ -3,9 +3,47 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <algorithm>
-#include <unordered_map>
+#include <cstring>
 
 #include "platform/pm.h"
+
+namespace {
+
+// A sort item carries a 16-byte prefix of its key, so that most comparisons touch neither the
+// record nor its name; equal prefixes fall back to the comparator itself.
+struct SortItem {
+  std::uint64_t key0, key1;
+  FileRecord* record;
+};
+
+inline unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+// Upper-cased bytes with the sign bit flipped: unsigned order of the key is the comparators'
+// signed-byte order, and the terminator (0x80) sorts where a NUL does.
+void TextKey(const char* text, std::uint64_t& key0, std::uint64_t& key1) {
+  unsigned char bytes[16];
+  std::memset(bytes, 0x80, sizeof bytes);
+  for (int i = 0; i < 16 && text[i]; ++i) bytes[i] = Upper(static_cast<unsigned char>(text[i])) ^ 0x80;
+  key0 = key1 = 0;
+  for (int i = 0; i < 8; ++i) key0 = key0 << 8 | bytes[i];
+  for (int i = 8; i < 16; ++i) key1 = key1 << 8 | bytes[i];
+}
+
+void MakeKey(FileComparator compare, const FileRecord* r, std::uint64_t& key0, std::uint64_t& key1) {
+  key0 = key1 = 0;
+  if (compare == CompareByName) {
+    TextKey(r->name, key0, key1);
+  } else if (compare == CompareByExtension) {
+    const char* dot = std::strrchr(r->name, '.');
+    TextKey(dot ? dot : " ", key0, key1);
+  } else if (compare == CompareBySize) {
+    key0 = r->size;
+  } else if (compare == CompareByDate) {
+    key0 = static_cast<std::uint64_t>(r->date.year) << 16 | r->date.month << 8 | r->date.day;
+  }
+}
+
+}  // namespace
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -92,9 +130,20 @@ void FileListModel::Sort(FileComparator compare) {
   held.reserve(persistent.size());
   for (const QModelIndex& index : persistent) held.push_back(order_[index.row()]);
 
-  std::stable_sort(order_.begin(), order_.end(),
-                   [compare](const FileRecord* a, const FileRecord* b) { return compare(a, b) < 0; });
-  for (ULONG row = 0; row < order_.size(); ++row) order_[row]->row = row;
+  std::vector<SortItem> items(order_.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].record = order_[i];
+    MakeKey(compare, order_[i], items[i].key0, items[i].key1);
+  }
+  std::stable_sort(items.begin(), items.end(), [compare](const SortItem& a, const SortItem& b) {
+    if (a.key0 != b.key0) return a.key0 < b.key0;
+    if (a.key1 != b.key1) return a.key1 < b.key1;
+    return compare(a.record, b.record) < 0;
+  });
+  for (ULONG row = 0; row < order_.size(); ++row) {
+    order_[row] = items[row].record;
+    order_[row]->row = row;
+  }
 
   QModelIndexList moved;
   moved.reserve(persistent.size());

@@ -155,3 +155,26 @@ TEST(FileListModel, IconsOnlyWhenWantedAndSharedPerType) {
   EXPECT_EQ(model.RecordAt(0)->icon, model.RecordAt(1)->icon);
   EXPECT_NE(model.RecordAt(0)->icon, model.RecordAt(2)->icon);
 }
+
+TEST(FileListModel, SortOrderAgreesWithEachComparator) {
+  const std::vector<std::string> names = {
+      "b", "B.txt", "a", "ab", "ab\x01", "ab\xC3\xA9", "\xC3\xA9t\xC3\xA9", "_x", "Z", "x.tar.gz",
+      "MAKEFILE", "a.bat", ".profile", "same-prefix-longer-than-16-b", "SAME-PREFIX-LONGER-THAN-16-a",
+      "same-prefix-longer-than-16", "same-prefix-longer-than-16-A.c", "0123456789abcdef", "0123456789ABCDEF",
+      "\xFF", "\x7F", "~", "noext", "z.Z", "y.z"};
+  FileListModel model;
+  model.AppendBatch(MakeBatch(names, 0));
+  for (ULONG i = 0; i < model.Count(); ++i) {
+    FileRecord* r = model.RecordAt(i);
+    r->size = (i * 7919u) % 5 * 3000000000ull;  // values that need more than 32 bits, with ties
+    r->date = {static_cast<UCHAR>(1 + i % 3), static_cast<UCHAR>(1 + i % 2), static_cast<USHORT>(100 + i % 4)};
+  }
+  for (FileComparator compare : {&CompareByName, &CompareByExtension, &CompareBySize, &CompareByDate}) {
+    model.Sort(compare);
+    for (FileRecord* r = model.First(); model.Next(r); r = model.Next(r))
+      EXPECT_LE(compare(r, model.Next(r)), 0) << r->name << " / " << model.Next(r)->name;
+  }
+  // Any other comparator sorts by its own answers.
+  model.Sort([](const FileRecord* l, const FileRecord* r) { return CompareByName(r, l); });
+  for (FileRecord* r = model.First(); model.Next(r); r = model.Next(r)) EXPECT_GE(CompareByName(r, model.Next(r)), 0);
+}

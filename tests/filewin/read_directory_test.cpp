@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QApplication>
 #include <QListView>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QWidget>
 #include <atomic>
@@ -18,6 +21,7 @@
 
 #include "filewin/file_list_model.h"
 #include "filewin/read_directory.h"
+#include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
@@ -317,4 +321,33 @@ TEST_F(ReadDirectoryTest, ScrollToCursoredBringsTheRecordIntoView) {
   window_.currentRecord = model_.RecordAt(299);
   ScrollToCursored(&window_, &view);
   EXPECT_TRUE(view.viewport()->rect().intersects(view.visualRect(last)));
+}
+
+TEST_F(ReadDirectoryTest, NoMemoryForTheSearchShowsTheBoxAndKeepsTheRecords) {
+  drives_.WriteFile('C', "K/kept.txt", "1");
+  SetDirectory("C:\\K");
+  ReadDirectory(&window_);
+  ASSERT_EQ(model_.Count(), 1u);
+  FileRecord* kept = window_.currentRecord;
+
+  drives_.WriteFile('C', "K/new.txt", "1");
+  platform::AppHeap tiny(4096);  // no room for the search buffer
+  platform::SetProgramHeap(&tiny);
+  std::string boxText;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box || WinQueryWindowUShortId(box) != 5300) return;
+    boxText = WinQueryWindowText(WinWindowFromID(box, 5340));
+    if (auto* enter = qobject_cast<QPushButton*>(WinWindowFromID(box, MBID_ENTER))) enter->click();
+  });
+  answer.start(20);
+  ReadDirectory(&window_);
+  answer.stop();
+  platform::SetProgramHeap(&heap_);
+
+  EXPECT_EQ(boxText.rfind("Memory allocation error!", 0), 0u) << boxText;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"kept.txt"}));
+  EXPECT_EQ(window_.currentRecord, kept);
+  EXPECT_EQ(tiny.BytesInUse(), 0u);
 }

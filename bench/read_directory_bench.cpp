@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <string>
 
 #include "filewin/file_list_model.h"
@@ -98,9 +100,32 @@ void BM_ReadDirectory(benchmark::State& state) {
   delete window;
 }
 
+// The same read from a worker thread: every model change is a send to the GUI thread.
+void BM_ReadDirectoryWorker(benchmark::State& state) {
+  FileListModel model;
+  auto* window = new FileWindowData{};
+  window->cb = sizeof(FileWindowData);
+  window->model = &model;
+  window->sortKey = static_cast<USHORT>(state.range(0));
+  window->viewFlags = CV_DETAIL;
+  CopyText(window->directory, "C:\\MANY");
+  for (auto _ : state) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      ReadDirectory(window);
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
+    if (window->fileCount != static_cast<ULONG>(kFiles)) state.SkipWithError("wrong count");
+  }
+  delete window;
+}
+
 BENCHMARK(BM_ReaddirStat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DosFind)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadDirectory)->Arg(SORT_NONE)->Arg(SORT_NAME)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadDirectoryWorker)->Arg(SORT_NAME)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Keeps the mean time of every run for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "filewin/file_list_model.h"
@@ -63,6 +64,18 @@ bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uin
   }
   batch.count = found;
   return true;
+}
+
+// A worker does not wait for each batch: it queues the batch for the GUI thread and reads on.
+// The send that follows the last batch runs after all of them, so the read still ends with
+// every record in place. On the GUI thread itself the batch goes in at once.
+void InsertBatch(FileListModel* model, FileRecordBatch&& batch) {
+  if (IsGuiThread()) {
+    model->AppendBatch(std::move(batch));
+    return;
+  }
+  auto queued = std::make_shared<FileRecordBatch>(std::move(batch));
+  WinPostToGui([model, queued] { model->AppendBatch(std::move(*queued)); });
 }
 
 void SetPanelField(USHORT id, const char* text) {
@@ -137,7 +150,7 @@ void ReadDirectory(FileWindowData* window) {
     FileRecordBatch batch;
     if (!MakeBatch(static_cast<const char*>(buffer), found, batch, bytes)) break;
     count += batch.count;
-    WinSendToGui([&] { model->AppendBatch(std::move(batch)); });
+    InsertBatch(model, std::move(batch));
     found = FIND_COUNT;
     rc = DosFindNext(handle, buffer, FIND_BUFFER_SIZE, &found);
   }

@@ -1,5 +1,7 @@
 #pragma once
 // Country information from the locale: date order, separators, clock, thousands separator.
+#include <string_view>
+
 #include "platform/os2types.h"
 
 struct COUNTRYCODE {
@@ -26,3 +28,12 @@ struct COUNTRYINFO {
 static_assert(sizeof(COUNTRYINFO) == 44);
 
 APIRET DosQueryCtryInfo(ULONG length, const COUNTRYCODE* code, COUNTRYINFO* info, ULONG* returned);
+
+namespace platform {
+// The parts of the locale formats the country information is made from: the order of day,
+// month and year (0 month-day-year, 1 day-month-year, 2 year-month-day) with the separator after
+// the first field, and the clock with the separator after the hour. False when the format holds
+// too little to tell.
+bool ParseDateFormat(std::string_view format, ULONG& order, char& separator);
+bool ParseTimeFormat(std::string_view format, bool& twentyFourHour, char& separator);
+}  // namespace platform

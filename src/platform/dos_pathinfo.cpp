@@ -1,0 +1,223 @@
+// Path information (query and set) and the search of a directory list for a file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/drive_map.h"
+#include "platform/drive_state.h"
+#include "platform/file_attrs.h"
+
+namespace {
+
+const char* LastName(const std::string& native) {
+  std::size_t slash = native.find_last_of('/');
+  return native.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+APIRET MissingPath(const std::string& native) {
+  std::string parent = native.substr(0, native.find_last_of('/'));
+  if (parent.empty()) parent = "/";
+  struct stat st;
+  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  return ERROR_FILE_NOT_FOUND;
+}
+
+// statx of a native path; a dangling link is reported from the link itself.
+APIRET StatPath(const std::string& native, struct statx& stx, bool& followed) {
+  followed = true;
+  if (statx(AT_FDCWD, native.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &stx) == 0)
+    return NO_ERROR;
+  int err = errno;
+  if (err == ENOENT &&
+      statx(AT_FDCWD, native.c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+            &stx) == 0) {
+    followed = false;
+    return NO_ERROR;
+  }
+  if (err == ENOENT) return MissingPath(native);
+  if (err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+  return ApiretFromErrno(err);
+}
+
+// Characters a full name may not hold: wild cards, quotes, redirections, control codes.
+bool HasInvalidNameChars(std::string_view path) {
+  for (unsigned char c : path)
+    if (c < 0x20 || c == '"' || c == '*' || c == '?' || c == '<' || c == '>' || c == '|') return true;
+  return false;
+}
+
+APIRET QueryAttributes(const std::string& native, ULONG& attr, bool& xattrsSupported, ULONG& storedRaw) {
+  struct statx stx;
+  bool followed;
+  if (APIRET rc = StatPath(native, stx, followed)) return rc;
+  platform::StatFields f;
+  FillFromStatx(stx, LastName(native), f);
+  attr = f.attrFile;
+  storedRaw = 0;
+  xattrsSupported = true;
+  ULONG bits = 0;
+  switch (platform::ReadDosAttrib(-1, native.c_str(), {}, followed, bits)) {
+    case platform::XattrRead::kFound: storedRaw = bits; attr |= bits & platform::kStoredBits; break;
+    case platform::XattrRead::kUnsupported: xattrsSupported = false; break;
+    case platform::XattrRead::kAbsent: break;
+  }
+  return NO_ERROR;
+}
+
+APIRET WriteDosAttrib(const std::string& native, ULONG bits) {
+  if (bits == 0) {
+    if (removexattr(native.c_str(), platform::kDosAttribName) == 0 || errno == ENODATA || errno == ENOTSUP)
+      return NO_ERROR;
+    return ApiretFromErrno(errno);
+  }
+  char text[16];
+  int n = std::snprintf(text, sizeof text, "0x%x", unsigned(bits));
+  // The terminating NUL is part of the value, as the file servers that share it write it.
+  if (setxattr(native.c_str(), platform::kDosAttribName, text, std::size_t(n) + 1, 0) == 0) return NO_ERROR;
+  return ApiretFromErrno(errno);
+}
+
+}  // namespace
+
+APIRET DosQueryPathInfo(const char* path, ULONG level, void* buffer, ULONG length) {
+  if (!path || !buffer) return ERROR_INVALID_PARAMETER;
+  if (level == FIL_QUERYFULLNAME) {
+    if (HasInvalidNameChars(path)) return ERROR_INVALID_NAME;
+    std::string full;
+    if (APIRET rc = platform::ExpandDrivePath(path, full)) return rc;
+    if (full.size() + 1 > length) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
+    return NO_ERROR;
+  }
+  if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+  if (length < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+  std::string native;
+  if (APIRET rc = platform::ToNativePath(path, native)) return rc;
+  struct statx stx;
+  bool followed;
+  if (APIRET rc = StatPath(native, stx, followed)) return rc;
+  platform::StatFields f;
+  FillFromStatx(stx, LastName(native), f);
+  ULONG bits = 0;
+  if (platform::ReadDosAttrib(-1, native.c_str(), {}, followed, bits) == platform::XattrRead::kFound)
+    f.attrFile |= bits & platform::kStoredBits;
+  FILESTATUS3 st{};
+  st.fdateCreation = f.fdateCreation;
+  st.ftimeCreation = f.ftimeCreation;
+  st.fdateLastAccess = f.fdateLastAccess;
+  st.ftimeLastAccess = f.ftimeLastAccess;
+  st.fdateLastWrite = f.fdateLastWrite;
+  st.ftimeLastWrite = f.ftimeLastWrite;
+  st.cbFile = f.cbFile;
+  st.cbFileAlloc = f.cbFileAlloc;
+  st.attrFile = f.attrFile;
+  std::memcpy(buffer, &st, sizeof st);
+  return NO_ERROR;
+}
+
+APIRET DosSetPathInfo(const char* path, ULONG level, const void* buffer, ULONG length, ULONG) {
+  if (!path || !buffer) return ERROR_INVALID_PARAMETER;
+  if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+  if (length < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+  FILESTATUS3 want;
+  std::memcpy(&want, buffer, sizeof want);
+  std::string native;
+  if (APIRET rc = platform::ToNativePath(path, native)) return rc;
+
+  ULONG current = 0, storedRaw = 0;
+  bool xattrs = true;
+  if (APIRET rc = QueryAttributes(native, current, xattrs, storedRaw)) return rc;
+
+  // Dates: the creation date has no settable counterpart; the others are set when given.
+  struct timespec times[2];
+  times[0].tv_nsec = times[1].tv_nsec = UTIME_OMIT;
+  if (!platform::IsZeroDateTime(want.fdateLastAccess, want.ftimeLastAccess)) {
+    times[0].tv_sec = platform::FromFileDateTime(want.fdateLastAccess, want.ftimeLastAccess);
+    times[0].tv_nsec = 0;
+  }
+  if (!platform::IsZeroDateTime(want.fdateLastWrite, want.ftimeLastWrite)) {
+    times[1].tv_sec = platform::FromFileDateTime(want.fdateLastWrite, want.ftimeLastWrite);
+    times[1].tv_nsec = 0;
+  }
+  if (times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) {
+    if (utimensat(AT_FDCWD, native.c_str(), times, 0) != 0) return ApiretFromErrno(errno);
+  }
+
+  // Hidden is implied by a leading dot; only a hidden bit on another name needs storing.
+  const char* name = LastName(native);
+  bool dotName = name[0] == '.';
+  ULONG stored = want.attrFile & (FILE_SYSTEM | FILE_ARCHIVED);
+  if ((want.attrFile & FILE_HIDDEN) && !dotName) stored |= FILE_HIDDEN;
+  bool wantReadOnly = want.attrFile & FILE_READONLY;
+  if (stored != 0 && !xattrs) return ERROR_EAS_NOT_SUPPORTED;
+  // Bits the file servers keep beside ours (and read-only, which they also store) stay in step.
+  ULONG newRaw = (storedRaw & ~(platform::kStoredBits | FILE_READONLY)) | stored;
+  if (newRaw != 0) newRaw |= wantReadOnly ? FILE_READONLY : 0;
+  bool rawChanges = xattrs && newRaw != storedRaw;
+
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return ApiretFromErrno(errno);
+  mode_t mode = st.st_mode & 07777;
+  mode_t newMode = wantReadOnly ? (mode & ~mode_t(0222)) : (mode & S_IWUSR ? mode : mode | S_IWUSR);
+  // A user attribute is written while the file is still writable.
+  if (!wantReadOnly && newMode != mode && chmod(native.c_str(), newMode) != 0) return ApiretFromErrno(errno);
+  if (rawChanges) {
+    APIRET rc = WriteDosAttrib(native, newRaw);
+    if (rc != NO_ERROR) return rc;
+  }
+  if (wantReadOnly && newMode != mode && chmod(native.c_str(), newMode) != 0) return ApiretFromErrno(errno);
+  return NO_ERROR;
+}
+
+APIRET DosSearchPath(ULONG control, const char* pathOrVariable, const char* fileName, char* result, ULONG length) {
+  if (!pathOrVariable || !fileName || !result || !*fileName) return ERROR_INVALID_PARAMETER;
+  std::string list;
+  if (control & SEARCH_ENVIRONMENT) {
+    const char* value = std::getenv(pathOrVariable);
+    if (!value) return ERROR_ENVVAR_NOT_FOUND;
+    list = value;
+  } else {
+    list = pathOrVariable;
+  }
+  if (control & SEARCH_CUR_DIRECTORY) list = ".;" + list;
+
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    std::size_t semi = rest.find(';');
+    std::string_view entry = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+    while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+    if (entry.empty()) continue;
+
+    std::string candidate;
+    if (platform::IsNativeAbsolute(entry)) {
+      candidate = platform::NormaliseNative(entry);
+      if (candidate != "/") candidate += '/';
+      candidate += fileName;
+      candidate = platform::NormaliseNative(candidate);
+    } else {
+      std::string dir;
+      // A directory the map cannot reach (unmapped, not ready, too long) is passed over.
+      if (platform::ExpandDrivePath(entry, dir) != NO_ERROR) continue;
+      if (dir.back() != '\\') dir += '\\';
+      if (platform::ExpandDrivePath(dir + fileName, candidate) != NO_ERROR) continue;
+    }
+    std::string native;
+    if (platform::ToNativePath(candidate, native) != NO_ERROR) continue;
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (candidate.size() + 1 > length) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(result, candidate.c_str(), candidate.size() + 1);
+    return NO_ERROR;
+  }
+  return ERROR_FILE_NOT_FOUND;
+}

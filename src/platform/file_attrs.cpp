@@ -1,0 +1,178 @@
+#include "platform/file_attrs.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Days since 1970-01-01 to a civil date.
+void CivilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long yy = (long long)yoe + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = int(yy + (m <= 2));
+}
+
+// The local offset changes only at hour boundaries in practice: one conversion per hour of
+// file times instead of one per file.
+long UtcOffsetAt(std::time_t t) {
+  struct Slot {
+    long long hour = -1;
+    long offset = 0;
+  };
+  thread_local Slot cache[64];
+  long long hour = t >= 0 ? t / 3600 : (t - 3599) / 3600;
+  Slot& slot = cache[std::size_t(hour) & 63];
+  if (slot.hour != hour) {
+    struct tm tmv;
+    std::time_t probe = t;
+    if (!localtime_r(&probe, &tmv)) return 0;
+    slot.hour = hour;
+    slot.offset = tmv.tm_gmtoff;
+  }
+  return slot.offset;
+}
+
+// getxattr relative to a directory descriptor (Linux 6.13); the path form is the fallback.
+std::atomic<bool> g_haveGetxattrat{true};
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+}  // namespace
+
+void ToFileDateTime(std::time_t t, FDATE& date, FTIME& time) {
+  long long local = (long long)t + UtcOffsetAt(t);
+  long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  long long secs = local - days * 86400;
+  int y;
+  unsigned m, d;
+  CivilFromDays(days, y, m, d);
+  if (y < 1980) {
+    y = 1980, m = 1, d = 1, secs = 0;
+  } else if (y > 2107) {
+    y = 2107, m = 12, d = 31, secs = 86399;
+  }
+  date.year = USHORT(y - 1980);
+  date.month = USHORT(m);
+  date.day = USHORT(d);
+  time.hours = USHORT(secs / 3600);
+  time.minutes = USHORT(secs / 60 % 60);
+  time.twosecs = USHORT(secs % 60 / 2);
+}
+
+std::time_t FromFileDateTime(FDATE date, FTIME time) {
+  struct tm tmv {};
+  tmv.tm_year = date.year + 80;
+  tmv.tm_mon = date.month > 0 ? date.month - 1 : 0;
+  tmv.tm_mday = date.day > 0 ? date.day : 1;
+  tmv.tm_hour = time.hours;
+  tmv.tm_min = time.minutes;
+  tmv.tm_sec = time.twosecs * 2;
+  tmv.tm_isdst = -1;
+  return mktime(&tmv);
+}
+
+bool IsZeroDateTime(FDATE date, FTIME time) {
+  return date.day == 0 && date.month == 0 && date.year == 0 && time.hours == 0 && time.minutes == 0 &&
+         time.twosecs == 0;
+}
+
+bool ParseDosAttrib(const char* value, std::size_t length, ULONG& bits) {
+  if (length < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
+  ULONG v = 0;
+  std::size_t i = 2, digits = 0;
+  for (; i < length && digits < 8; ++i, ++digits) {
+    char c = value[i];
+    int n;
+    if (c >= '0' && c <= '9') n = c - '0';
+    else if (c >= 'a' && c <= 'f') n = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') n = c - 'A' + 10;
+    else break;
+    v = v << 4 | ULONG(n);
+  }
+  if (digits == 0) return false;
+  bits = v;
+  return true;
+}
+
+XattrRead ReadDosAttrib(int dirFd, const char* name, std::string_view dirPath, bool followLinks, ULONG& bits) {
+  char value[64];
+  char pathBuf[4096 + 256];
+  const char* fullPath = name;
+  ssize_t n = -1;
+  bool done = false;
+  if (dirFd >= 0 && g_haveGetxattrat.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
+    n = syscall(SYS_getxattrat, dirFd, name, followLinks ? 0 : AT_SYMLINK_NOFOLLOW, kDosAttribName, &args,
+                sizeof args);
+    if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
+      g_haveGetxattrat.store(false, std::memory_order_relaxed);
+    } else {
+      done = true;
+    }
+  }
+  if (!done) {
+    if (dirFd >= 0) {
+      std::size_t nameLen = std::strlen(name);
+      if (dirPath.size() + 1 + nameLen >= sizeof pathBuf) return XattrRead::kAbsent;
+      std::memcpy(pathBuf, dirPath.data(), dirPath.size());
+      pathBuf[dirPath.size()] = '/';
+      std::memcpy(pathBuf + dirPath.size() + 1, name, nameLen + 1);
+      fullPath = pathBuf;
+    }
+    n = followLinks ? getxattr(fullPath, kDosAttribName, value, sizeof value)
+                    : lgetxattr(fullPath, kDosAttribName, value, sizeof value);
+  }
+  if (n < 0) {
+    if (errno == ENOTSUP) return XattrRead::kUnsupported;
+    if (errno == ERANGE) {
+      // A long binary value: its text part is what counts.
+      char big[512];
+      if (dirFd >= 0 && fullPath == name) return XattrRead::kAbsent;
+      n = followLinks ? getxattr(fullPath, kDosAttribName, big, sizeof big)
+                      : lgetxattr(fullPath, kDosAttribName, big, sizeof big);
+      if (n > 0 && ParseDosAttrib(big, std::size_t(n), bits)) return XattrRead::kFound;
+    }
+    return XattrRead::kAbsent;
+  }
+  if (ParseDosAttrib(value, std::size_t(n), bits)) return XattrRead::kFound;
+  return XattrRead::kAbsent;
+}
+
+void FillFromStatx(const struct statx& stx, const char* name, StatFields& out) {
+  ToFileDateTime(stx.stx_mtime.tv_sec, out.fdateLastWrite, out.ftimeLastWrite);
+  ToFileDateTime(stx.stx_atime.tv_sec, out.fdateLastAccess, out.ftimeLastAccess);
+  if (stx.stx_mask & STATX_BTIME)
+    ToFileDateTime(stx.stx_btime.tv_sec, out.fdateCreation, out.ftimeCreation);
+  else
+    out.fdateCreation = out.fdateLastWrite, out.ftimeCreation = out.ftimeLastWrite;
+  bool dir = S_ISDIR(stx.stx_mode);
+  out.cbFile = dir ? 0 : stx.stx_size;
+  out.cbFileAlloc = dir ? 0 : stx.stx_blocks * 512ull;
+  ULONG attr = 0;
+  if (dir) attr |= FILE_DIRECTORY;
+  if (!(stx.stx_mode & S_IWUSR)) attr |= FILE_READONLY;
+  if (name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) attr |= FILE_HIDDEN;
+  out.attrFile = attr;
+}
+
+}  // namespace platform

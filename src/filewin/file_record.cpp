@@ -1,6 +1,5 @@
 #include "filewin/file_record.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "settings/settings.h"
@@ -18,9 +17,16 @@ const char* Extension(const char* name) {
 }  // namespace
 
 void AttributeText(ULONG attributes, char* text) {
-  std::snprintf(text, 8, "%1s-%1s-%1s-%1s", (attributes & FILE_READONLY) ? "r" : " ",
-                (attributes & FILE_HIDDEN) ? "h" : " ", (attributes & FILE_SYSTEM) ? "s" : " ",
-                (attributes & FILE_ARCHIVED) ? "a" : " ");
+  // The text of "%1s-%1s-%1s-%1s" over "r", "h", "s", "a" or a blank, without a format call
+  // per file.
+  text[0] = (attributes & FILE_READONLY) ? 'r' : ' ';
+  text[1] = '-';
+  text[2] = (attributes & FILE_HIDDEN) ? 'h' : ' ';
+  text[3] = '-';
+  text[4] = (attributes & FILE_SYSTEM) ? 's' : ' ';
+  text[5] = '-';
+  text[6] = (attributes & FILE_ARCHIVED) ? 'a' : ' ';
+  text[7] = '\0';
 }
 
 SHORT CompareNameTexts(const char* left, const char* right) {

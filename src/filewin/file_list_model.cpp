@@ -1,0 +1,190 @@
+#include "filewin/file_list_model.h"
+
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pm.h"
+
+namespace {
+
+// A sort item carries a 16-byte prefix of its key, so that most comparisons touch neither the
+// record nor its name; equal prefixes fall back to the comparator itself.
+struct SortItem {
+  std::uint64_t key0, key1;
+  FileRecord* record;
+};
+
+inline unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+// Upper-cased bytes with the sign bit flipped: unsigned order of the key is the comparators'
+// signed-byte order, and the terminator (0x80) sorts where a NUL does.
+void TextKey(const char* text, std::uint64_t& key0, std::uint64_t& key1) {
+  unsigned char bytes[16];
+  std::memset(bytes, 0x80, sizeof bytes);
+  for (int i = 0; i < 16 && text[i]; ++i) bytes[i] = Upper(static_cast<unsigned char>(text[i])) ^ 0x80;
+  key0 = key1 = 0;
+  for (int i = 0; i < 8; ++i) key0 = key0 << 8 | bytes[i];
+  for (int i = 8; i < 16; ++i) key1 = key1 << 8 | bytes[i];
+}
+
+void MakeKey(FileComparator compare, const FileRecord* r, std::uint64_t& key0, std::uint64_t& key1) {
+  key0 = key1 = 0;
+  if (compare == CompareByName) {
+    TextKey(r->name, key0, key1);
+  } else if (compare == CompareByExtension) {
+    const char* dot = std::strrchr(r->name, '.');
+    TextKey(dot ? dot : " ", key0, key1);
+  } else if (compare == CompareBySize) {
+    key0 = r->size;
+  } else if (compare == CompareByDate) {
+    key0 = static_cast<std::uint64_t>(r->date.year) << 16 | r->date.month << 8 | r->date.day;
+  }
+}
+
+}  // namespace
+
+FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+FileListModel::~FileListModel() = default;
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+QString FileListModel::DisplayName(const FileRecord* record) const {
+  QString text = DisplayText(std::string_view(record->name, record->nameLength));
+  return lowerCase_ ? text.toLower() : text;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(order_.size())) return {};
+  const FileRecord* record = order_[index.row()];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return DisplayName(record);
+    case Qt::DecorationRole:
+      if (iconsWanted_) return IconFor(record);
+      return {};
+    case RecordRole:
+      return QVariant::fromValue(static_cast<void*>(const_cast<FileRecord*>(record)));
+    case EmphasisRole:
+      return QVariant::fromValue(record->emphasis);
+    default:
+      return {};
+  }
+}
+
+QIcon FileListModel::IconFor(const FileRecord* record) const {
+  if (record->icon == 0) {
+    // By name only: the type of a file is never read from its contents here.
+    static const QMimeDatabase database;
+    QMimeType type = database.mimeTypeForFile(DisplayText(record->name), QMimeDatabase::MatchExtension);
+    auto found = iconByType_.constFind(type.name());
+    if (found != iconByType_.constEnd()) {
+      record->icon = *found;
+    } else {
+      QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+      icons_.push_back(icon);
+      record->icon = static_cast<USHORT>(icons_.size());
+      iconByType_.insert(type.name(), record->icon);
+    }
+  }
+  return icons_[record->icon - 1];
+}
+
+void FileListModel::AppendBatch(FileRecordBatch&& batch) {
+  if (batch.count == 0) return;
+  const int first = static_cast<int>(order_.size());
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.count) - 1);
+  order_.reserve(order_.size() + batch.count);
+  for (ULONG i = 0; i < batch.count; ++i) {
+    FileRecord* record = &batch.records[i];
+    record->row = static_cast<ULONG>(order_.size());
+    order_.push_back(record);
+    if (record->emphasis & CRA_CURSORED) {
+      if (cursored_) cursored_->emphasis &= ~CRA_CURSORED;
+      cursored_ = record;
+    }
+  }
+  batches_.push_back(std::move(batch));
+  endInsertRows();
+}
+
+void FileListModel::RemoveAll() {
+  beginResetModel();
+  order_.clear();
+  order_.shrink_to_fit();
+  batches_.clear();
+  cursored_ = nullptr;
+  endResetModel();
+}
+
+void FileListModel::Sort(FileComparator compare) {
+  if (!compare || order_.size() < 2) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList persistent = persistentIndexList();
+  std::vector<FileRecord*> held;
+  held.reserve(persistent.size());
+  for (const QModelIndex& index : persistent) held.push_back(order_[index.row()]);
+
+  std::vector<SortItem> items(order_.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].record = order_[i];
+    MakeKey(compare, order_[i], items[i].key0, items[i].key1);
+  }
+  std::stable_sort(items.begin(), items.end(), [compare](const SortItem& a, const SortItem& b) {
+    if (a.key0 != b.key0) return a.key0 < b.key0;
+    if (a.key1 != b.key1) return a.key1 < b.key1;
+    return compare(a.record, b.record) < 0;
+  });
+  for (ULONG row = 0; row < order_.size(); ++row) {
+    order_[row] = items[row].record;
+    order_[row]->row = row;
+  }
+
+  QModelIndexList moved;
+  moved.reserve(persistent.size());
+  for (std::size_t i = 0; i < held.size(); ++i) moved.push_back(index(static_cast<int>(held[i]->row), persistent[i].column()));
+  changePersistentIndexList(persistent, moved);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FileListModel::InvalidateAll() {
+  if (order_.empty()) return;
+  emit dataChanged(index(0), index(static_cast<int>(order_.size()) - 1));
+}
+
+QModelIndex FileListModel::IndexOf(const FileRecord* record) const {
+  if (!record || record->row >= order_.size() || order_[record->row] != record) return {};
+  return index(static_cast<int>(record->row));
+}
+
+FileRecord* FileListModel::FirstWithEmphasis(ULONG mask, const FileRecord* after) const {
+  if (mask == CRA_CURSORED && !after) return cursored_;
+  std::size_t row = after ? after->row + 1 : 0;
+  for (; row < order_.size(); ++row)
+    if ((order_[row]->emphasis & mask) == mask) return order_[row];
+  return nullptr;
+}
+
+void FileListModel::SetEmphasis(FileRecord* record, ULONG mask, bool on) {
+  QModelIndex at = IndexOf(record);
+  if (!at.isValid()) return;
+  if (on) {
+    if ((mask & CRA_CURSORED) && cursored_ && cursored_ != record) {
+      FileRecord* old = cursored_;
+      old->emphasis &= ~CRA_CURSORED;
+      QModelIndex oldAt = index(static_cast<int>(old->row));
+      emit dataChanged(oldAt, oldAt, {EmphasisRole});
+    }
+    record->emphasis |= mask;
+    if (mask & CRA_CURSORED) cursored_ = record;
+  } else {
+    record->emphasis &= ~mask;
+    if ((mask & CRA_CURSORED) && cursored_ == record) cursored_ = nullptr;
+  }
+  emit dataChanged(at, at, {EmphasisRole});
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The records of one file window in display order, with their selected and cursored marks.
+// Lives on the GUI thread; other threads change it only through WinSendToGui.
+#include <QAbstractListModel>
+#include <QHash>
+#include <QIcon>
+#include <vector>
+
+#include "filewin/file_record.h"
+
+class FileListModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  enum Role {
+    RecordRole = Qt::UserRole + 1,  // the FileRecord* as a void*
+    EmphasisRole,                   // the record's CRA_* flags
+  };
+
+  explicit FileListModel(QObject* parent = nullptr);
+  ~FileListModel() override;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+  // How the records of the current read are shown: lower-cased names (the stored names keep
+  // their case), and file icons (only the views that draw them ask for them).
+  void SetLowerCaseDisplay(bool lower) { lowerCase_ = lower; }
+  bool LowerCaseDisplay() const { return lowerCase_; }
+  void SetIconsWanted(bool wanted) { iconsWanted_ = wanted; }
+  QString DisplayName(const FileRecord* record) const;
+
+  // Appends one batch at the end, in one insertion.
+  void AppendBatch(FileRecordBatch&& batch);
+  // Removes and frees every record.
+  void RemoveAll();
+  // Reorders the records with the comparator; ties keep no defined order.
+  void Sort(FileComparator compare);
+  // Redraws every record in place.
+  void InvalidateAll();
+
+  ULONG Count() const { return static_cast<ULONG>(order_.size()); }
+  FileRecord* RecordAt(ULONG row) const { return row < order_.size() ? order_[row] : nullptr; }
+  FileRecord* First() const { return RecordAt(0); }
+  FileRecord* Next(const FileRecord* record) const { return record ? RecordAt(record->row + 1) : nullptr; }
+  QModelIndex IndexOf(const FileRecord* record) const;
+  // The first record (after `after`, when given) holding every bit of the emphasis mask.
+  FileRecord* FirstWithEmphasis(ULONG mask, const FileRecord* after = nullptr) const;
+  // Sets or clears emphasis bits; at most one record is cursored at a time.
+  void SetEmphasis(FileRecord* record, ULONG mask, bool on);
+  FileRecord* Cursored() const { return cursored_; }
+
+  // The icon of a file by its type, from the desktop's icon theme.
+  QIcon IconFor(const FileRecord* record) const;
+
+ private:
+  std::vector<FileRecordBatch> batches_;
+  std::vector<FileRecord*> order_;
+  FileRecord* cursored_ = nullptr;
+  bool lowerCase_ = false;
+  bool iconsWanted_ = false;
+  mutable std::vector<QIcon> icons_;
+  mutable QHash<QString, USHORT> iconByType_;
+};

@@ -1,0 +1,220 @@
+#include "filewin/read_directory.h"
+
+#include <QAbstractItemView>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "filewin/file_list_model.h"
+#include "messages/messages.h"
+#include "platform/app_heap.h"
+#include "platform/dos.h"
+#include "platform/drive_map.h"
+#include "shell/app_records.h"
+
+namespace {
+
+constexpr std::size_t kEntryHeader = offsetof(FILEFINDBUF3, achName);
+
+// Entries may sit at any offset the search chose; their headers are copied out, not cast.
+FILEFINDBUF3 EntryHeader(const char* at) {
+  FILEFINDBUF3 entry;
+  std::memcpy(&entry, at, kEntryHeader);
+  return entry;
+}
+
+// One fetch's entries as records. Answers false when the memory for them is not there.
+bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uint64_t& bytes) {
+  std::size_t nameBytes = 0;
+  const char* at = buffer;
+  for (ULONG i = 0; i < found; ++i) {
+    FILEFINDBUF3 entry = EntryHeader(at);
+    nameBytes += entry.cchName + 1u;
+    at += entry.oNextEntryOffset;
+  }
+  batch.records.reset(new (std::nothrow) FileRecord[found]);
+  batch.names.reset(new (std::nothrow) char[nameBytes ? nameBytes : 1]);
+  if (!batch.records || !batch.names) return false;
+
+  char* name = batch.names.get();
+  at = buffer;
+  for (ULONG i = 0; i < found; ++i) {
+    FILEFINDBUF3 entry = EntryHeader(at);
+    FileRecord& record = batch.records[i];
+    record.emphasis = 0;
+    record.next = i + 1 < found ? &batch.records[i + 1] : nullptr;
+    std::memcpy(name, at + kEntryHeader, entry.cchName);
+    name[entry.cchName] = '\0';
+    record.name = name;
+    record.nameLength = entry.cchName;
+    name += entry.cchName + 1u;
+    record.size = entry.cbFile;
+    record.allocatedSize = entry.cbFileAlloc;
+    record.date = {static_cast<UCHAR>(entry.fdateLastWrite.day), static_cast<UCHAR>(entry.fdateLastWrite.month),
+                   static_cast<USHORT>(entry.fdateLastWrite.year + 80)};
+    record.time = {static_cast<UCHAR>(entry.ftimeLastWrite.hours), static_cast<UCHAR>(entry.ftimeLastWrite.minutes),
+                   static_cast<UCHAR>(entry.ftimeLastWrite.twosecs * 2), 0};
+    record.row = 0;
+    record.icon = 0;
+    AttributeText(entry.attrFile, record.attributeText);
+    bytes += entry.cbFile;
+    at += entry.oNextEntryOffset;
+  }
+  batch.count = found;
+  return true;
+}
+
+// A worker does not wait for each batch: it queues the batch for the GUI thread and reads on.
+// The send that follows the last batch runs after all of them, so the read still ends with
+// every record in place. On the GUI thread itself the batch goes in at once.
+void InsertBatch(FileListModel* model, FileRecordBatch&& batch) {
+  if (IsGuiThread()) {
+    model->AppendBatch(std::move(batch));
+    return;
+  }
+  auto queued = std::make_shared<FileRecordBatch>(std::move(batch));
+  WinPostToGui([model, queued] { model->AppendBatch(std::move(*queued)); });
+}
+
+void SetPanelField(USHORT id, const char* text) {
+  if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, id, text);
+}
+
+}  // namespace
+
+std::string BuildSearchSpec(const char* directory, const char* pattern) {
+  std::string spec = directory;
+  if (spec.size() > 3) spec += '\\';
+  spec += pattern;
+  return spec;
+}
+
+std::string TotalsLine(ULONG count, std::uint64_t bytes) {
+  char grouped[32];
+  char line[80];
+  std::snprintf(line, sizeof line, "%4d  Files   -  %10s  Bytes", static_cast<int>(count),
+                FormatThousands(bytes, grouped));
+  return line;
+}
+
+void ClearFileWindow(FileWindowData* window) {
+  window->currentRecord = nullptr;
+  if (FileListModel* model = window->model) WinSendToGui([model] { model->RemoveAll(); });
+}
+
+void SortFileWindow(FileWindowData* window, USHORT sortKey) {
+  FileListModel* model = window->model;
+  if (!model) return;
+  FileComparator compare = ComparatorForKey(sortKey);
+  WinSendToGui([model, compare] {
+    if (compare)
+      model->Sort(compare);
+    else
+      model->InvalidateAll();
+  });
+}
+
+void ReadDirectory(FileWindowData* window) {
+  platform::AppHeap* heap = platform::ProgramHeap();
+  void* buffer = heap ? heap->Alloc(FIND_BUFFER_SIZE) : nullptr;
+  if (!buffer) {
+    ShowMessageBox(MSG_MEMORY_ERROR, BOX_WARNING, true);
+    return;
+  }
+  FileListModel* model = window->model;
+  const std::string spec = BuildSearchSpec(window->directory, g_globals->filterPattern);
+  DosSetCurrentDir(window->directory);
+
+  ClearFileWindow(window);
+  const bool lowerCase = g_settings->mixedCase == 0;
+  const ULONG view = window->viewFlags & 0xF;
+  const bool icons = view == CV_NAME || view == CV_ICON;
+  WinSendToGui([&] {
+    model->SetLowerCaseDisplay(lowerCase);
+    model->SetIconsWanted(icons);
+    if (window->dialog) WinSetWindowText(window->dialog, window->directory);
+    if (window->container) WinEnableWindowUpdate(window->container, 0);
+  });
+  window->allSelected = 0;
+
+  ULONG count = 0;
+  std::uint64_t bytes = 0;
+  HDIR handle = HDIR_CREATE;
+  ULONG found = FIND_COUNT;
+  APIRET rc = DosFindFirst(spec.c_str(), &handle, g_globals->searchAttributes, buffer, FIND_BUFFER_SIZE,
+                           &found, FIL_STANDARD);
+  const bool searching = rc == NO_ERROR;
+  while (rc == NO_ERROR) {
+    FileRecordBatch batch;
+    if (!MakeBatch(static_cast<const char*>(buffer), found, batch, bytes)) break;
+    count += batch.count;
+    InsertBatch(model, std::move(batch));
+    found = FIND_COUNT;
+    rc = DosFindNext(handle, buffer, FIND_BUFFER_SIZE, &found);
+  }
+  if (searching) DosFindClose(handle);
+  heap->Free(buffer);
+
+  if (count == 0) window->currentRecord = nullptr;
+  SortFileWindow(window, window->sortKey);
+
+  window->fileCount = count;
+  window->totalBytes = bytes;
+  const std::string totals = TotalsLine(count, bytes);
+  if (window->dialog) {
+    WinSetDlgItemText(window->dialog, window->statusLineId, totals.c_str());
+    WinSetWindowText(window->dialog, window->directory);
+  }
+  SetPanelField(ID_SELECTED_BYTES, "");
+
+  WinSendToGui([&] {
+    if (count != 0) {
+      if (FileRecord* old = model->FirstWithEmphasis(CRA_SELECTED | CRA_CURSORED))
+        model->SetEmphasis(old, CRA_SELECTED, false);
+      FileRecord* first = model->First();
+      model->SetEmphasis(first, CRA_SELECTED | CRA_CURSORED, true);
+      window->currentRecord = first;
+    }
+    if (window->container) WinEnableWindowUpdate(window->container, 1);
+  });
+
+  if (g_windows && g_flags && window->dialog && window->dialog == g_windows->activeFileWindow &&
+      !g_flags->initDone && window->container)
+    WinSetFocus(HWND_DESKTOP, window->container);
+  ShowDriveSpaceHook(window);
+}
+
+void ShowDriveSpaceHook(FileWindowData*) {}
+
+void ShowCursoredFile(FileWindowData* window) {
+  const FileRecord* record = window->currentRecord;
+  window->cursoredPath[0] = '\0';
+  if (!record) return;
+
+  const std::string shown = window->model ? TextBytes(window->model->DisplayName(record)) : record->name;
+  char text[40];
+  SetPanelField(ID_CURSORED_NAME, shown.c_str());
+  SetPanelField(ID_CURSORED_SIZE, FormatThousands(record->size, text));
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", record->date.month, record->date.day, record->date.year);
+  SetPanelField(ID_CURSORED_DATE, text);
+  std::snprintf(text, sizeof text, "%02d:%02d", record->time.hours, record->time.minutes);
+  SetPanelField(ID_CURSORED_TIME, text);
+  SetPanelField(ID_CURSORED_ATTRIBUTES, record->attributeText);
+
+  // A name holding a backslash or a newline would name another file: no path is built for it.
+  if (!platform::IsNameUsable(std::string_view(record->name, record->nameLength))) return;
+  std::string path = window->directory;
+  if (path.size() > 3) path += '\\';
+  path.append(record->name, record->nameLength);
+  if (path.size() >= CCHMAXPATH) return;
+  if (path.find(' ') != std::string::npos) path = '"' + path + '"';
+  std::memcpy(window->cursoredPath, path.c_str(), path.size() + 1);
+}
+
+void ScrollToCursored(FileWindowData* window, QAbstractItemView* view) {
+  if (!view || !window->model || !window->currentRecord) return;
+  QModelIndex at = window->model->IndexOf(window->currentRecord);
+  if (at.isValid()) view->scrollTo(at, QAbstractItemView::PositionAtTop);
+}

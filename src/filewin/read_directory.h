@@ -1,0 +1,39 @@
+#pragma once
+// Reading a directory into a file window, and the texts that describe its cursored file.
+// Callable from any thread: the model is changed on the GUI thread through WinSendToGui.
+#include <string>
+
+#include "filewin/file_record.h"
+#include "filewin/file_window_data.h"
+
+class QAbstractItemView;
+
+// Entries fetched per search call, and the search buffer they come in.
+constexpr ULONG FIND_COUNT = 80;
+constexpr ULONG FIND_BUFFER_SIZE = 22880;
+
+// Status panel fields of the cursored file.
+constexpr USHORT ID_SELECTED_BYTES = 1040;
+constexpr USHORT ID_CURSORED_NAME = 1044;
+constexpr USHORT ID_CURSORED_SIZE = 1048;
+constexpr USHORT ID_CURSORED_DATE = 1052;
+constexpr USHORT ID_CURSORED_TIME = 1056;
+constexpr USHORT ID_CURSORED_ATTRIBUTES = 1060;
+
+constexpr USHORT MSG_MEMORY_ERROR = 7030;
+
+// The directory, a "\" only after a path longer than 3 characters (a root ends in one), the
+// pattern.
+std::string BuildSearchSpec(const char* directory, const char* pattern);
+// "%4d  Files   -  %10s  Bytes" with the thousands-grouped byte total.
+std::string TotalsLine(ULONG count, std::uint64_t bytes);
+
+// Rebuilds the window's records from its directory path; the caller sets the path first.
+void ReadDirectory(FileWindowData* window);
+void SortFileWindow(FileWindowData* window, USHORT sortKey);
+void ClearFileWindow(FileWindowData* window);
+// Status panel fields and the window's cursored path for its current record.
+void ShowCursoredFile(FileWindowData* window);
+// Scrolls the view so that the window's current record stands at the top.
+void ScrollToCursored(FileWindowData* window, QAbstractItemView* view);
+void ShowDriveSpaceHook(FileWindowData* window);

@@ -105,9 +105,9 @@ constexpr MessageEntry kMessages[] = {
     {7554, "Invalid EA Name."},
     {7555, "EA list is inconsistent."},
 
-    // --- Added for this program (not raised by the original operations) ---
+    // --- The program's own additions ---
     // The settings profile could not be read and was set aside; the program runs on defaults.
-    {7163, "CORVALIN.INI was damaged: kept as CORVALIN.INI.damaged, defaults in use."},
+    {7163, "CORVALIN.INI was damaged and is kept as %s. Defaults are in use."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

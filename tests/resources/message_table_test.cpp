@@ -112,7 +112,7 @@ const Expected kExpected[] = {
     {7554, "Invalid EA Name."},
     {7555, "EA list is inconsistent."},
 
-    {7163, "CORVALIN.INI was damaged: kept as CORVALIN.INI.damaged, defaults in use."},
+    {7163, "CORVALIN.INI was damaged and is kept as %s. Defaults are in use."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

@@ -1,0 +1,40 @@
+#include "platform/threads.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+struct StartBlock {
+  ThreadFunction function;
+  void* argument;
+};
+
+std::atomic<TID> g_nextId{2};  // 1 is the main thread
+
+void* Trampoline(void* raw) {
+  StartBlock block = *static_cast<StartBlock*>(raw);
+  delete static_cast<StartBlock*>(raw);
+  block.function(block.argument);
+  return nullptr;
+}
+
+}  // namespace
+
+TID StartWorkerThread(ThreadFunction function, void* argument, ULONG stackSize) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return THREAD_START_FAILED;
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, std::max<ULONG>(stackSize, kMinimumStack));
+  auto* block = new StartBlock{function, argument};
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, Trampoline, block);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete block;
+    return THREAD_START_FAILED;
+  }
+  return g_nextId++;
+}

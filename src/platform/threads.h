@@ -1,0 +1,19 @@
+#pragma once
+// Worker threads: one pointer argument and a stack size. The program's stack sizes were set for
+// a leaner system; the C library and the toolkit need more, so every thread gets at least 256 KiB.
+#include "platform/os2types.h"
+
+using ThreadFunction = void (*)(void* argument);
+constexpr TID THREAD_START_FAILED = 0xFFFFFFFFu;
+constexpr ULONG kMinimumStack = 256 * 1024;
+
+// Starts a detached thread; answers its id, or THREAD_START_FAILED.
+TID StartWorkerThread(ThreadFunction function, void* argument, ULONG stackSize);
+
+// Priorities: the system schedules our threads itself; the call sites stay.
+constexpr ULONG PRTYS_PROCESS = 0;
+constexpr ULONG PRTYS_THREAD = 2;
+constexpr ULONG PRTYC_NOCHANGE = 0;
+constexpr ULONG PRTYC_REGULAR = 2;
+constexpr ULONG PRTYC_TIMECRITICAL = 3;
+inline APIRET DosSetPriority(ULONG, ULONG, LONG, ULONG) { return 0; }

@@ -1,0 +1,7 @@
+#pragma once
+// The button bar (dialog 1100) across the top of the client.
+#include "platform/pm.h"
+
+// The bar's width sets the frame's standard width.
+constexpr int kButtonBarWidth = 792;
+HWND LoadButtonBar(HWND client);

@@ -1,0 +1,100 @@
+#include "shell/shutdown.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "filewin/file_window_data.h"
+#include "filewin/read_directory.h"
+#include "platform/app_heap.h"
+#include "platform/dos.h"
+#include "platform/dos_delete.h"
+#include "platform/drive_map.h"
+#include "platform/window_list.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "shell/startup.h"
+
+bool CloseOpenDialogs() {
+  if (!g_windows) return false;
+  HWND order[] = {g_windows->copyDialog,       g_windows->moveDialog,     g_windows->deleteDialog,
+                  g_windows->zipDialog,        g_windows->unzipDialog,    g_windows->directoryDialog,
+                  g_windows->executeDialog,    g_windows->attributesDialog, g_windows->dateTimeDialog,
+                  g_windows->findDialog,       g_windows->filterDialog,   g_windows->informationDialog};
+  for (HWND dialog : order) {
+    if (dialog) {
+      dialog->close();
+      return true;
+    }
+  }
+  return false;
+}
+
+void CloseMainWindow() {
+  CloseOpenDialogs();
+  if (g_globals->windowMode != WindowModeMinimized && g_windows->fileWindow1)
+    WinSetFocus(HWND_DESKTOP, g_windows->fileContainer1 ? g_windows->fileContainer1 : g_windows->fileWindow1);
+  const bool minimized = g_globals->windowMode == WindowModeMinimized;
+  WinShowWindow(g_windows->frame, 0);
+  // The detail view's split bars are kept by the file containers; they are copied into the
+  // settings here once the detail view exists.
+  if (g_settings->saveConfig && !minimized) StoreWindowLayout(*g_settings, *g_globals);
+  SaveSettings();
+  if (g_fileWindow1) ClearFileWindow(g_fileWindow1);
+  if (g_fileWindow2) ClearFileWindow(g_fileWindow2);
+  g_flags->closing = 1;
+  WinPostToGui([] { QApplication::quit(); });
+}
+
+bool EmptyWorkDirectory(const char* workDirectory) {
+  std::string dir = workDirectory ? workDirectory : "";
+  if (dir.empty()) return false;
+  if (!platform::IsNativeAbsolute(dir)) {
+    dir[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(dir[0])));
+    if (DosSetDefaultDisk(static_cast<ULONG>(dir[0] - 'A' + 1)) != NO_ERROR) return false;
+  }
+  if (DosSetCurrentDir(dir.c_str()) != NO_ERROR) return false;
+
+  // Names are joined to the absolute directory: no other thread's current directory counts.
+  std::string spec = dir + (platform::IsNativeAbsolute(dir) ? "/*.*" : "\\*.*");
+  auto entries = std::make_unique<FILEFINDBUF3[]>(80);
+  char* buffer = reinterpret_cast<char*>(entries.get());
+  const ULONG length = 80 * sizeof(FILEFINDBUF3);
+  HDIR handle = HDIR_CREATE;
+  ULONG count = 80;
+  const ULONG mask = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+  APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer, length, &count, FIL_STANDARD);
+  bool any = rc == NO_ERROR;
+  while (rc == NO_ERROR) {
+    const char* p = buffer;
+    for (ULONG i = 0; i < count; ++i) {
+      auto* entry = reinterpret_cast<const FILEFINDBUF3*>(p);
+      std::string path;
+      if (platform::JoinPath(dir, std::string_view(entry->achName, entry->cchName), path) == NO_ERROR) {
+        if (DosForceDelete(path.c_str()) == ERROR_ACCESS_DENIED) {
+          FILESTATUS3 status{};  // zero dates stay as they are
+          status.attrFile = FILE_NORMAL;
+          if (DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0) == NO_ERROR)
+            DosForceDelete(path.c_str());
+        }
+      }
+      p += entry->oNextEntryOffset;
+    }
+    count = 80;
+    rc = DosFindNext(handle, buffer, length, &count);
+  }
+  if (any) DosFindClose(handle);
+  return true;
+}
+
+void ShutDown() {
+  EmptyWorkDirectory(g_globals->workDirectory);
+  RemoveWindowListEntry();
+  platform::AppHeap* heap = platform::ProgramHeap();
+  platform::DeleteRecord(*heap, g_fileWindow1);
+  platform::DeleteRecord(*heap, g_fileWindow2);
+  g_fileWindow1 = g_fileWindow2 = nullptr;
+  FreeGlobalRecords(*heap);
+}

@@ -1,0 +1,160 @@
+#include "shell/startup.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "filewin/file_window.h"
+#include "filewin/file_window_data.h"
+#include "filewin/status_panel.h"
+#include "messages/messages.h"
+#include "platform/app_heap.h"
+#include "platform/dos.h"
+#include "platform/drive_map.h"
+#include "platform/fixed_text.h"
+#include "platform/threads.h"
+#include "platform/window_list.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "shell/button_bar.h"
+#include "shell/cover_window.h"
+#include "shell/main_frame.h"
+#include "shell/program_directory.h"
+#include "shell/shutdown.h"
+#include "shell/startup_threads.h"
+#include "tree/drive_pane.h"
+#include "tree/tree_pane.h"
+#include "platform/window_pos.h"
+
+namespace {
+
+HSWITCH g_switchEntry = 0;
+
+void StorePath(const char* argument, FileWindowData* window) {
+  if (!window || !argument || !*argument) return;
+  std::string path = argument;
+  if (std::string drivePath; platform::IsNativeAbsolute(path) && platform::ToDrivePath(path, drivePath))
+    path = drivePath;
+  if (path.size() >= sizeof window->directory) return;
+  path[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  CopyText(window->directory, path);
+}
+
+}  // namespace
+
+void StoreCommandLinePaths(int argc, char** argv, FileWindowData* window1, FileWindowData* window2) {
+  if (argc > 1) StorePath(argv[1], window1);
+  if (argc > 2) StorePath(argv[2], window2);
+}
+
+void RemoveWindowListEntry() {
+  if (g_switchEntry) WinRemoveSwitchEntry(g_switchEntry);
+  g_switchEntry = 0;
+}
+
+int RunProgram(int argc, char** argv) {
+  // Steps 1 to 3: the heap and the records.
+  static platform::AppHeap heap(platform::AppHeap::kReferenceSize);
+  platform::SetProgramHeap(&heap);
+  if (!CreateGlobalRecords(heap)) {
+    BeepTimes(3);
+    return 0;
+  }
+  // Steps 4 to 7: program directory, work directory, settings.
+  FindProgramDirectory(*g_globals);
+  g_globals->hab = WinInitialize(0);
+  LoadSettings(*g_settings, *g_globals);
+
+  // Steps 9 to 12: the frame and its client, the client slots.
+  auto* frame = new MainFrame;
+  HWND client = frame->Client();
+  WinSetWindowId(frame, 10000);
+  g_windows->frame = frame;
+  g_windows->client = client;
+  WinSetWindowPtr(client, SlotSettings, g_settings);
+  WinSetWindowPtr(client, SlotGlobals, g_globals);
+  WinSetWindowPtr(client, SlotHeapBase, const_cast<void*>(heap.Base()));
+
+  // Steps 13 to 16: place and show the frame.
+  bool restored = g_settings->saveConfig &&
+                  WinRestoreWindowPos(g_globals->windowNames[WN_Corvalin], g_globals->windowNames[WN_Frame], frame);
+  QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                   : QRect(0, 0, 1024, 768);
+  const int border = frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  g_windows->buttonBar = LoadButtonBar(client);
+  if (!g_windows->buttonBar) {
+    ShowMessageBox(7014, BOX_ERROR, true);
+    return 0;
+  }
+  const int standardWidth = g_windows->buttonBar->width() + 2 * border + 2;
+  if (!restored) {
+    int height = std::min(600, desktop.height());
+    int width = std::min(standardWidth, desktop.width());
+    int x = desktop.x() + 40, y = desktop.y() + 40;
+    if (x + width > desktop.right()) x = desktop.right() - width;  // pulled in from the right edge
+    frame->setGeometry(x, y, width, height);
+  }
+  frame->show();
+  DisableCloseItem(frame);  // step 17
+
+  // Steps 18 to 21: the cover and the panes, hidden until start-up is done.
+  g_windows->coverWindow = LoadCoverWindow(client);
+  if (g_windows->coverWindow) g_windows->coverWindow->show();
+  g_windows->fileWindow1 = LoadFileWindow(client, 1, &g_fileWindow1);
+  g_windows->fileWindow2 = LoadFileWindow(client, 2, &g_fileWindow2);
+  g_windows->drivePane = LoadDrivePane(client);
+  g_windows->treePane = LoadTreePane(client);
+  g_windows->statusPanel = LoadStatusPanel(client);
+  if (!g_windows->coverWindow || !g_windows->fileWindow1 || !g_windows->fileWindow2 || !g_windows->drivePane ||
+      !g_windows->treePane || !g_windows->statusPanel) {
+    ShowMessageBox(7014, BOX_ERROR, true);
+    return 0;
+  }
+  g_windows->activeFileWindow = g_windows->fileWindow1;
+  g_windows->driveList = WinWindowFromID(g_windows->drivePane, 1204);
+  g_windows->treeContainer1 = WinWindowFromID(g_windows->treePane, 1310);
+  g_windows->treeContainer2 = WinWindowFromID(g_windows->treePane, 1320);
+  g_windows->fileContainer1 = g_fileWindow1->container;
+  g_windows->fileContainer2 = g_fileWindow2->container;
+  g_fileWindow1->treeContainer = g_windows->treeContainer1;
+  g_fileWindow2->treeContainer = g_windows->treeContainer2;
+  ArrangePanes(client);
+
+  // Step 22: the work directory.
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(g_globals->workDirectory, FIL_STANDARD, &status, sizeof status) != NO_ERROR) {
+    if (std::strlen(g_globals->workDirectory) > 8) DosCreateDir(g_globals->workDirectory, nullptr);
+    if (DosQueryPathInfo(g_globals->workDirectory, FIL_STANDARD, &status, sizeof status) != NO_ERROR) {
+      ReportError(7101, true, 2);
+      std::fprintf(stderr, "corvalin: %s\n", g_globals->errorText);
+      return 0;
+    }
+  }
+
+  // Steps 23 to 25: the start-up threads and the command-line paths.
+  if (StartWorkerThread(StartupThread, g_globals, 0x8000) == THREAD_START_FAILED) {
+    ShowMessageBox(7012, BOX_ERROR, true);
+    return 0;
+  }
+  StoreCommandLinePaths(argc, argv, g_fileWindow1, g_fileWindow2);
+  if (StartWorkerThread(WindowInitThread, g_fileWindow1, 0x8000) == THREAD_START_FAILED) {
+    ShowMessageBox(7012, BOX_ERROR, true);
+    return 0;
+  }
+
+  // Step 27: the window-list entry.
+  g_switchEntry = WinAddSwitchEntry({"Corvalin/2", SWL_VISIBLE, SWL_JUMPABLE, static_cast<ULONG>(getpid())});
+
+  // Step 29: the message loop.
+  QApplication::exec();
+  WaitForStartupThreads();
+  ShutDown();
+  delete frame;
+  return 0;
+}

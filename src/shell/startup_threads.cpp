@@ -1,0 +1,134 @@
+#include "shell/startup_threads.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QListWidget>
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "filewin/file_window_data.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/fixed_text.h"
+#include "platform/threads.h"
+#include "platform/window_pos.h"
+#include "resources/message_table.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "shell/main_frame.h"
+
+namespace {
+
+std::atomic<int> g_running{0};
+
+// Counts a start-up thread in and out, so that the teardown can wait for it.
+struct RunningThread {
+  RunningThread() { ++g_running; }
+  ~RunningThread() { --g_running; }
+};
+
+void EndWorkerThread(HAB hab, HMQ queue) {
+  WinDestroyMsgQueue(queue);
+  WinTerminate(hab);
+}
+
+// What the settings load found wrong with the profile, said once start-up is done.
+void ReportProfileNote() {
+  SettingsLoadNote note = LastSettingsLoadNote();
+  if (note.kind == SettingsLoadNote::DamagedKeptAside) {
+    std::string_view format;
+    if (!LookupMessage(7163, &format)) return;
+    std::string kept = note.keptName.substr(note.keptName.find_last_of("\\/") + 1);
+    std::snprintf(g_globals->warningText, sizeof g_globals->warningText, std::string(format).c_str(),
+                  kept.c_str());
+    ReportWarning(0);
+  } else if (note.kind != SettingsLoadNote::None) {
+    ReportWarning(7162);
+  }
+}
+
+void ShowPanes() {
+  HWND panes[] = {g_settings->buttonBar ? g_windows->buttonBar : nullptr, g_windows->statusPanel,
+                  g_windows->drivePane,   g_windows->treePane,
+                  g_windows->fileWindow1, g_windows->fileWindow2};
+  for (HWND pane : panes)
+    if (pane) WinShowWindow(pane, 1);
+}
+
+}  // namespace
+
+void StartupThread(void*) {
+  RunningThread running;
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) return;
+  WinSendToGui([] { ArrangePanes(g_windows->client); });
+  while (!g_flags->initDone && !g_flags->closing) DosSleep(50);
+  if (g_flags->closing) {
+    EndWorkerThread(hab, queue);
+    return;
+  }
+  WinSetFocus(HWND_DESKTOP, g_windows->fileContainer1);
+  if (!g_settings->saveConfig || !RestoreWindowLayout(*g_settings, *g_globals)) ShowPanes();
+  WinSendToGui([] { ArrangePanes(g_windows->client); });
+  EnableCloseItem(g_windows->frame);
+  if (g_windows->coverWindow) PostDestroyCover();
+  CopyText(g_globals->statusText, " Ready!");
+  WinSetDlgItemText(g_windows->statusPanel, 1064, g_globals->statusText);
+  ReportProfileNote();
+  EndWorkerThread(hab, queue);
+}
+
+void WindowInitThread(void* argument) {
+  RunningThread running;
+  auto* window1 = static_cast<FileWindowData*>(argument);
+  FileWindowData* window2 = g_fileWindow2;
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) return;
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 20, 0);
+  if (DosQueryCurrentDisk(&window1->driveNumber, &window1->driveMap) != NO_ERROR) {
+    ReportError(7084, true, 3);
+    EndWorkerThread(hab, queue);
+    return;
+  }
+  const ULONG map = window1->driveMap;
+  WinSendToGui([map] {
+    auto* list = qobject_cast<QListWidget*>(g_windows->driveList);
+    if (!list) return;
+    list->setUpdatesEnabled(false);
+    for (int drive = 0; drive < 26; ++drive)
+      if (map & (1u << drive)) list->addItem(QString("%1:").arg(QChar('A' + drive)));
+    list->setUpdatesEnabled(true);
+  });
+
+  FileWindowData* windows[] = {window1, window2};
+  for (int i = 0; i < 2; ++i) {
+    FileWindowData* window = windows[i];
+    FILESTATUS3 status{};
+    if (!window->directory[0] ||
+        DosQueryPathInfo(window->directory, FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
+        !(status.attrFile & FILE_DIRECTORY))
+      CopyText(window->directory, FieldText(g_globals->programDirectory));
+    std::string drive(FieldText(window->directory).substr(0, 2));
+    WinSetWindowText(g_windows->drivePane, drive.c_str());
+    CopyText(window->driveRoot, drive + "\\");
+    std::string progress = (i == 0 ? "Initializing Window 1 - " : "Initializing Window 2 - ") +
+                           std::string(FieldText(window->directory));
+    WinSetDlgItemText(g_windows->coverWindow, 510, progress.c_str());
+    g_windows->activeFileWindow = window->dialog;
+    ReadDirectory(window);
+  }
+  WinSetDlgItemText(g_windows->coverWindow, 510, "");
+  g_windows->activeFileWindow = window1->dialog;
+  g_flags->initDone = 1;
+  DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &g_globals->bootDrive, sizeof g_globals->bootDrive);
+  EndWorkerThread(hab, queue);
+}
+
+void WaitForStartupThreads() {
+  QDeadlineTimer deadline(5000);
+  while (g_running > 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}

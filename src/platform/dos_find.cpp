@@ -12,18 +12,28 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <atomic>
 
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/drive_state.h"
 #include "platform/file_attrs.h"
 #include "platform/find_match.h"
+#include "platform/parallel.h"
 
 namespace {
 
 constexpr std::size_t kNameOffset = offsetof(FILEFINDBUF3, achName);
 constexpr std::size_t kMaxHandles = 1024;
 constexpr ULONG kMayHaveBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
+// Names read ahead of the caller; their stat and attribute reads run on several cores, since
+// the kernel's per-name lookups are most of a large directory's listing time.
+constexpr std::size_t kReadAhead = 128;
+
+struct Candidate {
+  unsigned char type;
+  char name[CCHMAXPATHCOMP];
+};
 
 struct Search {
   std::mutex mutex;
@@ -35,10 +45,14 @@ struct Search {
   bool matchAll = false;
   ULONG mask = 0;
   int dotsPending = 0;  // "." and ".." still to report
-  bool xattrs = true;   // cleared once the file system says it has none
+  std::atomic<bool> xattrs{true};  // cleared once the file system says it has none
   bool exactDone = false;
   bool hasPending = false;
   FILEFINDBUF3 pending;
+  std::vector<Candidate> candidates;
+  std::vector<FILEFINDBUF3> ready;  // entries made ahead, in directory order
+  std::vector<char> accepted;
+  std::size_t readyPos = 0;
 
   ~Search() {
     if (dir)
@@ -92,7 +106,7 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
     ULONG bits = 0;
     switch (platform::ReadDosAttrib(s.dirFd, name, s.nativeDir, followed, bits)) {
       case platform::XattrRead::kFound: attr |= bits & platform::kStoredBits; break;
-      case platform::XattrRead::kUnsupported: s.xattrs = false; break;
+      case platform::XattrRead::kUnsupported: s.xattrs.store(false, std::memory_order_relaxed); break;
       case platform::XattrRead::kAbsent: break;
     }
   }
@@ -116,6 +130,32 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
   return true;
 }
 
+// Reads the next names of the directory and makes their entries; false at the end.
+bool ReadAhead(Search& s) {
+  s.candidates.resize(kReadAhead);
+  std::size_t n = 0;
+  while (n < kReadAhead) {
+    struct dirent* d = readdir(s.dir);
+    if (!d) break;
+    const char* name = d->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    if (!s.matchAll && !platform::MatchWildcard(s.pattern, name)) continue;
+    std::size_t len = std::strlen(name);
+    if (len > CCHMAXPATHCOMP - 1) continue;
+    s.candidates[n].type = d->d_type;
+    std::memcpy(s.candidates[n].name, name, len + 1);
+    ++n;
+  }
+  s.readyPos = 0;
+  s.ready.resize(n);
+  s.accepted.assign(n, 0);
+  if (n == 0) return false;
+  platform::ParallelFor(n, [&s](std::size_t i) {
+    s.accepted[i] = MakeEntry(s, s.candidates[i].name, s.candidates[i].type, s.ready[i]);
+  });
+  return true;
+}
+
 // Next entry of the search into e; false at the end.
 bool NextEntry(Search& s, FILEFINDBUF3& e) {
   if (!s.wild) {
@@ -128,13 +168,16 @@ bool NextEntry(Search& s, FILEFINDBUF3& e) {
     --s.dotsPending;
     if (platform::MatchWildcard(s.pattern, name) && MakeEntry(s, name, DT_DIR, e)) return true;
   }
-  while (struct dirent* d = readdir(s.dir)) {
-    const char* name = d->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    if (!s.matchAll && !platform::MatchWildcard(s.pattern, name)) continue;
-    if (MakeEntry(s, name, d->d_type, e)) return true;
+  for (;;) {
+    while (s.readyPos < s.ready.size()) {
+      std::size_t i = s.readyPos++;
+      if (s.accepted[i]) {
+        e = s.ready[i];
+        return true;
+      }
+    }
+    if (!ReadAhead(s)) return false;
   }
-  return false;
 }
 
 APIRET Fill(Search& s, void* buffer, ULONG length, ULONG* count) {

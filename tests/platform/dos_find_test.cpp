@@ -12,7 +12,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <dirent.h>
 
 #include "platform/dos.h"
 #include "platform/drive_map.h"
@@ -298,3 +301,28 @@ TEST_F(FindTest, ReportsSizesBeyondFourGigabytes) {
 }
 
 }  // namespace
+
+// A directory larger than the read-ahead comes back whole, in directory order, with each entry's
+// own size, also while another search runs on another thread.
+TEST_F(FindTest, ListsLargeDirectoriesInDirectoryOrderAlsoSideBySide) {
+  for (int i = 0; i < 700; ++i) {
+    std::string name = (i % 7 == 0 ? ".hidden" : "file") + std::to_string(i);
+    drives.WriteFile('C', "BIG/" + name, std::string(i % 50, 'x'));
+  }
+  std::vector<std::string> dirOrder;
+  {
+    DIR* d = opendir(drives.Native('C', "BIG").c_str());
+    while (dirent* e = readdir(d))
+      if (std::strncmp(e->d_name, "file", 4) == 0) dirOrder.push_back(e->d_name);
+    closedir(d);
+  }
+  Listing other;
+  std::thread second([&] { other = FindAll("C:\\BIG\\*.*", 0x27); });
+  Listing visible = FindAll("C:\\BIG\\*.*", 0x25);  // hidden entries left out
+  second.join();
+  ASSERT_EQ(visible.firstRc, NO_ERROR);
+  EXPECT_EQ(visible.names, dirOrder);
+  for (const auto& e : visible.entries)
+    EXPECT_EQ(e.cbFile, std::uint64_t(std::stoi(std::string(e.achName + 4)) % 50)) << e.achName;
+  EXPECT_EQ(other.names.size(), 700u);
+}

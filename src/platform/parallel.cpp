@@ -1,0 +1,86 @@
+#include "platform/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Job {
+  const std::function<void(std::size_t)>* piece;
+  std::size_t count;
+  std::atomic<std::size_t> next{0};
+
+  void Work() {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) (*piece)(i);
+  }
+};
+
+class Helpers {
+ public:
+  Helpers() {
+    unsigned cores = std::thread::hardware_concurrency();
+    unsigned helpers = std::min(cores > 1 ? cores - 1 : 0u, 2u);
+    for (unsigned i = 0; i < helpers; ++i) std::thread([this] { Serve(); }).detach();
+    helperCount_ = helpers;
+  }
+
+  void Run(std::size_t count, const std::function<void(std::size_t)>& piece) {
+    if (helperCount_ == 0 || count < 2 || !busy_.try_lock()) {
+      for (std::size_t i = 0; i < count; ++i) piece(i);
+      return;
+    }
+    Job job{&piece, count};
+    {
+      std::lock_guard lock(mutex_);
+      current_ = &job;
+      ++generation_;
+    }
+    wake_.notify_all();
+    job.Work();
+    {
+      // No helper takes the job after this; wait for those that did.
+      std::unique_lock lock(mutex_);
+      current_ = nullptr;
+      idle_.wait(lock, [this] { return active_ == 0; });
+    }
+    busy_.unlock();
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    unsigned long seen = 0;  // each helper joins each job at most once
+    for (;;) {
+      wake_.wait(lock, [&] { return current_ != nullptr && generation_ != seen; });
+      Job* job = current_;
+      seen = generation_;
+      ++active_;
+      lock.unlock();
+      job->Work();
+      lock.lock();
+      if (--active_ == 0) idle_.notify_all();
+    }
+  }
+
+  std::mutex busy_;  // one job at a time uses the helpers
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  Job* current_ = nullptr;
+  unsigned long generation_ = 0;
+  unsigned active_ = 0;
+  unsigned helperCount_ = 0;
+};
+
+}  // namespace
+
+void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& piece) {
+  static Helpers* helpers = new Helpers;  // lives as long as the process; never torn down
+  helpers->Run(count, piece);
+}
+
+}  // namespace platform

@@ -41,4 +41,6 @@ struct FileWindowData {
   char scratch[CCHMAXPATH];
   ULONG allSelected;
   USHORT operationCode;
+  APIRET readError;       // why the last read found no files (0: it could list the directory)
+  APIRET startPathError;  // why the start directory of the command line was not taken
 };

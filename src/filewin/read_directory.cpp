@@ -146,6 +146,7 @@ void ReadDirectory(FileWindowData* window) {
   APIRET rc = DosFindFirst(spec.c_str(), &handle, g_globals->searchAttributes, buffer, FIND_BUFFER_SIZE,
                            &found, FIL_STANDARD);
   const bool searching = rc == NO_ERROR;
+  window->readError = rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
   while (rc == NO_ERROR) {
     FileRecordBatch batch;
     if (!MakeBatch(static_cast<const char*>(buffer), found, batch, bytes)) break;

@@ -386,10 +386,11 @@ void RemoveStaleTemps(const std::string& path) {
   ::closedir(d);
 }
 
+// Writers lock the profile's directory, so that no lock file shows up among the user's files.
 class FileLock {
  public:
   explicit FileLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
     auto deadline = std::chrono::steady_clock::now() + kLockWait;
     for (;;) {

@@ -41,7 +41,10 @@ void StorePath(const char* argument, FileWindowData* window) {
   std::string path = argument;
   if (std::string drivePath; platform::IsNativeAbsolute(path) && platform::ToDrivePath(path, drivePath))
     path = drivePath;
-  if (path.size() >= sizeof window->directory) return;
+  if (path.size() >= sizeof window->directory) {
+    window->startPathError = ERROR_FILENAME_EXCED_RANGE;
+    return;
+  }
   path[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
   CopyText(window->directory, path);
 }
@@ -53,24 +56,19 @@ void StoreCommandLinePaths(int argc, char** argv, FileWindowData* window1, FileW
   if (argc > 2) StorePath(argv[2], window2);
 }
 
+QRect StandardFramePlace(const QRect& shellPlace, int standardWidth, const QRect& desktop) {
+  QRect place(shellPlace.x(), shellPlace.y(), standardWidth, shellPlace.height());
+  if (place.x() + place.width() > desktop.x() + desktop.width())
+    place.moveLeft(desktop.x() + desktop.width() - place.width());
+  return place;
+}
+
 void RemoveWindowListEntry() {
   if (g_switchEntry) WinRemoveSwitchEntry(g_switchEntry);
   g_switchEntry = 0;
 }
 
-int RunProgram(int argc, char** argv) {
-  // Steps 1 to 3: the heap and the records.
-  static platform::AppHeap heap(platform::AppHeap::kReferenceSize);
-  platform::SetProgramHeap(&heap);
-  if (!CreateGlobalRecords(heap)) {
-    BeepTimes(3);
-    return 0;
-  }
-  // Steps 4 to 7: program directory, work directory, settings.
-  FindProgramDirectory(*g_globals);
-  g_globals->hab = WinInitialize(0);
-  LoadSettings(*g_settings, *g_globals);
-
+bool LoadMainWindow(platform::AppHeap& heap) {
   // Steps 9 to 12: the frame and its client, the client slots.
   auto* frame = new MainFrame;
   HWND client = frame->Client();
@@ -90,15 +88,12 @@ int RunProgram(int argc, char** argv) {
   g_windows->buttonBar = LoadButtonBar(client);
   if (!g_windows->buttonBar) {
     ShowMessageBox(7014, BOX_ERROR, true);
-    return 0;
+    return false;
   }
   const int standardWidth = g_windows->buttonBar->width() + 2 * border + 2;
   if (!restored) {
-    int height = std::min(600, desktop.height());
-    int width = std::min(standardWidth, desktop.width());
-    int x = desktop.x() + 40, y = desktop.y() + 40;
-    if (x + width > desktop.right()) x = desktop.right() - width;  // pulled in from the right edge
-    frame->setGeometry(x, y, width, height);
+    QRect shell(desktop.x() + 40, desktop.y() + 40, standardWidth, std::min(600, desktop.height()));
+    frame->setGeometry(StandardFramePlace(shell, standardWidth, desktop));
   }
   frame->show();
   DisableCloseItem(frame);  // step 17
@@ -114,7 +109,7 @@ int RunProgram(int argc, char** argv) {
   if (!g_windows->coverWindow || !g_windows->fileWindow1 || !g_windows->fileWindow2 || !g_windows->drivePane ||
       !g_windows->treePane || !g_windows->statusPanel) {
     ShowMessageBox(7014, BOX_ERROR, true);
-    return 0;
+    return false;
   }
   g_windows->activeFileWindow = g_windows->fileWindow1;
   g_windows->driveList = WinWindowFromID(g_windows->drivePane, 1204);
@@ -125,6 +120,25 @@ int RunProgram(int argc, char** argv) {
   g_fileWindow1->treeContainer = g_windows->treeContainer1;
   g_fileWindow2->treeContainer = g_windows->treeContainer2;
   ArrangePanes(client);
+
+  return true;
+}
+
+int RunProgram(int argc, char** argv) {
+  // Steps 1 to 3: the heap and the records.
+  static platform::AppHeap heap(platform::AppHeap::kReferenceSize);
+  platform::SetProgramHeap(&heap);
+  if (!CreateGlobalRecords(heap)) {
+    BeepTimes(3);
+    return 0;
+  }
+  // Steps 4 to 7: program directory, work directory, settings.
+  FindProgramDirectory(*g_globals);
+  g_globals->hab = WinInitialize(0);
+  LoadSettings(*g_settings, *g_globals);
+
+  if (!LoadMainWindow(heap)) return 0;
+  MainFrame* frame = static_cast<MainFrame*>(g_windows->frame);
 
   // Step 22: the work directory.
   FILESTATUS3 status{};

@@ -1,7 +1,12 @@
 #pragma once
 // The program from its first step to its last: records, program directory, settings, the main
 // frame with its panes, the start-up threads, the message loop and the teardown.
+#include <QRect>
+
 struct FileWindowData;
+namespace platform {
+class AppHeap;
+}
 
 // Runs the program; the exit status is 0 in every case.
 int RunProgram(int argc, char** argv);
@@ -10,3 +15,9 @@ int RunProgram(int argc, char** argv);
 // window's field is refused (the window then opens in the program directory).
 void StoreCommandLinePaths(int argc, char** argv, FileWindowData* window1, FileWindowData* window2);
 void RemoveWindowListEntry();
+// Steps of the start-up that create the frame, its client slots, the cover and the panes (all
+// hidden but the cover); shows box 7014 and answers false when a pane cannot be loaded.
+bool LoadMainWindow(platform::AppHeap& heap);
+// Without a stored place the frame takes the standard width at the place the desktop offers,
+// pulled left so that it does not pass the desktop's right edge.
+QRect StandardFramePlace(const QRect& shellPlace, int standardWidth, const QRect& desktop);

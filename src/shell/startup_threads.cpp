@@ -49,6 +49,16 @@ void ReportProfileNote() {
   }
 }
 
+USHORT StartPathMessage(APIRET rc) {
+  switch (rc) {
+    case ERROR_NOT_READY: return 7080;            // "Drive is not ready!"
+    case ERROR_INVALID_DRIVE: return 7241;        // "Drive not installed."
+    case ERROR_FILENAME_EXCED_RANGE: return 7506;  // "Name exceeded range."
+    case ERROR_ACCESS_DENIED: return 7305;        // "Access denied."
+    default: return 7303;                         // "Invalid path/path not found."
+  }
+}
+
 void ShowPanes() {
   HWND panes[] = {g_settings->buttonBar ? g_windows->buttonBar : nullptr, g_windows->statusPanel,
                   g_windows->drivePane,   g_windows->treePane,
@@ -76,7 +86,9 @@ void StartupThread(void*) {
   EnableCloseItem(g_windows->frame);
   if (g_windows->coverWindow) PostDestroyCover();
   CopyText(g_globals->statusText, " Ready!");
-  WinSetDlgItemText(g_windows->statusPanel, 1064, g_globals->statusText);
+  // A start-up warning (a start directory that could not be opened) stays readable.
+  if (!g_flags->errorShowing && !g_flags->warningShowing)
+    WinSetDlgItemText(g_windows->statusPanel, 1064, g_globals->statusText);
   ReportProfileNote();
   EndWorkerThread(hab, queue);
 }
@@ -107,11 +119,14 @@ void WindowInitThread(void* argument) {
   FileWindowData* windows[] = {window1, window2};
   for (int i = 0; i < 2; ++i) {
     FileWindowData* window = windows[i];
-    FILESTATUS3 status{};
-    if (!window->directory[0] ||
-        DosQueryPathInfo(window->directory, FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
-        !(status.attrFile & FILE_DIRECTORY))
-      CopyText(window->directory, FieldText(g_globals->programDirectory));
+    APIRET rc = window->startPathError;
+    if (!rc && window->directory[0]) {
+      FILESTATUS3 status{};
+      rc = DosQueryPathInfo(window->directory, FIL_STANDARD, &status, sizeof status);
+      if (!rc && !(status.attrFile & FILE_DIRECTORY)) rc = ERROR_PATH_NOT_FOUND;
+    }
+    if (rc || !window->directory[0]) CopyText(window->directory, FieldText(g_globals->programDirectory));
+    if (rc) ReportWarning(StartPathMessage(rc));
     std::string drive(FieldText(window->directory).substr(0, 2));
     WinSetWindowText(g_windows->drivePane, drive.c_str());
     CopyText(window->driveRoot, drive + "\\");
@@ -120,6 +135,7 @@ void WindowInitThread(void* argument) {
     WinSetDlgItemText(g_windows->coverWindow, 510, progress.c_str());
     g_windows->activeFileWindow = window->dialog;
     ReadDirectory(window);
+    if (window->readError && window->readError != ERROR_FILE_NOT_FOUND) ReportWarning(StartPathMessage(window->readError));
   }
   WinSetDlgItemText(g_windows->coverWindow, 510, "");
   g_windows->activeFileWindow = window1->dialog;

@@ -277,7 +277,7 @@ TEST_F(ProfileTest, ThreadsWritingTheSameFileLoseNothing) {
 }
 
 TEST_F(ProfileTest, CloseWaitsForAnotherWritersLock) {
-  int lockFd = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+  int lockFd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(lockFd, 0);
   ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
   HINI h = PrfOpenProfile(0, path_.c_str());

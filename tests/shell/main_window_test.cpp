@@ -1,0 +1,126 @@
+// The main window as start-up builds it, and the close handling, with real widgets.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMainWindow>
+#include <filesystem>
+
+#include "filewin/file_window_data.h"
+#include "platform/app_heap.h"
+#include "platform/fixed_text.h"
+#include "platform/profile.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+#include "support/temp_drives.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetProgramHeap(&heap_);
+    ASSERT_TRUE(CreateGlobalRecords(heap_));
+    drives_.MakeDir('C', "PROG");
+    CopyText(g_globals->programDirectory, "C:\\PROG");
+    platform::SetUserProfilePath(drives_.Native('C', "cfg/OS2.INI"));
+    LoadSettings(*g_settings, *g_globals);
+    ASSERT_TRUE(LoadMainWindow(heap_));
+  }
+  void TearDown() override {
+    delete g_windows->frame;
+    platform::DeleteRecord(heap_, g_fileWindow1);
+    platform::DeleteRecord(heap_, g_fileWindow2);
+    g_fileWindow1 = g_fileWindow2 = nullptr;
+    FreeGlobalRecords(heap_);
+  }
+  // The value size of a key, 0 when it is missing.
+  static ULONG KeySize(HINI profile, const char* key) {
+    ULONG size = 0;
+    return PrfQueryProfileSize(profile, "Corvalin", key, &size) ? size : 0;
+  }
+  ULONG SettingsKeySize(const char* key) {
+    HINI h = PrfOpenProfile(0, "C:\\PROG\\CORVALIN.INI");
+    ULONG size = KeySize(h, key);
+    PrfCloseProfile(h);
+    return size;
+  }
+
+  testing_support::TempDrives drives_{"C"};
+  platform::AppHeap heap_;
+};
+
+TEST_F(MainWindowTest, BuildsTheFrameWithItsPanesHiddenUntilStartUpIsDone) {
+  auto* frame = qobject_cast<QMainWindow*>(g_windows->frame);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->windowTitle(), "Corvalin/2");
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(g_windows->coverWindow->isVisible());
+  struct Pane {
+    HWND window;
+    USHORT id;
+  } panes[] = {{g_windows->buttonBar, 1100},   {g_windows->fileWindow1, 1400}, {g_windows->fileWindow2, 1500},
+               {g_windows->drivePane, 1200},   {g_windows->treePane, 1300},    {g_windows->statusPanel, 1000},
+               {g_windows->driveList, 1204},   {g_windows->treeContainer1, 1310}, {g_windows->treeContainer2, 1320},
+               {g_windows->fileContainer1, 1410}, {g_windows->fileContainer2, 1510}};
+  for (const Pane& p : panes) {
+    ASSERT_NE(p.window, nullptr) << p.id;
+    EXPECT_EQ(WinQueryWindowUShortId(p.window), p.id);
+    EXPECT_EQ(WinWindowFromID(g_windows->client, p.id), p.window);
+  }
+  EXPECT_FALSE(g_windows->fileWindow1->isVisibleTo(g_windows->client));
+  EXPECT_EQ(g_windows->activeFileWindow, g_windows->fileWindow1);
+  EXPECT_EQ(g_fileWindow1->treeContainer, g_windows->treeContainer1);
+  EXPECT_EQ(g_fileWindow2->treeContainer, g_windows->treeContainer2);
+  EXPECT_EQ(WinQueryWindowPtr(g_windows->client, SlotSettings), g_settings);
+  EXPECT_EQ(WinQueryWindowPtr(g_windows->client, SlotGlobals), g_globals);
+  EXPECT_EQ(WinQueryWindowPtr(g_windows->client, SlotHeapBase), heap_.Base());
+}
+
+TEST_F(MainWindowTest, ClosingStoresTheLayoutOnlyWhenNotMinimised) {
+  struct Case {
+    ULONG saveConfig;
+    ULONG mode;
+    bool layoutStored;
+  } cases[] = {{1, WindowModeNormal, true}, {1, WindowModeMinimized, false}, {0, WindowModeNormal, false}};
+  for (const Case& c : cases) {
+    DeleteLayoutEntries();
+    std::filesystem::remove(drives_.Native('C', "PROG/CORVALIN.INI"));
+    g_flags->closing = 0;
+    g_settings->saveConfig = c.saveConfig;
+    g_globals->windowMode = c.mode;
+    CloseMainWindow();
+    EXPECT_EQ(g_flags->closing.load(), 1u);
+    EXPECT_EQ(SettingsKeySize("Window1View"), 4u) << "the settings are saved in every case";
+    EXPECT_EQ(KeySize(HINI_USERPROFILE, "Frame") != 0, c.layoutStored) << c.saveConfig << " " << c.mode;
+    EXPECT_EQ(KeySize(HINI_USERPROFILE, "Panel") != 0, c.layoutStored);
+  }
+}
+
+TEST_F(MainWindowTest, ClosingClosesOnlyTheFirstOpenDialog) {
+  auto* copy = new QDialog(g_windows->client);
+  auto* find = new QDialog(g_windows->client);
+  g_windows->copyDialog = copy;
+  g_windows->findDialog = find;
+  copy->show();
+  find->show();
+  CloseMainWindow();
+  EXPECT_FALSE(copy->isVisible());
+  EXPECT_TRUE(find->isVisible());
+}
+
+TEST(FramePlace, TakesTheStandardWidthAndStaysInsideTheDesktopOnTheRight) {
+  const QRect desktop(0, 0, 1024, 768);
+  struct Case {
+    QRect shell;
+    QRect expected;
+  } cases[] = {
+      {QRect(40, 40, 500, 600), QRect(40, 40, 802, 600)},    // fits: only the width changes
+      {QRect(300, 10, 500, 400), QRect(222, 10, 802, 400)},  // would stick out: right edge = desktop's
+      {QRect(222, 0, 802, 700), QRect(222, 0, 802, 700)},    // touching the edge is fine
+  };
+  for (const Case& c : cases) EXPECT_EQ(StandardFramePlace(c.shell, 802, desktop), c.expected) << c.shell.x();
+}
+
+}  // namespace

@@ -12,21 +12,13 @@
 
 #include "platform/drive_map.h"
 #include "platform/drive_state.h"
+#include "platform/file_attrs.h"
 
 using platform::CurrentDriveMap;
 
 namespace {
 
 bool Mapped(int drive) { return drive >= 1 && drive <= 26 && !CurrentDriveMap().roots[drive - 1].empty(); }
-
-// A missing target answers 3 when its parent is missing too, else 2.
-APIRET MissingTarget(const std::string& native) {
-  std::size_t slash = native.find_last_of('/');
-  std::string parent = slash == 0 || slash == std::string::npos ? std::string("/") : native.substr(0, slash);
-  struct stat st;
-  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-  return ERROR_FILE_NOT_FOUND;
-}
 
 }  // namespace
 
@@ -110,7 +102,7 @@ APIRET DosDeleteDir(const char* path) {
   }
   if (rmdir(native.c_str()) == 0) return NO_ERROR;
   int err = errno;
-  if (err == ENOENT) return MissingTarget(native);
+  if (err == ENOENT) return platform::MissingTargetError(native);
   if (err == EEXIST) return ERROR_DIR_NOT_EMPTY;
   return ApiretFromErrno(err);
 }

@@ -96,8 +96,8 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
       return false;
     followed = false;
   }
-  platform::StatFields f;
-  FillFromStatx(stx, name, f);
+  FILESTATUS3 f;
+  platform::FillFromStatx(stx, name, f);
   ULONG attr = f.attrFile;
   if ((attr & FILE_DIRECTORY) && !(mask & FILE_DIRECTORY)) return false;
   if ((must & FILE_DIRECTORY) && !(attr & FILE_DIRECTORY)) return false;
@@ -114,15 +114,8 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
   if ((attr & must) != must) return false;
 
   e.oNextEntryOffset = 0;
-  e.fdateCreation = f.fdateCreation;
-  e.ftimeCreation = f.ftimeCreation;
-  e.fdateLastAccess = f.fdateLastAccess;
-  e.ftimeLastAccess = f.ftimeLastAccess;
-  e.fdateLastWrite = f.fdateLastWrite;
-  e.ftimeLastWrite = f.ftimeLastWrite;
-  e.cbFile = f.cbFile;
-  e.cbFileAlloc = f.cbFileAlloc;
-  e.attrFile = attr;
+  f.attrFile = attr;
+  platform::CopyStatus(f, e);
   std::size_t len = std::strlen(name);
   if (len > CCHMAXPATHCOMP - 1) return false;
   e.cchName = UCHAR(len);

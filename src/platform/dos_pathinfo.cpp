@@ -22,14 +22,6 @@ const char* LastName(const std::string& native) {
   return native.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
-APIRET MissingPath(const std::string& native) {
-  std::size_t slash = native.find_last_of('/');
-  std::string parent = slash == 0 || slash == std::string::npos ? std::string("/") : native.substr(0, slash);
-  struct stat st;
-  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-  return ERROR_FILE_NOT_FOUND;
-}
-
 // statx of a native path; a dangling link is reported from the link itself.
 APIRET StatPath(const std::string& native, struct statx& stx, bool& followed) {
   followed = true;
@@ -42,7 +34,7 @@ APIRET StatPath(const std::string& native, struct statx& stx, bool& followed) {
     followed = false;
     return NO_ERROR;
   }
-  if (err == ENOENT) return MissingPath(native);
+  if (err == ENOENT) return platform::MissingTargetError(native);
   if (err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
   return ApiretFromErrno(err);
 }
@@ -58,8 +50,8 @@ APIRET QueryAttributes(const std::string& native, ULONG& attr, bool& xattrsSuppo
   struct statx stx;
   bool followed;
   if (APIRET rc = StatPath(native, stx, followed)) return rc;
-  platform::StatFields f;
-  FillFromStatx(stx, LastName(native), f);
+  FILESTATUS3 f;
+  platform::FillFromStatx(stx, LastName(native), f);
   attr = f.attrFile;
   storedRaw = 0;
   xattrsSupported = true;
@@ -104,21 +96,11 @@ APIRET DosQueryPathInfo(const char* path, ULONG level, void* buffer, ULONG lengt
   struct statx stx;
   bool followed;
   if (APIRET rc = StatPath(native, stx, followed)) return rc;
-  platform::StatFields f;
-  FillFromStatx(stx, LastName(native), f);
+  FILESTATUS3 st{};
+  platform::FillFromStatx(stx, LastName(native), st);
   ULONG bits = 0;
   if (platform::ReadDosAttrib(-1, native.c_str(), {}, followed, bits) == platform::XattrRead::kFound)
-    f.attrFile |= bits & platform::kStoredBits;
-  FILESTATUS3 st{};
-  st.fdateCreation = f.fdateCreation;
-  st.ftimeCreation = f.ftimeCreation;
-  st.fdateLastAccess = f.fdateLastAccess;
-  st.ftimeLastAccess = f.ftimeLastAccess;
-  st.fdateLastWrite = f.fdateLastWrite;
-  st.ftimeLastWrite = f.ftimeLastWrite;
-  st.cbFile = f.cbFile;
-  st.cbFileAlloc = f.cbFileAlloc;
-  st.attrFile = f.attrFile;
+    st.attrFile |= bits & platform::kStoredBits;
   std::memcpy(buffer, &st, sizeof st);
   return NO_ERROR;
 }

@@ -1,4 +1,5 @@
 #include "platform/file_attrs.h"
+#include "platform/dos_errors.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -158,7 +159,7 @@ XattrRead ReadDosAttrib(int dirFd, const char* name, std::string_view dirPath, b
   return XattrRead::kAbsent;
 }
 
-void FillFromStatx(const struct statx& stx, const char* name, StatFields& out) {
+void FillFromStatx(const struct statx& stx, const char* name, FILESTATUS3& out) {
   ToFileDateTime(stx.stx_mtime.tv_sec, out.fdateLastWrite, out.ftimeLastWrite);
   ToFileDateTime(stx.stx_atime.tv_sec, out.fdateLastAccess, out.ftimeLastAccess);
   if (stx.stx_mask & STATX_BTIME)
@@ -173,6 +174,26 @@ void FillFromStatx(const struct statx& stx, const char* name, StatFields& out) {
   if (!(stx.stx_mode & S_IWUSR)) attr |= FILE_READONLY;
   if (name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) attr |= FILE_HIDDEN;
   out.attrFile = attr;
+}
+
+void CopyStatus(const FILESTATUS3& status, FILEFINDBUF3& entry) {
+  entry.fdateCreation = status.fdateCreation;
+  entry.ftimeCreation = status.ftimeCreation;
+  entry.fdateLastAccess = status.fdateLastAccess;
+  entry.ftimeLastAccess = status.ftimeLastAccess;
+  entry.fdateLastWrite = status.fdateLastWrite;
+  entry.ftimeLastWrite = status.ftimeLastWrite;
+  entry.cbFile = status.cbFile;
+  entry.cbFileAlloc = status.cbFileAlloc;
+  entry.attrFile = status.attrFile;
+}
+
+APIRET MissingTargetError(const std::string& native) {
+  std::size_t slash = native.find_last_of('/');
+  std::string parent = slash == 0 || slash == std::string::npos ? std::string("/") : native.substr(0, slash);
+  struct stat st;
+  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  return ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "platform/os2types.h"
@@ -29,18 +30,12 @@ enum class XattrRead { kFound, kAbsent, kUnsupported };
 // dirFd + name (a name in the directory dirPath) when dirFd >= 0, else the path in name.
 XattrRead ReadDosAttrib(int dirFd, const char* name, std::string_view dirPath, bool followLinks, ULONG& bits);
 
-// Dates, sizes and attributes from a statx result (directories report size 0).
-struct StatFields {
-  FDATE fdateCreation;
-  FTIME ftimeCreation;
-  FDATE fdateLastAccess;
-  FTIME ftimeLastAccess;
-  FDATE fdateLastWrite;
-  FTIME ftimeLastWrite;
-  std::uint64_t cbFile;
-  std::uint64_t cbFileAlloc;
-  ULONG attrFile;  // read-only, directory, and hidden for a dot name
-};
-void FillFromStatx(const struct statx& stx, const char* name, StatFields& out);
+// Dates, sizes and attributes from a statx result (directories report size 0; the attributes are
+// read-only, directory, and hidden for a dot name).
+void FillFromStatx(const struct statx& stx, const char* name, FILESTATUS3& out);
+// A search entry's information fields from the same.
+void CopyStatus(const FILESTATUS3& status, FILEFINDBUF3& entry);
+// A missing target answers 3 when its parent is missing too, else 2.
+APIRET MissingTargetError(const std::string& native);
 
 }  // namespace platform

@@ -41,9 +41,9 @@ void ReportProfileNote() {
     std::string_view format;
     if (!LookupMessage(7163, &format)) return;
     std::string kept = note.keptName.substr(note.keptName.find_last_of("\\/") + 1);
-    std::snprintf(g_globals->warningText, sizeof g_globals->warningText, std::string(format).c_str(),
-                  kept.c_str());
-    ReportWarning(0);
+    char text[128];
+    std::snprintf(text, sizeof text, std::string(format).c_str(), kept.c_str());
+    ReportWarningText(text);
   } else if (note.kind != SettingsLoadNote::None) {
     ReportWarning(7162);
   }

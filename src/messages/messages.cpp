@@ -18,6 +18,7 @@
 
 #include "filewin/file_window_data.h"
 #include "messages/message_line.h"
+#include "messages/message_log.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
@@ -92,8 +93,9 @@ void PushHistory(char (*history)[kTextSize], const char* text) {
 }
 
 // Under the report lock. restartTimer false leaves timer 12 as it is.
-void SetLine(const char* text, bool restartTimer, ULONG timerMs) {
+void SetLine(const char* text, bool restartTimer, ULONG timerMs, const char* level = nullptr) {
   CopyLine(g_line.text, text);
+  if (level) LogMessageLine(level, g_line.text);
   ++g_line.generation;
   if (restartTimer) {
     g_line.restartTimer = true;
@@ -147,7 +149,7 @@ void ErrorLevel(USHORT id, const char* text, bool beep, USHORT factor) {
     if (delay != 0) {
       g_globals->messagePersistence = factor * delay;
       g_flags->errorShowing = 1;
-      SetLine(g_globals->errorText, true, factor * delay * 1000);
+      SetLine(g_globals->errorText, true, factor * delay * 1000, "error");
       shown = true;
     }
     PushHistory(g_settings->errorHistory, g_globals->errorText);
@@ -166,7 +168,7 @@ void WarningLevel(USHORT id, const char* text) {
     if (!g_flags->errorShowing && delay != 0) {
       g_flags->warningShowing = 1;
       g_globals->messagePersistence = delay;
-      SetLine(g_globals->warningText, true, delay * 1000);
+      SetLine(g_globals->warningText, true, delay * 1000, "warning");
       shown = true;
     }
     PushHistory(g_settings->warningHistory, g_globals->warningText);
@@ -184,7 +186,7 @@ void InfoLevel(USHORT id, const char* text) {
     if (!(g_flags->errorShowing && g_flags->warningShowing) && delay != 0) {
       g_globals->messagePersistence = delay;
       g_flags->infoShowing = 1;
-      SetLine(g_globals->infoText, true, delay * 1000);
+      SetLine(g_globals->infoText, true, delay * 1000, "info");
       shown = true;
     }
     PushHistory(g_settings->infoHistory, g_globals->infoText);
@@ -204,7 +206,7 @@ void StatusLevel(USHORT id, const char* text) {
     if (delay == 0) return;
     g_globals->messagePersistence = delay;
     g_flags->statusShowing = 1;
-    SetLine(g_globals->statusText, true, delay * 1000);
+    SetLine(g_globals->statusText, true, delay * 1000, "status");
   }
   RequestApply();
 }
@@ -229,6 +231,15 @@ void ClearMessageLine() {
     if (!RecordsReady()) return;
     g_flags->statusShowing = 0;
     SetLine(" ", false, 0);
+  }
+  RequestApply();
+}
+
+void SetMessageLineText(const char* text) {
+  {
+    std::lock_guard lock(messages::ReportLock());
+    if (!RecordsReady()) return;
+    SetLine(text ? text : "", false, 0, "status");
   }
   RequestApply();
 }

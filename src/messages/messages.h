@@ -36,6 +36,9 @@ void ReportInfoText(const char* text);
 void ReportStatusText(const char* text);
 USHORT ShowMessageBox(USHORT id, USHORT style, bool alarm);
 void ClearMessageLine();
+// Puts a text on the line without a level flag or persistence (" Ready!"): it stays until the
+// next report replaces it.
+void SetMessageLineText(const char* text);
 // Timer 12 of the status panel: the message line's persistence has run out.
 void MessageLineTimerExpired();
 

@@ -88,7 +88,7 @@ void StartupThread(void*) {
   CopyText(g_globals->statusText, " Ready!");
   // A start-up warning (a start directory that could not be opened) stays readable.
   if (!g_flags->errorShowing && !g_flags->warningShowing)
-    WinSetDlgItemText(g_windows->statusPanel, 1064, g_globals->statusText);
+    SetMessageLineText(g_globals->statusText);
   ReportProfileNote();
   EndWorkerThread(hab, queue);
 }

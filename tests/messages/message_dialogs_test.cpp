@@ -128,7 +128,9 @@ TEST_F(MessageDialogs, EachStyleHasItsButtonsAndEscAnswersTwo) {
     ClearSounds();
     EXPECT_EQ(ShowMessageBox(7088, c.style, false), c.result);
     EXPECT_EQ(found, c.buttons);
-    if (c.style != BOX_YESNO) EXPECT_TRUE(defaultButton) << "Ok and Enter are the default button";
+    if (c.style != BOX_YESNO) {
+      EXPECT_TRUE(defaultButton) << "Ok and Enter are the default button";
+    }
     EXPECT_TRUE(Tones().empty()) << "no alarm asked";
   }
 }

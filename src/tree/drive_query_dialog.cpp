@@ -44,8 +44,11 @@ class DriveQueryDialog : public QDialog {
   }
 
  protected:
-  // Esc closes as the system menu's Close does: the dialog goes away.
-  void reject() override { close(); }
+  // Esc ends the dialog as the system menu's Close does: it goes away, not just out of sight.
+  void done(int result) override {
+    QDialog::done(result);
+    deleteLater();
+  }
 
  private:
   QGroupBox* MakeGroup(const char* title, const Field* fields, std::size_t count) {

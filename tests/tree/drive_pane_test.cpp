@@ -1,5 +1,8 @@
 // The drive list 1204 and its pop-up menu 3020 as real widgets, and the drive thread it starts.
+#include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QTest>
 
@@ -8,6 +11,7 @@
 #include "tree/drive_pane.h"
 #include "tree/drive_thread.h"
 #include "tree/drives.h"
+#include "support/drive_fixtures.h"
 
 namespace {
 
@@ -193,6 +197,51 @@ TEST_F(DrivePaneTest, KeysMoveTheFocusBetweenThePanes) {
   panel_->setParent(nullptr);
   g_windows->buttonBar = nullptr;
   g_windows->fileContainer2 = nullptr;
+}
+
+// Answers the message box 5300 with the button of id once it shows; records the box's text.
+void AnswerBox(USHORT id, std::string* text) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, [poll, id, text] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || WinQueryWindowUShortId(w) != 5300) continue;
+      poll->stop();
+      poll->deleteLater();
+      for (QLabel* label : w->findChildren<QLabel*>())
+        if (label->text().contains("Format")) *text = label->text().toStdString();
+      if (auto* button = qobject_cast<QPushButton*>(WinWindowFromID(w, id))) button->click();
+      return;
+    }
+  });
+  poll->start(10);
+}
+
+// A diskette without a file system the machine knows: the question, and the window stays.
+TEST_F(DrivePaneTest, AnUnformattedDisketteAsksToFormatAndTheWindowStays) {
+  testing_support::DriveInfoFixture sys;  // a mount table that knows no file system on A:
+  drives_.MakeDir('C', "Work");
+  FileWindowData& w = windows_[0];
+  CopyText(w.directory, "C:\\Work");
+  ASSERT_EQ(DosSetCurrentDir("C:\\Work"), NO_ERROR);
+  struct Case {
+    USHORT answer;
+    size_t warnings;
+  } cases[] = {{7, 0}, {6, 1}};
+  for (const Case& c : cases) {
+    std::string question;
+    AnswerBox(c.answer, &question);
+    CopyText(w.selectedDrive, "A:\\");
+    List()->setCurrentRow(0);
+    QTest::keyClick(List(), Qt::Key_Return);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !question.empty() && w.busyMark == 0; })) << c.answer;
+    EXPECT_EQ(question, "Unknown media type or disk not formatted!\nFormat disk?");
+    EXPECT_STREQ(w.driveRoot, "C:\\") << c.answer;
+    EXPECT_STREQ(w.directory, "C:\\Work") << c.answer;
+    EXPECT_EQ(w.driveNumber, 3u);
+    EXPECT_STREQ(w.fileSystemName, "UNKNOWN");
+    ASSERT_EQ(Warnings().size(), c.warnings) << c.answer << (Warnings().empty() ? "" : Warnings()[0]);
+    if (c.warnings) EXPECT_EQ(Warnings()[0], "Formatting disks is not available in this version.");
+  }
 }
 
 }  // namespace

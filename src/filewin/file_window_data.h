@@ -60,4 +60,14 @@ struct FileWindowData {
   ULONG scanRequest;            // this load scans instead of taking the cache
   ULONG shownCount;             // the count the count static is to show (atomic access)
   ULONG countPosted;            // a count update is on its way to the GUI thread (atomic access)
+
+  // drives
+  char selectedDrive[4];           // "C:\": the drive last chosen in the drive list for this window
+  char treeDirectory[CCHMAXPATH];  // the directory selected in the window's tree
+  ULONG deviceAttributes;          // bit 0 not removable, bit 1 change line, bit 2 over 16 MB
+  LONG deviceType;
+  LONG mediaByte;                  // 0: no recognised medium
+  char fileSystemName[16];         // "FAT", "CDFS", "LAN" ...
+  std::atomic<USHORT> busyMark;    // DRIVE_BUSY while the drive or the rescan thread works on it
+  std::atomic<ULONG> driveRecovery;  // a failed drive change is falling back: no second fallback
 };

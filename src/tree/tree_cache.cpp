@@ -16,6 +16,7 @@
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
+#include "tree/drives.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"
 
@@ -36,7 +37,11 @@ bool IsDiskette(const FileWindowData* window) {
   return letter == 'A' || letter == 'B';
 }
 
-std::string VolumeLabel(const FileWindowData*) { return ""; }
+std::string VolumeLabel(const FileWindowData* window) {
+  char label[64];
+  QueryVolumeLabel(DriveNumberOfPath(window->driveRoot), label, sizeof label);
+  return label;
+}
 
 void KeyText(char* key, ULONG n) { std::snprintf(key, 12, "D%u", n); }
 

@@ -16,6 +16,7 @@
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
+#include "tree/drives.h"
 #include "tree/tree_cache.h"
 
 namespace {
@@ -149,23 +150,29 @@ void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
     SelectTreeRecord(window, window->selectedRecord);
     if (active && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, window->directory);
   });
-  if (!active || readFiles) ReadDirectory(window);
+  if (active) ShowWindowDrive(window, readFiles);
+  else ReadDirectory(window);
 }
 
 void RescanThread(void* argument) {
   auto* window = static_cast<FileWindowData*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) return;
-  window->operationCode = OP_DRIVE;
-  ULONG drive = ULONG((window->driveRoot[0] & ~0x20) - 'A' + 1);
-  if (DosSetDefaultDisk(drive) == NO_ERROR) {
+  if (!queue) {
+    WinTerminate(hab);
+    return;
+  }
+  // One drive change or rescan on a window at a time.
+  for (USHORT idle = 0; !window->busyMark.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
+  if (window->selectedDrive[0]) CopyText(window->driveRoot, FieldText(window->selectedDrive));
+  if (SelectDrive(window) == NO_ERROR) {
+    QueryWindowDirectory(window);
     DosSetPriority(PRTYS_THREAD, 1 /* idle time */, 31, 0);
     window->scanRequest = 1;
     LoadDriveTree(window, true);
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   }
-  window->operationCode = OP_IDLE;
+  window->busyMark = 0;
   WinDestroyMsgQueue(queue);
   WinTerminate(hab);
 }
@@ -337,6 +344,7 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
     HWND focus = g_windows->activeFileWindow;
     WinSendToGui([focus] { WinSetFocus(HWND_DESKTOP, focus); });
   }
+  ClassifyDrive(window);
   window->scanRequest = 0;
   return model != nullptr;
 }

@@ -45,6 +45,22 @@ TEST_F(DrivePaneTest, ListsTheMappedDrivesInLetterOrderAndHighlightsTheWindowsDr
   EXPECT_STREQ(w.selectedDrive, "X:\\");
 }
 
+TEST_F(DrivePaneTest, AWindowWhoseDirectoryIsGoneGoesToTheBootDrive) {
+  drives_.MakeDir('C', "Home");
+  ASSERT_EQ(DosSetCurrentDir("C:\\Home"), NO_ERROR);
+  FileWindowData& w = windows_[0];
+  CopyText(w.driveRoot, "X:\\");
+  CopyText(w.directory, "X:\\Deleted");
+  EXPECT_FALSE(ShowWindowDrive(&w, false));
+  ASSERT_FALSE(Warnings().empty());
+  EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
+  EXPECT_STREQ(w.selectedDrive, "C:\\");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "C:\\Home" && w.busyMark == 0; }))
+      << w.directory;
+  EXPECT_STREQ(w.driveRoot, "C:\\");
+  EXPECT_EQ(List()->currentItem()->text(), "C:");
+}
+
 TEST_F(DrivePaneTest, ArrowKeysChangeTheSelectedDriveOnlyAfterStartUp) {
   List()->setCurrentRow(0);
   CopyText(windows_[0].selectedDrive, "C:\\");

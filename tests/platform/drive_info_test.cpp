@@ -1,7 +1,9 @@
 // Drive information from the mount table, sysfs, udev label links and statvfs, on fixtures that
 // describe a USB stick, a fixed disk, network shares and a diskette.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <cstring>
 #include <filesystem>
@@ -304,6 +306,28 @@ TEST(DriveQueryDiskette, TheFatLayoutIsReadFromTheMountedImage) {
   EXPECT_EQ(p.usSectorsPerFAT, 9);
   EXPECT_EQ(p.usReservedSectors, 1);
   EXPECT_EQ(p.fsDeviceAttr & DEVATTR_GREATER16MB, 0);
+}
+
+
+// btrfs and its kind show an anonymous device number in the mount table; the source names the
+// device that holds them.
+TEST(DriveQueryAnonymousDevice, TheMountSourceNamesTheDevice) {
+  struct stat st {};
+  std::string device;
+  for (const char* candidate : {"/dev/loop0", "/dev/sda", "/dev/vda", "/dev/nvme0n1"})
+    if (stat(candidate, &st) == 0 && S_ISBLK(st.st_mode)) {
+      device = candidate;
+      break;
+    }
+  if (device.empty()) GTEST_SKIP() << "no block device on this machine to name as a mount source";
+  TempDrives drives("C");
+  DriveInfoFixture sys;
+  sys.AddDisk("disk0", major(st.st_rdev), minor(st.st_rdev), false, 400000000);
+  sys.AddMount(drives.Root('C'), 0, 33, "btrfs", device);
+  BIOSPARAMETERBLOCK p{};
+  ASSERT_EQ(DosQueryDeviceParameters("C:", &p), NO_ERROR);
+  EXPECT_EQ(p.bDeviceType, 5);
+  EXPECT_EQ(p.cLargeSectors, 400000000u);
 }
 
 }  // namespace

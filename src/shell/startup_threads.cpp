@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "shell/app_records.h"
 #include "shell/main_frame.h"
+#include "shell/pane_layout.h"
 #include "tree/drive_pane.h"
 
 namespace {
@@ -75,7 +76,9 @@ void StartupThread(void*) {
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
   if (!queue) return;
-  WinSendToGui([] { ArrangePanes(g_windows->client); });
+  AppendAboutItem(g_windows->frame);
+  StoreLayoutMetrics();
+  LayoutPanes(g_windows->activeFileWindow);
   while (!g_flags->initDone && !g_flags->closing) DosSleep(50);
   if (g_flags->closing) {
     EndWorkerThread(hab, queue);
@@ -83,7 +86,7 @@ void StartupThread(void*) {
   }
   WinSetFocus(HWND_DESKTOP, g_windows->fileContainer1);
   if (!g_settings->saveConfig || !RestoreWindowLayout(*g_settings, *g_globals)) ShowPanes();
-  WinSendToGui([] { ArrangePanes(g_windows->client); });
+  LayoutPanes(g_windows->activeFileWindow);
   EnableCloseItem(g_windows->frame);
   if (g_windows->coverWindow) PostDestroyCover();
   CopyText(g_globals->statusText, " Ready!");

@@ -13,6 +13,7 @@
 #include "filewin/file_window.h"
 #include "filewin/file_window_data.h"
 #include "filewin/status_panel.h"
+#include "messages/help.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
@@ -178,6 +179,9 @@ int RunProgram(int argc, char** argv) {
     ShowMessageBox(7012, BOX_ERROR, true);
     return 0;
   }
+
+  // Step 26: help. Without its library the program runs on without help.
+  StartHelp(*g_globals, g_windows->buttonBar->width() + 2 * frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
 
   // Step 27: the window-list entry.
   g_switchEntry = WinAddSwitchEntry({"Corvalin/2", SWL_VISIBLE, SWL_JUMPABLE, static_cast<ULONG>(getpid())});

@@ -33,6 +33,7 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 
 mkdir -p "$tmp/prog" "$tmp/c/data" "$tmp/cfg"
 cp "$program" "$tmp/prog/corvalin"
+cp "$(dirname "$program")/CORVALIN.HLP" "$tmp/prog/"  # the help library lives beside the program
 export CORVALIN_DRIVES="C=$tmp/c;D=$tmp/prog"
 export XDG_CONFIG_HOME="$tmp/cfg"
 unset CORVALIN

@@ -84,7 +84,9 @@ TEST(PaneLayoutArithmetic, HeightsFollowTheBarsAndTheMenu) {
     EXPECT_EQ(out.paneY, 71);
     EXPECT_EQ(out.drivePane, (PmRect{1, 71, 55, c.paneHeight}));
     EXPECT_EQ(out.statusPanel, (PmRect{1, 0, 792, 70}));
-    if (c.buttonBar) EXPECT_EQ(out.buttonBar, (PmRect{1, 70 + c.paneHeight + 1, 792, 32}));
+    if (c.buttonBar) {
+      EXPECT_EQ(out.buttonBar, (PmRect{1, 70 + c.paneHeight + 1, 792, 32}));
+    }
   }
 }
 

@@ -256,7 +256,9 @@ TEST_F(DrivePaneTest, AnUnformattedDisketteAsksToFormatAndTheWindowStays) {
     EXPECT_EQ(w.driveNumber, 3u);
     EXPECT_STREQ(w.fileSystemName, "UNKNOWN");
     ASSERT_EQ(Warnings().size(), c.warnings) << c.answer << (Warnings().empty() ? "" : Warnings()[0]);
-    if (c.warnings) EXPECT_EQ(Warnings()[0], "Formatting disks is not available in this version.");
+    if (c.warnings) {
+      EXPECT_EQ(Warnings()[0], "Formatting disks is not available in this version.");
+    }
   }
 }
 

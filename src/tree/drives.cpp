@@ -153,6 +153,16 @@ void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length) {
   buffer[n] = '\0';
 }
 
+char* FormatDriveBytes(std::uint64_t bytes, char* buffer) {
+  constexpr std::uint64_t kFieldLimit = 9'999'999'999ull;
+  if (bytes <= kFieldLimit) return FormatThousands(bytes, buffer);
+  const std::uint64_t mb = bytes >> 20;
+  const bool gb = mb > 9'999'999ull;
+  FormatThousands(gb ? bytes >> 30 : mb, buffer);
+  std::strcat(buffer, gb ? " GB" : " MB");
+  return buffer;
+}
+
 void ShowDriveSpace(ULONG driveNumber) {
   FSALLOCATE allocation{};
   APIRET rc;
@@ -171,8 +181,8 @@ void ShowDriveSpace(ULONG driveNumber) {
   char text[40];
   SetPanelText(1004, "Drive Used");
   SetPanelText(1006, "Drive Free");
-  SetPanelText(1032, FormatThousands(used, text));
-  SetPanelText(1036, FormatThousands(free, text));
+  SetPanelText(1032, FormatDriveBytes(used, text));
+  SetPanelText(1036, FormatDriveBytes(free, text));
 }
 
 void SelectDriveListItem(const char* drive) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The drive services every part of the program uses: making a window's drive current (falling
 // back to the drive of its directory when that fails), reading its directory, classifying a
 // drive, its volume label and its space. Callable from any thread.
@@ -23,6 +24,9 @@ void ClassifyDrive(FileWindowData* window);
 void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length);
 // Used and free bytes of the drive in the status panel.
 void ShowDriveSpace(ULONG driveNumber);
+// Bytes grouped by thousands while they fit the status panel's field (up to 9,999,999,999),
+// beyond that in whole MB, and beyond 9,999,999 MB in whole GB: today's disks would not fit.
+char* FormatDriveBytes(std::uint64_t bytes, char* buffer);
 // The drive number (1 = A:) a drive-form path names, 0 for none.
 ULONG DriveNumberOfPath(const char* path);
 

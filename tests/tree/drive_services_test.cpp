@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 // Drive selection with its fallback, the window directory with the Case rule, entering a
 // directory, classification and drive space, on temporary directories mapped as drives.
 #include <sys/statvfs.h>
@@ -166,15 +168,18 @@ TEST_F(DriveServices, ShowDriveSpaceShowsUsedAndFreeBytes) {
   const std::uint64_t free = std::uint64_t(vfs.f_bavail) * vfs.f_frsize;
   EXPECT_EQ(PanelText(1004), "Drive Used");
   EXPECT_EQ(PanelText(1006), "Drive Free");
-  // Grouped as " 1,234"; other programs may change the figures by a little between the reads.
-  auto value = [](const std::string& text) {
+  // Grouped as " 1,234", in MB or GB when the bytes would not fit the field; other programs
+  // may change the figures by a little between the reads.
+  std::uint64_t slack = 64ull << 20;
+  auto value = [&slack](const std::string& text) {
     EXPECT_EQ(text.substr(0, 1), " ") << text;
     std::string digits;
     for (char c : text)
-      if (c != ',' && c != ' ') digits += c;
-    return std::stoull(digits);
+      if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+    std::uint64_t unit = text.ends_with(" GB") ? 1ull << 30 : text.ends_with(" MB") ? 1ull << 20 : 1;
+    slack = std::max(slack, 2 * unit);
+    return std::stoull(digits) * unit;
   };
-  const std::uint64_t slack = 64ull << 20;
   const std::uint64_t shownUsed = value(PanelText(1032)), shownFree = value(PanelText(1036));
   EXPECT_LT(shownFree > free ? shownFree - free : free - shownFree, slack);
   EXPECT_LT(shownUsed > total - free ? shownUsed - (total - free) : (total - free) - shownUsed, slack);

@@ -1,0 +1,40 @@
+#pragma once
+// The complete command table of the dispatcher: every command the menu bar, the pop-up menus,
+// the accelerators, the button bar, the help bar and the status panel send, with what it does
+// for the active file window. Runs on the GUI thread.
+#include <functional>
+#include <span>
+
+#include "platform/os2types.h"
+#include "platform/pm.h"
+
+struct FileWindowData;
+
+using CommandHandler = bool (*)(USHORT command, FileWindowData& window);
+struct CommandEntry {
+  USHORT id;
+  CommandHandler handler;
+};
+std::span<const CommandEntry> CommandTable();
+
+// The dispatcher's body: acts on the active file window; true when it handled the command.
+bool RunCommandTable(USHORT command);
+// False for a command whose dialog or worker is not part of the program yet: it answers false
+// and does nothing, and the menus show it disabled.
+bool CommandAvailable(USHORT command);
+// As the client window hands commands on: only while the active file window has its record.
+bool ClientCommand(USHORT command);
+
+// Tests watch every command that reaches the dispatcher.
+void SetCommandObserver(std::function<void(USHORT command)> observer);
+
+// The focus moves only while the program holds it, so that it is never taken from another
+// application. Goes to the window's focus child when the window itself takes no focus.
+void SetFocusIfAllowed(HWND window);
+// True when the window's container has a selected record; otherwise warning 7134.
+bool HasSelection(FileWindowData* window);
+
+FileWindowData* ActiveFileWindowData();
+FileWindowData* OtherFileWindowData(const FileWindowData* window);
+// The busy mark of a window: non-zero while a drive, tree, file or drop worker runs on it.
+USHORT BusyMark(const FileWindowData& window);

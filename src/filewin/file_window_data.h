@@ -1,5 +1,6 @@
 #pragma once
 // The record of one file window (two instances, in the program's heap).
+#include <atomic>
 #include <cstdint>
 
 #include "platform/os2types.h"
@@ -7,6 +8,9 @@
 #include "settings/settings.h"
 
 struct FileRecord;
+struct TreeRecord;
+struct TreeRecords;
+class TreeModel;
 class FileListModel;
 
 // Long operation running on a file window.
@@ -43,4 +47,28 @@ struct FileWindowData {
   USHORT operationCode;
   APIRET readError;       // why the last read found no files (0: it could list the directory)
   APIRET startPathError;  // why the start directory of the command line was not taken
+  // tree
+  TreeModel* treeModel;         // the records the tree container shows
+  USHORT treeContainerId;       // 1310 or 1320
+  USHORT treeCountId;           // count static 1331 or 1332
+  ULONG directoryCount;         // the root counts as one
+  TreeRecord* directoryRecord;  // the record of the directory path
+  TreeRecord* selectedRecord;   // the record selected in the tree
+  TreeRecord* recentRecord;     // the record inserted last
+  TreeRecords* treeBuild;       // the tree a load is building, apart from the model
+  ULONG expandOnly;             // the load only re-expands: the file list stays
+  ULONG expandedMode;           // every record with children shown expanded
+  ULONG scanRequest;            // this load scans instead of taking the cache
+  std::atomic<ULONG> shownCount;    // the count the count static is to show
+  std::atomic<ULONG> countPosted;   // a count update is on its way to the GUI thread
+
+  // drives
+  char selectedDrive[4];           // "C:\": the drive last chosen in the drive list for this window
+  char treeDirectory[CCHMAXPATH];  // the directory selected in the window's tree
+  ULONG deviceAttributes;          // bit 0 not removable, bit 1 change line, bit 2 over 16 MB
+  LONG deviceType;
+  LONG mediaByte;                  // 0: no recognised medium
+  char fileSystemName[16];         // "FAT", "CDFS", "LAN" ...
+  std::atomic<USHORT> busyMark;    // DRIVE_BUSY while the drive or the rescan thread works on it
+  std::atomic<ULONG> driveRecovery;  // a failed drive change is falling back: no second fallback
 };

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "shell/app_records.h"
+#include "tree/drives.h"
 
 namespace {
 
@@ -184,10 +185,9 @@ void ReadDirectory(FileWindowData* window) {
   if (g_windows && g_flags && window->dialog && window->dialog == g_windows->activeFileWindow &&
       !g_flags->initDone && window->container)
     WinSetFocus(HWND_DESKTOP, window->container);
-  ShowDriveSpaceHook(window);
+  const ULONG drive = DriveNumberOfPath(window->directory);
+  ShowDriveSpace(drive ? drive : window->driveNumber);
 }
-
-void ShowDriveSpaceHook(FileWindowData*) {}
 
 void ShowCursoredFile(FileWindowData* window) {
   const FileRecord* record = window->currentRecord;

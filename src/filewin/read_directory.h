@@ -36,4 +36,3 @@ void ClearFileWindow(FileWindowData* window);
 void ShowCursoredFile(FileWindowData* window);
 // Scrolls the view so that the window's current record stands at the top.
 void ScrollToCursored(FileWindowData* window, QAbstractItemView* view);
-void ShowDriveSpaceHook(FileWindowData* window);

@@ -38,6 +38,9 @@ APIRET DosQueryCurrentDir(ULONG driveNumber, char* buffer, ULONG* length) {
   if (!length) return ERROR_INVALID_PARAMETER;
   int drive = driveNumber == 0 ? platform::CurrentDrive() : int(driveNumber);
   if (!Mapped(drive)) return ERROR_INVALID_DRIVE;
+  // Asking for the directory touches the drive: a root that is gone is a drive not ready.
+  struct stat root {};
+  if (stat(CurrentDriveMap().roots[drive - 1].c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) return ERROR_NOT_READY;
   std::string dir = platform::CurrentDirOf(drive);
   ULONG needed = ULONG(dir.size() + 1);
   if (!buffer || *length < needed) {

@@ -10,7 +10,7 @@ APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalMap);
 APIRET DosSetDefaultDisk(ULONG driveNumber);
 // Current directory of a drive (0 = the current drive), without drive letter and leading
 // backslash, as OS/2 reports it ("DIR\SUB", "" at the root). *length is the buffer size in,
-// the needed size out (ERROR_BUFFER_OVERFLOW when too small).
+// the needed size out (ERROR_BUFFER_OVERFLOW when too small). A drive whose root is gone answers 21.
 APIRET DosQueryCurrentDir(ULONG driveNumber, char* buffer, ULONG* length);
 // Sets the current directory of the drive the path names (or of the current drive).
 APIRET DosSetCurrentDir(const char* path);

@@ -108,6 +108,8 @@ constexpr MessageEntry kMessages[] = {
     // --- The program's own additions ---
     // The settings profile could not be read and was set aside; the program runs on defaults.
     {7163, "CORVALIN.INI was damaged and is kept as %s. Defaults are in use."},
+    // Formatting a diskette needs the disk formatter, which this version cannot start yet.
+    {7180, "Formatting disks is not available in this version."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

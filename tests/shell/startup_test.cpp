@@ -109,7 +109,6 @@ TEST(ProgramDirectory, WithoutTheVariableTheProgramsOwnDirectoryServes) {
 TEST(CommandLine, TakesUpToTwoPathsAndUpperCasesTheFirstCharacter) {
   TempDrives drives("C");
   drives.MakeDir('C', "data");
-  FileWindowData one{}, two{};
   std::string native = drives.Native('C', "data");
   std::string tooLong(300, 'x');
   struct Case {
@@ -124,8 +123,7 @@ TEST(CommandLine, TakesUpToTwoPathsAndUpperCasesTheFirstCharacter) {
       {{"corvalin", "c:\\" + tooLong}, "", ""},
   };
   for (const Case& c : cases) {
-    one = {};
-    two = {};
+    FileWindowData one{}, two{};
     std::vector<char*> argv;
     for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
     StoreCommandLinePaths(static_cast<int>(argv.size()), argv.data(), &one, &two);

@@ -1,0 +1,84 @@
+#include "tree/drive_thread.h"
+
+#include <cstring>
+
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/fixed_text.h"
+#include "platform/threads.h"
+#include "shell/app_records.h"
+#include "tree/drives.h"
+#include "tree/tree_scan.h"
+
+namespace {
+
+constexpr USHORT MSG_FORMAT_NOT_AVAILABLE = 7180;
+constexpr ULONG kDriveThreadStack = 0x8000;
+
+void EndWorkerThread(HAB hab, HMQ queue) {
+  WinDestroyMsgQueue(queue);
+  WinTerminate(hab);
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// The window stays on the drive of its directory path.
+void StayOnPreviousDrive(FileWindowData* window) {
+  CopyText(window->driveRoot, FieldText(window->directory).substr(0, 3));
+  SelectDrive(window);
+  QueryWindowDirectory(window);
+  ShowWindowDrive(window, false);
+}
+
+}  // namespace
+
+bool NeedsFormatQuestion(const FileWindowData* window) {
+  const char letter = Upper(window->driveRoot[0]);
+  return (letter == 'A' || letter == 'B') && std::strcmp(window->fileSystemName, "UNKNOWN") == 0 &&
+         window->mediaByte == 0;
+}
+
+bool FormatDiskette(char) {
+  ReportWarning(MSG_FORMAT_NOT_AVAILABLE);
+  return false;
+}
+
+bool StartDriveThread(FileWindowData* window) {
+  if (StartWorkerThread(DriveThread, window, kDriveThreadStack) != THREAD_START_FAILED) return true;
+  ShowMessageBox(MSG_THREAD_FAILED, BOX_WARNING, true);
+  return false;
+}
+
+void DriveThread(void* argument) {
+  auto* window = static_cast<FileWindowData*>(argument);
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) {
+    EndWorkerThread(hab, queue);
+    return;
+  }
+  // A thread started from inside another drive change (the boot-drive fallback) waits for the
+  // first to finish: one worker on a window at a time.
+  for (USHORT idle = 0; !window->busyMark.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
+  const bool readFiles = window->expandOnly == 0;
+  window->driveRoot[0] = Upper(window->driveRoot[0]);
+
+  const char letter = window->driveRoot[0];
+  bool proceed = true;
+  if (letter == 'A' || letter == 'B') {
+    ClassifyDrive(window);
+    if (NeedsFormatQuestion(window)) {
+      if (ShowMessageBox(MSG_FORMAT_QUESTION, BOX_YESNO, false) == MBID_YES) FormatDiskette(window->selectedDrive[0]);
+      StayOnPreviousDrive(window);
+      proceed = false;
+    }
+  }
+  if (proceed && SelectDrive(window) == NO_ERROR && QueryWindowDirectory(window) == NO_ERROR) {
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, -1, 0);
+    LoadDriveTree(window, readFiles);
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  }
+  window->expandOnly = 0;
+  window->busyMark = 0;
+  EndWorkerThread(hab, queue);
+}

@@ -1,0 +1,229 @@
+#include "tree/drives.h"
+
+#include <QListWidget>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/drive_info.h"
+#include "platform/drive_map.h"
+#include "platform/fixed_text.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "tree/drive_thread.h"
+
+namespace {
+
+constexpr USHORT MSG_NOT_READY = 7080;
+constexpr USHORT MSG_DRIVE_DATA = 7082;
+constexpr USHORT MSG_SELECT_ERROR = 7084;
+constexpr USHORT MSG_NOT_INSTALLED = 7241;
+constexpr USHORT MSG_PATH_NOT_FOUND = 7303;
+constexpr APIRET ERROR_DISK_CHANGE = 107;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Hard-error pop-ups off for the life of one drive access, on again on every path out.
+struct HardErrorsOff {
+  HardErrorsOff() { DosError(FERR_DISABLEHARDERR); }
+  ~HardErrorsOff() { DosError(FERR_ENABLEHARDERR); }
+};
+
+// Not installed: an unmapped letter here, a drive that went away on the first design.
+bool NotInstalled(APIRET rc) { return rc == ERROR_DISK_CHANGE || rc == ERROR_INVALID_DRIVE; }
+
+// The window returns to the drive of its directory path, once: while that runs, a second
+// failure reports but does not fall back again.
+void FallBackToDirectoryDrive(FileWindowData* window) {
+  ULONG expected = 0;
+  if (!window->driveRecovery.compare_exchange_strong(expected, 1)) return;
+  CopyText(window->driveRoot, FieldText(window->directory).substr(0, 3));
+  SelectDrive(window);
+  QueryWindowDirectory(window);
+  ShowWindowDrive(window, false);
+  window->driveRecovery = 0;
+}
+
+// "dir" with the case folded when the Case setting is off, but only where the folded path still
+// names the same directory: on a case-sensitive file system it would name another one, or none.
+std::string FoldedDirectory(const FileWindowData* window, const std::string& dir) {
+  if (!g_settings || g_settings->mixedCase != 0 || dir.empty()) return dir;
+  std::string lower = dir;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (lower == dir) return dir;
+  const std::string root(FieldText(window->driveRoot));
+  std::string asStored, folded;
+  struct stat a {}, b {};
+  if (platform::ToNativePath(root + dir, asStored) || platform::ToNativePath(root + lower, folded)) return dir;
+  if (stat(asStored.c_str(), &a) != 0 || stat(folded.c_str(), &b) != 0) return dir;
+  return (a.st_dev == b.st_dev && a.st_ino == b.st_ino) ? lower : dir;
+}
+
+void SetPanelText(USHORT id, const char* text) {
+  if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, id, text);
+}
+
+}  // namespace
+
+ULONG DriveNumberOfPath(const char* path) {
+  if (!path || path[1] != ':') return 0;
+  const char letter = Upper(path[0]);
+  return IsLetter(letter) ? ULONG(letter - 'A' + 1) : 0;
+}
+
+APIRET SelectDrive(FileWindowData* window) {
+  HardErrorsOff hardErrors;
+  window->driveRoot[0] = Upper(window->driveRoot[0]);
+  const char letter = window->driveRoot[0];
+  APIRET rc = IsLetter(letter) && window->driveRoot[1] == ':' ? DosSetDefaultDisk(ULONG(letter - 'A' + 1))
+                                                               : ERROR_INVALID_DRIVE;
+  if (rc == NO_ERROR) {
+    rc = DosQueryCurrentDisk(&window->driveNumber, &window->driveMap);
+    if (rc) ReportWarning(MSG_SELECT_ERROR);
+    return rc;
+  }
+  if (rc == ERROR_NOT_READY) ReportError(MSG_NOT_READY, true, 2);
+  else if (NotInstalled(rc)) ReportWarning(MSG_NOT_INSTALLED);
+  FallBackToDirectoryDrive(window);
+  return rc;
+}
+
+APIRET QueryWindowDirectory(FileWindowData* window) {
+  HardErrorsOff hardErrors;
+  // The window's own drive, not whichever drive another thread made current meanwhile.
+  const ULONG drive = DriveNumberOfPath(window->driveRoot);
+  char dir[CCHMAXPATH] = "";
+  ULONG length = sizeof dir;
+  APIRET rc = drive ? DosQueryCurrentDir(drive, dir, &length) : ERROR_INVALID_DRIVE;
+  if (rc == NO_ERROR && std::strlen(window->driveRoot) + std::strlen(dir) > CCHMAXPATH - 1)
+    rc = ERROR_FILENAME_EXCED_RANGE;
+  if (rc) {
+    if (rc == ERROR_NOT_READY) ReportWarning(MSG_NOT_READY);
+    else if (NotInstalled(rc)) ReportWarning(MSG_NOT_INSTALLED);
+    FallBackToDirectoryDrive(window);
+    if (window->container) WinSetFocus(HWND_DESKTOP, window->container);
+    return rc;
+  }
+  const std::string text = FoldedDirectory(window, dir);
+  CopyText(window->directory, std::string(FieldText(window->driveRoot)) + text);
+  return NO_ERROR;
+}
+
+bool EnterWindowDirectory(const char* path) {
+  HardErrorsOff hardErrors;
+  const APIRET rc = DosSetCurrentDir(path);
+  if (rc == NO_ERROR) return true;
+  if (rc == ERROR_NOT_READY) ReportWarning(MSG_NOT_READY);
+  else if (rc == ERROR_PATH_NOT_FOUND) ReportWarning(MSG_PATH_NOT_FOUND);
+  return false;
+}
+
+void ClassifyDrive(FileWindowData* window) {
+  const char name[3] = {Upper(window->driveRoot[0]), ':', '\0'};
+  HardErrorsOff hardErrors;
+  alignas(8) char buffer[1024];
+  std::memset(buffer, 0, 11);
+  ULONG length = sizeof buffer;
+  window->fileSystemName[0] = '\0';
+  if (DosQueryFSAttach(name, 0, FSAIL_QUERYNAME, buffer, &length) == NO_ERROR) {
+    const auto* answer = reinterpret_cast<const FSQBUFFER2*>(buffer);
+    const char* driver = answer->szName + answer->cbName + 1;
+    CopyText(window->fileSystemName, std::string_view(driver, strnlen(driver, 15)));
+  }
+  BIOSPARAMETERBLOCK parameters{};
+  DosQueryDeviceParameters(name, &parameters);
+  window->deviceAttributes = parameters.fsDeviceAttr;
+  window->deviceType = parameters.bDeviceType;
+  window->mediaByte = static_cast<signed char>(parameters.bMedia);
+}
+
+void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length) {
+  if (!buffer || length == 0) return;
+  buffer[0] = '\0';
+  HardErrorsOff hardErrors;
+  FSINFO info{};
+  if (DosQueryFSInfo(driveNumber, FSIL_VOLSER, &info, sizeof info) != NO_ERROR) return;
+  const std::size_t n = std::min<std::size_t>(strnlen(info.vol.szVolLabel, sizeof info.vol.szVolLabel), length - 1);
+  std::memcpy(buffer, info.vol.szVolLabel, n);
+  buffer[n] = '\0';
+}
+
+void ShowDriveSpace(ULONG driveNumber) {
+  FSALLOCATE allocation{};
+  APIRET rc;
+  {
+    HardErrorsOff hardErrors;
+    rc = DosQueryFSInfo(driveNumber, FSIL_ALLOC, &allocation, sizeof allocation);
+  }
+  if (rc) {
+    ReportError(MSG_DRIVE_DATA, true, 2);
+    return;
+  }
+  const std::uint64_t unit = std::uint64_t(allocation.cSectorUnit) * allocation.cbSector;
+  const std::uint64_t total = allocation.cUnit * unit;
+  const std::uint64_t free = allocation.cUnitAvail * unit;
+  const std::uint64_t used = total > free ? total - free : 0;
+  char text[40];
+  SetPanelText(1004, "Drive Used");
+  SetPanelText(1006, "Drive Free");
+  SetPanelText(1032, FormatThousands(used, text));
+  SetPanelText(1036, FormatThousands(free, text));
+}
+
+void SelectDriveListItem(const char* drive) {
+  if (!g_windows) return;
+  const std::string text(drive, strnlen(drive, 2));
+  if (g_windows->drivePane) WinSetWindowText(g_windows->drivePane, text.c_str());
+  HWND list = g_windows->driveList;
+  if (!list) return;
+  WinSendToGui([list, text] {
+    auto* box = qobject_cast<QListWidget*>(list);
+    if (!box) return;
+    const QList<QListWidgetItem*> found = box->findItems(QString::fromLatin1(text.c_str()), Qt::MatchFixedString);
+    if (found.isEmpty()) return;
+    // A selection made for a window is not a user's choice: no selection notification.
+    const bool blocked = box->blockSignals(true);
+    box->setCurrentItem(found.first());
+    box->blockSignals(blocked);
+  });
+}
+
+bool ShowWindowDrive(FileWindowData* window, bool readFiles) {
+  SelectDrive(window);
+  if (IsLetter(Upper(window->driveRoot[0])) && window->driveRoot[1] == ':') {
+    SelectDriveListItem(window->driveRoot);
+    CopyText(window->selectedDrive, FieldText(window->driveRoot));
+    if (!EnterWindowDirectory(window->directory)) {
+      StartBootDriveFallback(window);
+      return false;
+    }
+  }
+  if (readFiles) ReadDirectory(window);
+  return true;
+}
+
+void StartBootDriveFallback(FileWindowData* window) {
+  ULONG boot = g_globals ? g_globals->bootDrive : 0;
+  if (boot < 1 || boot > 26) boot = ULONG(platform::CurrentDriveMap().bootDrive);
+  const char root[4] = {char('A' + boot - 1), ':', '\\', '\0'};
+  CopyText(window->driveRoot, root);
+  CopyText(window->selectedDrive, root);
+  StartDriveThread(window);
+}
+
+FileWindowData* ActiveFileWindowData() {
+  if (g_windows && g_fileWindow2 && g_windows->activeFileWindow &&
+      g_windows->activeFileWindow == g_fileWindow2->dialog)
+    return g_fileWindow2;
+  return g_fileWindow1;
+}
+
+FileWindowData* OtherFileWindowData(const FileWindowData* window) {
+  return window == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The drive services every part of the program uses: making a window's drive current (falling
+// back to the drive of its directory when that fails), reading its directory, classifying a
+// drive, its volume label and its space. Callable from any thread.
+#include "filewin/file_window_data.h"
+
+// A window's busy mark while the drive or the rescan thread works on it.
+constexpr USHORT DRIVE_BUSY = 112;
+constexpr USHORT ID_DRIVE_PANE = 1200;
+constexpr USHORT ID_DRIVE_LIST = 1204;
+
+// Makes the window's drive root the default drive and reads the drive number and map into the
+// window. On failure reports it, falls back to the drive of the window's directory (once) and
+// answers the first failure's code.
+APIRET SelectDrive(FileWindowData* window);
+// The window's directory path becomes its drive root and the drive's current directory.
+APIRET QueryWindowDirectory(FileWindowData* window);
+// Makes the path current; false after reporting why not.
+bool EnterWindowDirectory(const char* path);
+// File-system name, device attributes, device type and media byte of the window's drive.
+void ClassifyDrive(FileWindowData* window);
+// The label of drive driveNumber (1 = A:), "" when it has none or cannot be read.
+void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length);
+// Used and free bytes of the drive in the status panel.
+void ShowDriveSpace(ULONG driveNumber);
+// The drive number (1 = A:) a drive-form path names, 0 for none.
+ULONG DriveNumberOfPath(const char* path);
+
+// The drive side of showing a window: its drive current and selected in the drive list, its
+// selected drive set, its directory entered. When the directory cannot be entered the window
+// is sent to the boot drive and the answer is false. Reads the files when readFiles is set.
+bool ShowWindowDrive(FileWindowData* window, bool readFiles);
+// The window goes to the root of the boot drive through the drive thread.
+void StartBootDriveFallback(FileWindowData* window);
+// Selects the item of a drive ("C:") in the drive list and shows it as the drive pane's text.
+void SelectDriveListItem(const char* drive);
+
+// The two file windows as the drive list sees them.
+FileWindowData* ActiveFileWindowData();
+FileWindowData* OtherFileWindowData(const FileWindowData* window);

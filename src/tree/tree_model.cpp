@@ -1,0 +1,169 @@
+#include "tree/tree_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "filewin/file_record.h"
+#include "platform/pm.h"
+
+namespace {
+
+bool CopyField(char (&field)[CCHMAXPATH], const char* text) {
+  std::size_t len = std::strlen(text);
+  if (len >= CCHMAXPATH) return false;
+  std::memcpy(field, text, len + 1);
+  return true;
+}
+
+std::unique_ptr<TreeRecord> MakeRecord(const char* name, const char* fullPath) {
+  auto record = std::make_unique<TreeRecord>();
+  if (!CopyField(record->name, name) || !CopyField(record->fullPath, fullPath)) return nullptr;
+  return record;
+}
+
+bool NameBefore(const std::unique_ptr<TreeRecord>& a, const std::unique_ptr<TreeRecord>& b) {
+  return CompareNameTexts(a->name, b->name) < 0;
+}
+
+void Renumber(TreeRecord* record) {
+  int row = 0;
+  for (auto& child : record->children) child->row = row++;
+}
+
+ULONG CountRecords(const TreeRecord* record) {
+  ULONG n = 1;
+  for (const auto& child : record->children) n += CountRecords(child.get());
+  return n;
+}
+
+}  // namespace
+
+TreeRecord* AppendTreeRecord(TreeRecords& tree, TreeRecord* parent, const char* name, const char* fullPath) {
+  if (!parent && tree.root) return nullptr;
+  auto record = MakeRecord(name, fullPath);
+  if (!record) return nullptr;
+  TreeRecord* raw = record.get();
+  ++tree.count;
+  if (!parent) {
+    tree.root = std::move(record);
+    return raw;
+  }
+  raw->parent = parent;
+  raw->row = int(parent->children.size());
+  parent->children.push_back(std::move(record));
+  return raw;
+}
+
+void SortChildren(TreeRecord* record) {
+  // Stable, so that names equal but for case keep the order they were found in.
+  std::stable_sort(record->children.begin(), record->children.end(), NameBefore);
+  Renumber(record);
+}
+
+void SortTreeRecords(TreeRecord* root) {
+  if (!root) return;
+  std::vector<TreeRecord*> stack{root};
+  while (!stack.empty()) {
+    TreeRecord* r = stack.back();
+    stack.pop_back();
+    SortChildren(r);
+    for (auto& child : r->children) stack.push_back(child.get());
+  }
+}
+
+TreeRecord* NextInPreOrder(const TreeRecord* record) {
+  if (!record) return nullptr;
+  if (!record->children.empty()) return record->children.front().get();
+  while (record->parent) {
+    const TreeRecord* parent = record->parent;
+    if (std::size_t(record->row) + 1 < parent->children.size()) return parent->children[record->row + 1].get();
+    record = parent;
+  }
+  return nullptr;
+}
+
+TreeModel::TreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+TreeModel::~TreeModel() = default;
+
+void TreeModel::Adopt(TreeRecords tree) {
+  beginResetModel();
+  std::swap(tree_, tree);
+  endResetModel();
+  // The old records go after the views have let go of them.
+}
+
+TreeRecord* TreeModel::Insert(TreeRecord* parent, const char* name, const char* fullPath) {
+  if (!parent) return nullptr;
+  auto record = MakeRecord(name, fullPath);
+  if (!record) return nullptr;
+  auto& kids = parent->children;
+  auto at = std::upper_bound(kids.begin(), kids.end(), record, NameBefore);
+  int row = int(at - kids.begin());
+  beginInsertRows(IndexOf(parent), row, row);
+  record->parent = parent;
+  TreeRecord* raw = record.get();
+  kids.insert(at, std::move(record));
+  Renumber(parent);
+  ++tree_.count;
+  endInsertRows();
+  return raw;
+}
+
+void TreeModel::Remove(TreeRecord* record) {
+  if (!record) return;
+  if (!record->parent) {
+    Clear();
+    return;
+  }
+  ULONG removed = CountRecords(record);
+  TreeRecord* parent = record->parent;
+  int row = record->row;
+  beginRemoveRows(IndexOf(parent), row, row);
+  parent->children.erase(parent->children.begin() + row);
+  Renumber(parent);
+  tree_.count -= removed;
+  endRemoveRows();
+}
+
+QModelIndex TreeModel::IndexOf(const TreeRecord* record) const {
+  if (!record) return {};
+  return createIndex(record->row, 0, const_cast<TreeRecord*>(record));
+}
+
+TreeRecord* TreeModel::RecordAt(const QModelIndex& index) {
+  return index.isValid() ? static_cast<TreeRecord*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (column != 0 || row < 0) return {};
+  if (!parent.isValid()) return row == 0 && tree_.root ? createIndex(0, 0, tree_.root.get()) : QModelIndex();
+  TreeRecord* p = RecordAt(parent);
+  if (std::size_t(row) >= p->children.size()) return {};
+  return createIndex(row, 0, p->children[row].get());
+}
+
+QModelIndex TreeModel::parent(const QModelIndex& child) const {
+  TreeRecord* r = RecordAt(child);
+  return r ? IndexOf(r->parent) : QModelIndex();
+}
+
+int TreeModel::rowCount(const QModelIndex& parent) const {
+  if (!parent.isValid()) return tree_.root ? 1 : 0;
+  if (parent.column() != 0) return 0;
+  return int(RecordAt(parent)->children.size());
+}
+
+int TreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool TreeModel::hasChildren(const QModelIndex& parent) const {
+  if (!parent.isValid()) return bool(tree_.root);
+  return !RecordAt(parent)->children.empty();
+}
+
+QVariant TreeModel::data(const QModelIndex& index, int role) const {
+  TreeRecord* r = RecordAt(index);
+  if (!r) return {};
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return DisplayText(r->name);
+  if (role == Qt::ToolTipRole) return DisplayText(r->fullPath);
+  return {};
+}

@@ -1,6 +1,5 @@
 #pragma once
 // The record of one file window (two instances, in the program's heap).
-#include <atomic>
 #include <cstdint>
 
 #include "platform/os2types.h"
@@ -59,8 +58,8 @@ struct FileWindowData {
   ULONG expandOnly;             // the load only re-expands: the file list stays
   ULONG expandedMode;           // every record with children shown expanded
   ULONG scanRequest;            // this load scans instead of taking the cache
-  std::atomic<ULONG> shownCount;    // the count the count static is to show
-  std::atomic<ULONG> countPosted;   // a count update is on its way to the GUI thread
+  ULONG shownCount;             // the count the count static is to show (atomic access)
+  ULONG countPosted;            // a count update is on its way to the GUI thread (atomic access)
 
   // drives
   char selectedDrive[4];           // "C:\": the drive last chosen in the drive list for this window

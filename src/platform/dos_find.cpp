@@ -44,6 +44,7 @@ struct Search {
   bool wild = false;
   bool matchAll = false;
   ULONG mask = 0;
+  std::uint32_t devMajor = 0, devMinor = 0;  // of the searched directory, for FIND_SAME_FILE_SYSTEM
   int dotsPending = 0;  // "." and ".." still to report
   std::atomic<bool> xattrs{true};  // cleared once the file system says it has none
   bool exactDone = false;
@@ -86,16 +87,23 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
   // Types the directory already tells keep excluded entries from costing a stat.
   if (dtype == DT_DIR && !(mask & FILE_DIRECTORY)) return false;
   if (dtype == DT_REG && (must & FILE_DIRECTORY)) return false;
+  const bool noFollow = mask & FIND_NOFOLLOW_LINKS;
+  if (noFollow && dtype == DT_LNK && (must & FILE_DIRECTORY)) return false;
 
   struct statx stx;
-  bool followed = true;
-  if (statx(s.dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+  bool followed = !noFollow;
+  if (noFollow) {
+    if (statx(s.dirFd, name, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
+      return false;
+  } else if (statx(s.dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
     // A link whose target is gone is listed as what it is.
     if (errno != ENOENT ||
         statx(s.dirFd, name, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
       return false;
     followed = false;
   }
+  if ((mask & FIND_SAME_FILE_SYSTEM) && (stx.stx_dev_major != s.devMajor || stx.stx_dev_minor != s.devMinor))
+    return false;
   FILESTATUS3 f;
   platform::FillFromStatx(stx, name, f);
   ULONG attr = f.attrFile;
@@ -257,6 +265,12 @@ APIRET OpenSearch(const char* spec, ULONG attributes, std::shared_ptr<Search>& o
     int err = errno;
     if (err == ENOENT || err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
     return ApiretFromErrno(err);
+  }
+  if (attributes & FIND_SAME_FILE_SYSTEM) {
+    struct statx own;
+    if (statx(s->dirFd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_TYPE, &own) != 0) return ApiretFromErrno(errno);
+    s->devMajor = own.stx_dev_major;
+    s->devMinor = own.stx_dev_minor;
   }
   if (s->wild) {
     s->dir = fdopendir(s->dirFd);

@@ -33,6 +33,12 @@ constexpr ULONG MUST_HAVE_SYSTEM = FILE_SYSTEM << 8;
 constexpr ULONG MUST_HAVE_DIRECTORY = FILE_DIRECTORY << 8;
 constexpr ULONG MUST_HAVE_ARCHIVED = FILE_ARCHIVED << 8;
 
+// Search controls above the attribute bits (DosFindFirst): a symbolic link is taken as itself,
+// never as the directory it names; entries on another file system than the searched directory
+// (mount points) are left out.
+constexpr ULONG FIND_NOFOLLOW_LINKS = 0x00010000;
+constexpr ULONG FIND_SAME_FILE_SYSTEM = 0x00020000;
+
 // Information levels.
 constexpr ULONG FIL_STANDARD = 1;
 constexpr ULONG FIL_QUERYFULLNAME = 5;

@@ -8,6 +8,9 @@
 
 // Writes the window's tree under its drive's application. Drives A: and B: are never written.
 void SaveTreeCache(FileWindowData* window);
+// The same for a tree still being built (root and its records); false when not written.
+struct TreeRecord;
+bool SaveTreeCache(FileWindowData* window, const TreeRecord* root);
 // Starts a thread that runs SaveTreeCache for the window; false (after message box 7040) when
 // it cannot be started.
 bool StartCacheWriter(FileWindowData* window);

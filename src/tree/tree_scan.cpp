@@ -1,12 +1,358 @@
 #include "tree/tree_scan.h"
 
-bool LoadDriveTree(FileWindowData*, bool) { return false; }
-void ScanDrive(FileWindowData*, bool) {}
-TreeRecord* InsertTreeRecord(FileWindowData*, TreeRecord*, const char*, const char*) { return nullptr; }
-void MirrorTree(USHORT) {}
-TreeRecord* FindTreeRecord(const TreeRecord*, const char*) { return nullptr; }
-TreeRecord* FindTreeRecord(USHORT, const char*) { return nullptr; }
-bool StartRescanThread(FileWindowData*) { return false; }
-void SelectTreeRecord(FileWindowData*, TreeRecord*) {}
-TreeModel* AttachTreeModel(FileWindowData*) { return nullptr; }
-void FormatDirectoryCount(ULONG, char* text) { text[0] = 0; }
+#include <QTreeView>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "filewin/file_record.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/drive_map.h"
+#include "platform/fixed_text.h"
+#include "platform/threads.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "tree/drives.h"
+#include "tree/tree_cache.h"
+
+namespace {
+
+// Directories only (read-only, hidden, system and archived ones too); a link to a directory is
+// not one, and the search stays on the drive's file system.
+constexpr ULONG kScanAttributes = MUST_HAVE_DIRECTORY | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM |
+                                  FILE_DIRECTORY | FILE_ARCHIVED | FIND_NOFOLLOW_LINKS | FIND_SAME_FILE_SYSTEM;
+
+bool IsActive(const FileWindowData* window) {
+  return g_windows && window->dialog && window->dialog == g_windows->activeFileWindow;
+}
+
+FileWindowData* OtherWindow(const FileWindowData* window) {
+  if (window == g_fileWindow1) return g_fileWindow2;
+  if (window == g_fileWindow2) return g_fileWindow1;
+  return nullptr;
+}
+
+FileWindowData* WindowOfContainer(USHORT containerId) {
+  for (FileWindowData* w : {g_fileWindow1, g_fileWindow2})
+    if (w && w->treeContainerId == containerId) return w;
+  return nullptr;
+}
+
+bool IsDiskette(const char* driveRoot) {
+  char letter = char(driveRoot[0] & ~0x20);
+  return letter == 'A' || letter == 'B';
+}
+
+QTreeView* ViewOf(const FileWindowData* window) { return qobject_cast<QTreeView*>(window->treeContainer); }
+
+void WriteCount(FileWindowData* window, ULONG count) {
+  if (!g_windows || !g_windows->treePane || !window->treeCountId) return;
+  char text[32];
+  FormatDirectoryCount(count, text);
+  WinSetDlgItemText(g_windows->treePane, window->treeCountId, text);
+}
+
+// The count static follows every directory found; updates that pile up while the GUI thread is
+// busy fold into one showing the newest count.
+void ShowCount(FileWindowData* window, ULONG count) {
+  std::atomic_ref<ULONG>(window->shownCount).store(count, std::memory_order_relaxed);
+  if (!g_windows || !g_windows->treePane) return;
+  if (std::atomic_ref<ULONG>(window->countPosted).exchange(1)) return;
+  WinPostToGui([window] {
+    std::atomic_ref<ULONG>(window->countPosted).store(0);
+    WriteCount(window, std::atomic_ref<ULONG>(window->shownCount).load(std::memory_order_relaxed));
+  });
+}
+
+void LowerAscii(char* text) {
+  for (; *text; ++text)
+    if (*text >= 'A' && *text <= 'Z') *text = char(*text + 32);
+}
+
+struct ScanContext {
+  FileWindowData* window;
+  bool keepCase;
+  FILEFINDBUF3 find;
+};
+
+// Depth-first: the children of parent, whose full path is path, each followed by its subtree.
+void ScanDirectory(ScanContext& c, TreeRecord* parent, std::string& path) {
+  const std::size_t base = path.size();
+  if (path.back() != '\\') path.push_back('\\');
+  const std::size_t stem = path.size();
+  path += "*.*";
+  HDIR handle = HDIR_CREATE;
+  ULONG count = 1;
+  std::memset(&c.find, 0, sizeof c.find);
+  APIRET rc = DosFindFirst(path.c_str(), &handle, kScanAttributes, &c.find, sizeof c.find, &count, FIL_STANDARD);
+  path.resize(stem);
+  if (rc != NO_ERROR) {
+    path.resize(base);
+    return;  // cannot be searched: stays without children
+  }
+  while (count == 1) {
+    const char* found = c.find.achName;
+    // A name with a backslash would read as a path of other directories.
+    if (found[0] != '.' && platform::IsNameUsable(found) && stem + c.find.cchName < CCHMAXPATH) {
+      char name[CCHMAXPATHCOMP];
+      std::memcpy(name, found, std::size_t(c.find.cchName) + 1);
+      path.append(name, c.find.cchName);
+      if (!c.keepCase) LowerAscii(name);
+      if (TreeRecord* record = InsertTreeRecord(c.window, parent, name, path.c_str())) {
+        ShowCount(c.window, ++c.window->directoryCount);
+        ScanDirectory(c, record, path);
+      }
+      path.resize(stem);
+    }
+    count = 1;
+    if (DosFindNext(handle, &c.find, sizeof c.find, &count) != NO_ERROR) break;
+  }
+  DosFindClose(handle);
+  path.resize(base);
+}
+
+void MarkExpanded(TreeRecord* root) {
+  for (TreeRecord* r = root; r; r = NextInPreOrder(r))
+    if (!r->children.empty()) r->expanded = true;
+}
+
+// Expands in the view every record that wants it, parents first.
+void ApplyExpansion(FileWindowData* window) {
+  QTreeView* view = ViewOf(window);
+  TreeModel* model = window->treeModel;
+  if (!view || !model || !model->Root()) return;
+  for (TreeRecord* r = model->Root(); r; r = NextInPreOrder(r))
+    if (r->expanded) view->expand(model->IndexOf(r));
+}
+
+bool MatchesPrefix(const char* name, const char* component, std::size_t n, bool ignoreCase) {
+  return ignoreCase ? strncasecmp(name, component, n) == 0 : std::strncmp(name, component, n) == 0;
+}
+
+void CopyTree(FileWindowData* target, TreeRecords& tree, TreeRecord* to, const TreeRecord* from) {
+  for (const auto& child : from->children) {
+    TreeRecord* copy = AppendTreeRecord(tree, to, child->name, child->fullPath);
+    if (!copy) continue;
+    ++target->directoryCount;
+    CopyTree(target, tree, copy, child.get());
+  }
+}
+
+// The model part of showing a loaded tree: the count, the selection, the files.
+void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
+  WinSendToGui([&] {
+    WriteCount(window, window->directoryCount);
+    window->selectedRecord = window->directoryRecord;
+    SelectTreeRecord(window, window->selectedRecord);
+    if (active && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, window->directory);
+  });
+  if (active) ShowWindowDrive(window, readFiles);
+  else ReadDirectory(window);
+}
+
+void RescanThread(void* argument) {
+  auto* window = static_cast<FileWindowData*>(argument);
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) {
+    WinTerminate(hab);
+    return;
+  }
+  // One drive change or rescan on a window at a time.
+  for (USHORT idle = 0; !window->busyMark.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
+  if (window->selectedDrive[0]) CopyText(window->driveRoot, FieldText(window->selectedDrive));
+  if (SelectDrive(window) == NO_ERROR) {
+    QueryWindowDirectory(window);
+    DosSetPriority(PRTYS_THREAD, 1 /* idle time */, 31, 0);
+    window->scanRequest = 1;
+    LoadDriveTree(window, true);
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  }
+  window->busyMark = 0;
+  WinDestroyMsgQueue(queue);
+  WinTerminate(hab);
+}
+
+}  // namespace
+
+void FormatDirectoryCount(ULONG count, char* text) { std::snprintf(text, 32, "%4u Directories", count); }
+
+TreeModel* AttachTreeModel(FileWindowData* window) {
+  if (window->treeModel) return window->treeModel;
+  WinSendToGui([window] {
+    if (window->treeModel) return;
+    QTreeView* view = ViewOf(window);
+    if (view) {
+      const USHORT id = WinQueryWindowUShortId(view);
+      if (id == 1310 || id == 1320) {
+        window->treeContainerId = id;
+        window->treeCountId = id == 1310 ? 1331 : 1332;
+      }
+    }
+    window->treeModel = new TreeModel(view);
+    if (view) view->setModel(window->treeModel);
+  });
+  return window->treeModel;
+}
+
+TreeRecord* InsertTreeRecord(FileWindowData* window, TreeRecord* parent, const char* name, const char* fullPath) {
+  TreeRecord* record = nullptr;
+  if (window->treeBuild) {
+    record = AppendTreeRecord(*window->treeBuild, parent, name, fullPath);
+  } else if (parent && window->treeModel) {
+    WinSendToGui([&] { record = window->treeModel->Insert(parent, name, fullPath); });
+  }
+  if (record) window->recentRecord = record;
+  return record;
+}
+
+void ScanDrive(FileWindowData* window, bool keepCase) {
+  TreeRecords* tree = window->treeBuild;
+  if (!tree || !tree->root) return;
+  const std::string drive(FieldText(window->driveRoot).substr(0, 2));
+  window->directoryCount = 1;
+  if (g_flags) g_flags->infoShowing = 1;
+  ReportStatusText(("Scanning Drive " + drive).c_str());
+  auto context = std::make_unique<ScanContext>();
+  context->window = window;
+  context->keepCase = keepCase;
+  std::string path(tree->root->fullPath);
+  ScanDirectory(*context, tree->root.get(), path);
+  ShowCount(window, window->directoryCount);
+  if (g_flags) g_flags->infoShowing = 0;
+  ClearMessageLine();
+}
+
+TreeRecord* FindTreeRecord(const TreeRecord* root, const char* fullPath) {
+  if (!root || !fullPath) return nullptr;
+  const char* slash = std::strrchr(fullPath, '\\');
+  const char* component = slash && slash[1] ? slash + 1 : fullPath;
+  const std::size_t n = std::strlen(component);
+  for (bool ignoreCase : {false, true}) {
+    for (const TreeRecord* r = root; r; r = NextInPreOrder(r)) {
+      if (!MatchesPrefix(r->name, component, n, ignoreCase)) continue;
+      if (ignoreCase ? strcasecmp(r->fullPath, fullPath) == 0 : std::strcmp(r->fullPath, fullPath) == 0)
+        return const_cast<TreeRecord*>(r);
+    }
+  }
+  for (const TreeRecord* r = root; r; r = NextInPreOrder(r))
+    if ((r->emphasis & (CRA_CURSORED | CRA_SELECTED)) == (CRA_CURSORED | CRA_SELECTED)) return const_cast<TreeRecord*>(r);
+  return nullptr;
+}
+
+TreeRecord* FindTreeRecord(USHORT containerId, const char* fullPath) {
+  FileWindowData* window = WindowOfContainer(containerId);
+  if (!window || !window->treeModel) return nullptr;
+  return FindTreeRecord(window->treeModel->Root(), fullPath);
+}
+
+void SelectTreeRecord(FileWindowData* window, TreeRecord* record) {
+  TreeModel* model = window->treeModel;
+  if (!model) return;
+  for (TreeRecord* r = model->Root(); r; r = NextInPreOrder(r)) r->emphasis &= ~(CRA_CURSORED | CRA_SELECTED);
+  if (!record) return;
+  record->emphasis |= CRA_CURSORED | CRA_SELECTED;
+  for (TreeRecord* r = record; r; r = r->parent) r->expanded = true;
+  if (QTreeView* view = ViewOf(window)) {
+    const QModelIndex index = model->IndexOf(record);
+    for (TreeRecord* r = record; r; r = r->parent) view->expand(model->IndexOf(r));
+    view->setCurrentIndex(index);
+    view->scrollTo(index);
+  }
+}
+
+void MirrorTree(USHORT sourceContainerId) {
+  FileWindowData* source = WindowOfContainer(sourceContainerId);
+  FileWindowData* target = source ? OtherWindow(source) : nullptr;
+  if (!target || !source->treeModel || !AttachTreeModel(target)) return;
+  WinSendToGui([&] {
+    const TreeRecord* sourceRoot = source->treeModel->Root();
+    if (!sourceRoot) return;
+    TreeRecords tree;
+    TreeRecord* root = AppendTreeRecord(tree, nullptr, sourceRoot->name, sourceRoot->name);
+    target->directoryCount = 1;
+    CopyTree(target, tree, root, sourceRoot);
+    SortTreeRecords(root);
+    root->expanded = true;
+    if (target->expandedMode) MarkExpanded(root);
+    TreeRecord* found = FindTreeRecord(root, target->directory);
+    target->treeModel->Adopt(std::move(tree));
+    target->directoryRecord = target->selectedRecord = found;
+    ApplyExpansion(target);
+    SelectTreeRecord(target, found);
+    WriteCount(target, target->directoryCount);
+  });
+}
+
+bool LoadDriveTree(FileWindowData* window, bool readFiles) {
+  if (!window) return false;
+  const std::string drive(FieldText(window->driveRoot).substr(0, 2));
+  const bool active = IsActive(window);
+  if (active && g_windows && g_windows->drivePane) WinSetWindowText(g_windows->drivePane, drive.c_str());
+  TreeModel* model = AttachTreeModel(window);
+  WinSendToGui([window] {
+    window->directoryRecord = window->selectedRecord = window->recentRecord = nullptr;
+    if (window->treeModel) window->treeModel->Clear();
+  });
+  if (!window->expandOnly) {
+    ClearFileWindow(window);
+    if (window->dialog) WinSetWindowText(window->dialog, "");
+    if (active && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, "Reading...");
+  }
+
+  TreeRecords tree;
+  window->treeBuild = &tree;
+  const bool diskette = IsDiskette(window->driveRoot);
+  bool mirror = false;
+  const bool keepCase = g_settings ? g_settings->mixedCase != 0 : true;
+  if (!window->scanRequest && !diskette) {
+    LoadTreeFromCache(window);
+  } else {
+    DosSetCurrentDir(window->driveRoot);
+    InsertTreeRecord(window, nullptr, window->driveRoot, window->driveRoot);
+    ScanDrive(window, keepCase);
+    FileWindowData* other = OtherWindow(window);
+    mirror = other && other->driveNumber == window->driveNumber;
+  }
+  if (!tree.root) {
+    // Never worse than the root alone.
+    InsertTreeRecord(window, nullptr, window->driveRoot, window->driveRoot);
+    window->directoryCount = 1;
+  }
+  SortTreeRecords(tree.root.get());
+  tree.root->expanded = true;
+  if (window->expandedMode) MarkExpanded(tree.root.get());
+  TreeRecord* found = FindTreeRecord(tree.root.get(), window->directory);
+  window->treeBuild = nullptr;
+  const bool save = window->scanRequest && !diskette;
+  if (save) SaveTreeCache(window, tree.root.get());
+
+  WinSendToGui([&] {
+    if (window->treeModel) {
+      window->treeModel->Adopt(std::move(tree));
+      window->directoryRecord = window->selectedRecord = found;
+      ApplyExpansion(window);
+    }
+  });
+  if (mirror) MirrorTree(window->treeContainerId);
+  ShowLoadedTree(window, active, readFiles);
+  if (g_windows && g_windows->activeFileWindow) {
+    HWND focus = g_windows->activeFileWindow;
+    WinSendToGui([focus] { WinSetFocus(HWND_DESKTOP, focus); });
+  }
+  ClassifyDrive(window);
+  window->scanRequest = 0;
+  return model != nullptr;
+}
+
+bool StartRescanThread(FileWindowData* window) {
+  if (StartWorkerThread(RescanThread, window, 0x8000) == THREAD_START_FAILED) {
+    ShowMessageBox(7040, BOX_WARNING, true);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,242 @@
+#include "tree/tree_cache.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/drive_map.h"
+#include "platform/fixed_text.h"
+#include "platform/profile.h"
+#include "platform/threads.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "tree/drives.h"
+#include "tree/tree_model.h"
+#include "tree/tree_scan.h"
+
+namespace {
+
+constexpr ULONG kLabelSize = 12;
+
+std::string AppName(const FileWindowData* window) {
+  ULONG drive = window->driveNumber;
+  if (drive < 1 || drive > 26) drive = ULONG((window->driveRoot[0] & ~0x20) - 'A' + 1);
+  std::string app = "Drive_";
+  app += char('A' + (drive - 1) % 26);
+  return app;
+}
+
+bool IsDiskette(const FileWindowData* window) {
+  char letter = char(window->driveRoot[0] & ~0x20);
+  return letter == 'A' || letter == 'B';
+}
+
+std::string VolumeLabel(const FileWindowData* window) {
+  char label[64];
+  QueryVolumeLabel(DriveNumberOfPath(window->driveRoot), label, sizeof label);
+  return label;
+}
+
+void KeyText(char* key, ULONG n) { std::snprintf(key, 12, "D%u", n); }
+
+std::string QueryText(HINI ini, const char* app, const char* key, ULONG max) {
+  std::vector<char> buffer(max, '\0');
+  PrfQueryProfileString(ini, app, key, "", buffer.data(), max);
+  return std::string(buffer.data());
+}
+
+// The directory of entry (the text before its last backslash, "C:" made "C:\") and its name.
+void SplitEntry(const std::string& entry, std::string& directory, std::string& name) {
+  std::size_t slash = entry.rfind('\\');
+  if (slash == std::string::npos) {
+    directory.clear();
+    name = entry;
+    return;
+  }
+  directory = entry.substr(0, slash);
+  if (directory.size() < 3) directory += '\\';
+  name = entry.substr(slash + 1);
+}
+
+void LowerAscii(std::string& text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+}
+
+// Places the entries "D1".. below the root in key order; answers the counter at the stop.
+ULONG Rebuild(FileWindowData* window, HINI ini, const char* app, TreeRecord* root, bool keepCase) {
+  const std::string driveRoot(FieldText(window->driveRoot));
+  TreeRecord* parent = root;
+  window->recentRecord = root;
+  ULONG counter = 1;
+  char key[12];
+  std::string directory, name;
+  for (;;) {
+    KeyText(key, counter);
+    const std::string entry = QueryText(ini, app, key, CCHMAXPATH);
+    if (entry.size() < 2) return counter;
+    if (entry.size() < 3 || strncasecmp(entry.c_str(), driveRoot.c_str(), 3) != 0) return 0;
+    SplitEntry(entry, directory, name);
+    if (name.empty()) return 0;
+    bool movedDown = false;
+    for (;;) {
+      const std::size_t have = std::strlen(parent->fullPath);
+      if (directory.size() == have && strcasecmp(directory.c_str(), parent->fullPath) == 0) break;
+      if (directory.size() > have) {
+        // Only the record placed last can be the parent of a deeper entry, and only once.
+        if (movedDown || parent == window->recentRecord) return counter;
+        parent = window->recentRecord;
+        movedDown = true;
+        if (window->expandedMode) parent->expanded = true;
+      } else if (directory.size() < have) {
+        if (!parent->parent) return counter;
+        parent = parent->parent;
+      } else {
+        return counter;
+      }
+    }
+    if (!keepCase) LowerAscii(name);
+    if (!InsertTreeRecord(window, parent, name.c_str(), entry.c_str())) return counter;
+    ++counter;
+  }
+}
+
+// Writes the records of root under the window's drive; false when nothing could be written.
+bool WriteTree(FileWindowData* window, const std::vector<std::string>& paths, const std::string& label) {
+  const std::string path = TreeCachePath();
+  HINI ini = PrfOpenProfile(g_globals ? g_globals->hab : 0, path.c_str());
+  if (!ini && platform::LastProfileOpenError() == platform::ProfileOpenError::Damaged) {
+    // A cache that cannot be read holds nothing worth keeping.
+    std::string native;
+    if (platform::ToNativePath(path, native) == NO_ERROR || platform::IsNativeAbsolute(path)) {
+      if (platform::IsNativeAbsolute(path)) native = path;
+      ::unlink(native.c_str());
+      ini = PrfOpenProfile(g_globals ? g_globals->hab : 0, path.c_str());
+    }
+  }
+  if (!ini) return false;
+  const std::string app = AppName(window);
+  PrfWriteProfileString(ini, app.c_str(), nullptr, nullptr);
+  if (paths.empty() || !PrfWriteProfileString(ini, app.c_str(), "D0", paths[0].c_str())) {
+    PrfCloseProfile(ini);
+    return false;
+  }
+  PrfWriteProfileString(ini, app.c_str(), "Volume", label.c_str());
+  char key[12];
+  for (ULONG i = 1; i < paths.size(); ++i) {
+    KeyText(key, i);
+    PrfWriteProfileString(ini, app.c_str(), key, paths[i].c_str());
+  }
+  ULONG count = ULONG(paths.size());
+  PrfWriteProfileData(ini, app.c_str(), "NumDirs", &count, sizeof count);
+  return PrfCloseProfile(ini) != 0;
+}
+
+void CacheWriterThread(void* argument) {
+  auto* window = static_cast<FileWindowData*>(argument);
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) return;
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 31, 0);
+  SaveTreeCache(window);
+  WinDestroyMsgQueue(queue);
+  WinTerminate(hab);
+}
+
+}  // namespace
+
+std::string TreeCachePath() {
+  std::string dir = g_globals ? std::string(FieldText(g_globals->programDirectory)) : std::string();
+  const bool native = platform::IsNativeAbsolute(dir) && (dir.empty() || dir[0] == '/');
+  const char sep = native ? '/' : '\\';
+  if (!dir.empty() && dir.back() == sep) dir.pop_back();
+  return dir + sep + "CORVALIN.DAT";
+}
+
+bool SaveTreeCache(FileWindowData* window, const TreeRecord* root) {
+  if (!window || !root || IsDiskette(window)) return false;
+  std::vector<std::string> paths;
+  for (const TreeRecord* r = root; r; r = NextInPreOrder(r)) paths.emplace_back(r->fullPath);
+  return WriteTree(window, paths, VolumeLabel(window));
+}
+
+void SaveTreeCache(FileWindowData* window) {
+  if (!window || !window->treeModel || IsDiskette(window)) return;
+  // The records belong to the GUI thread; their paths are taken there in one go.
+  std::vector<std::string> paths;
+  WinSendToGui([&] {
+    for (const TreeRecord* r = window->treeModel->Root(); r; r = NextInPreOrder(r)) paths.emplace_back(r->fullPath);
+  });
+  if (paths.empty()) return;
+  WriteTree(window, paths, VolumeLabel(window));
+}
+
+bool StartCacheWriter(FileWindowData* window) {
+  if (StartWorkerThread(CacheWriterThread, window, 0x8000) == THREAD_START_FAILED) {
+    ShowMessageBox(7040, BOX_WARNING, true);
+    return false;
+  }
+  return true;
+}
+
+void LoadTreeFromCache(FileWindowData* window) {
+  TreeRecords* tree = window->treeBuild;
+  if (!tree) return;
+  const bool keepCase = g_settings ? g_settings->mixedCase != 0 : true;
+  const std::string driveRoot(FieldText(window->driveRoot));
+  const std::string app = AppName(window);
+  bool fits = false;
+  HINI ini = PrfOpenProfile(g_globals ? g_globals->hab : 0, TreeCachePath().c_str());
+  if (ini) {
+    fits = true;
+    ULONG size = 0;
+    if (!PrfQueryProfileSize(ini, app.c_str(), "NumDirs", &size) || size != 4) fits = false;
+    std::string first;
+    if (fits) {
+      first = QueryText(ini, app.c_str(), "D1", CCHMAXPATH);
+      if (first.empty()) fits = false;
+    }
+    if (fits) {
+      const std::string current = VolumeLabel(window);
+      const std::string stored = QueryText(ini, app.c_str(), "Volume", kLabelSize);
+      // The first directory must still be there on this drive.
+      FILESTATUS3 status{};
+      const std::string probe = driveRoot.substr(0, 2) + (first.size() > 2 ? first.substr(2) : std::string());
+      if (DosQueryPathInfo(probe.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
+          !(status.attrFile & FILE_DIRECTORY))
+        fits = false;
+      if (fits && strcasecmp(current.c_str(), stored.c_str()) != 0) fits = false;
+    }
+    ULONG stored = 0;
+    if (fits) {
+      ULONG n = sizeof stored;
+      if (!PrfQueryProfileData(ini, app.c_str(), "NumDirs", &stored, &n) || n != 4) fits = false;
+    }
+    std::string rootPath;
+    if (fits) {
+      rootPath = QueryText(ini, app.c_str(), "D0", CCHMAXPATH);
+      if (strcasecmp(rootPath.c_str(), driveRoot.c_str()) != 0) fits = false;
+    }
+    if (fits) {
+      TreeRecord* root = InsertTreeRecord(window, nullptr, rootPath.c_str(), rootPath.c_str());
+      if (window->expandedMode) root->expanded = true;
+      const ULONG counter = Rebuild(window, ini, app.c_str(), root, keepCase);
+      if (counter == stored) window->directoryCount = stored;
+      else fits = false;
+    }
+    PrfCloseProfile(ini);
+  }
+  if (fits) return;
+  window->scanRequest = 1;
+  *tree = TreeRecords{};
+  window->recentRecord = nullptr;
+  DosSetCurrentDir(window->driveRoot);
+  InsertTreeRecord(window, nullptr, window->driveRoot, window->driveRoot);
+  ScanDrive(window, keepCase);
+}

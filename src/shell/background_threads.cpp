@@ -14,11 +14,13 @@
 #include "messages/messages.h"
 #include "platform/country.h"
 #include "platform/dos.h"
+#include "platform/drive_info.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "shell/app_records.h"
 #include "shell/command_table.h"
 #include "shell/config_sys.h"
+#include "tree/drives.h"
 
 namespace {
 
@@ -143,7 +145,10 @@ std::string SystemInfoRound(const AppGlobals& globals, int& toggle) {
       return {};
     text = std::string("  Swap:") + FormatThousands(status.cbFile, number);
   } else {
-    return {};  // the swap drive's free space comes with the drive information
+    FSALLOCATE allocation{};
+    if (DosQueryFSInfo(globals.swapDrive, FSIL_ALLOC, &allocation, sizeof allocation) != NO_ERROR) return {};
+    const std::uint64_t free = allocation.cUnitAvail * allocation.cSectorUnit * allocation.cbSector;
+    text = std::string("  Free: ") + FormatThousands(free, number);
   }
   toggle = toggle == 0 ? 1 : 0;
   SetMessageLineText(text.c_str());

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "filewin/file_list_model.h"
@@ -18,6 +19,11 @@
 #include "shell/background_threads.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
+#include "platform/dos.h"
+#include "platform/drive_info.h"
+#include "tree/drive_thread.h"
+#include "tree/drives.h"
+#include "tree/tree_scan.h"
 
 namespace {
 
@@ -32,6 +38,29 @@ bool IsFirstWindow(const FileWindowData& window) { return &window == g_fileWindo
 
 void LayoutPanesNow() {
   if (g_windows && g_windows->client) ArrangePanes(g_windows->client);
+}
+
+// --- drives and directories ---
+
+bool Rescan(USHORT, FileWindowData& window) {
+  StartRescanThread(&window);  // reports 7040 itself
+  return true;
+}
+
+// The tree is rebuilt in the other mode; the file list stays as it is.
+bool Expand(USHORT, FileWindowData& window) {
+  window.expandedMode = window.expandedMode ? 0 : 1;
+  window.expandOnly = 1;
+  if (!StartDriveThread(&window)) {
+    window.expandOnly = 0;
+    return false;
+  }
+  return true;
+}
+
+bool DriveTotals(USHORT, FileWindowData&) {
+  ShowDriveTotals();
+  return true;
 }
 
 // --- views, selection types and sorting ---
@@ -114,7 +143,7 @@ bool ToggleArrangement(USHORT, FileWindowData& window) {
 
 bool ResetLayout(USHORT, FileWindowData& window) {
   LayoutPanesNow();
-  window.operationCode = OP_IDLE;
+  window.busyMark = 0;
   return true;
 }
 
@@ -197,11 +226,11 @@ bool FocusFirstDialog(USHORT, FileWindowData&) {
 // Synonyms share a handler; rows are in the order of the menus they come from.
 constexpr CommandEntry kTable[] = {
     // drive and directory
-    {3024, NotAvailable}, {3044, NotAvailable},  // rescan thread
+    {3024, Rescan}, {3044, Rescan},
     {3026, NotAvailable},                        // drive query dialog 700
     {3028, NotAvailable}, {3030, NotAvailable}, {3034, NotAvailable},  // system tools
     {1124, NotAvailable}, {3032, NotAvailable},  // find dialog 2100
-    {3046, NotAvailable},                        // expand: drive thread
+    {3046, Expand},
     {3048, NotAvailable}, {3050, NotAvailable}, {3052, NotAvailable}, {3054, NotAvailable},
     {1108, NotAvailable},                        // directory dialog 2300
     {3056, NotAvailable},                        // directory information 3700
@@ -218,7 +247,7 @@ constexpr CommandEntry kTable[] = {
     {1118, NotAvailable}, {3074, NotAvailable},  // editor, viewer, print
     {3082, NotAvailable}, {3076, NotAvailable},  // file list
     {1008, NotAvailable}, {3120, NotAvailable},  // select all, deselect all
-    {1004, NotAvailable}, {1006, NotAvailable},  // drive totals
+    {1004, DriveTotals}, {1006, DriveTotals},
     // views, selection types, sorting
     {3094, TextView}, {3096, IconViews}, {3100, IconViews},
     {3098, NotAvailable},  // detail view
@@ -257,16 +286,52 @@ bool CommandAvailable(USHORT command) {
 
 void SetCommandObserver(std::function<void(USHORT)> observer) { g_observer = std::move(observer); }
 
-FileWindowData* ActiveFileWindowData() {
-  if (!g_windows || !g_windows->activeFileWindow) return nullptr;
-  return FileWindowDataOf(g_windows->activeFileWindow);
-}
+USHORT BusyMark(const FileWindowData& window) { return window.busyMark; }
 
-FileWindowData* OtherFileWindowData(const FileWindowData* window) {
-  return window == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
+void ShowDriveTotals() {
+  ULONG current = 0, map = 0;
+  if (DosQueryCurrentDisk(&current, &map) != NO_ERROR) {
+    ReportError(7084, true, 3);
+    return;
+  }
+  DosError(FERR_DISABLEHARDERR);
+  std::uint64_t total = 0, free = 0, used = 0;
+  for (int drive = 3; drive <= 26; ++drive) {
+    if (!(map & (1u << (drive - 1)))) continue;
+    char name[3] = {static_cast<char>('A' + drive - 1), ':', '\0'};
+    char attach[512];
+    ULONG length = sizeof attach;
+    APIRET rc = DosQueryFSAttach(name, 0, FSAIL_QUERYNAME, attach, &length);
+    if (rc == ERROR_INVALID_DRIVE || rc == ERROR_NOT_READY) continue;
+    BIOSPARAMETERBLOCK parameters{};
+    rc = DosQueryDeviceParameters(name, &parameters);
+    // A drive that cannot be opened for direct access (a network drive) counts.
+    const bool counts = rc != NO_ERROR || (parameters.fsDeviceAttr & DEVATTR_NONREMOVABLE);
+    if (!counts) continue;
+    FSALLOCATE allocation{};
+    if (DosQueryFSInfo(static_cast<ULONG>(drive), FSIL_ALLOC, &allocation, sizeof allocation) != NO_ERROR) continue;
+    const std::uint64_t unit = std::uint64_t(allocation.cSectorUnit) * allocation.cbSector;
+    const std::uint64_t driveTotal = allocation.cUnit * unit, driveFree = allocation.cUnitAvail * unit;
+    total += driveTotal;
+    free += driveFree;
+    used += driveTotal - driveFree;
+  }
+  DosError(FERR_ENABLEHARDERR);
+  const std::uint64_t totalKb = total >> 10, freeKb = free >> 10, usedKb = used >> 10;
+  const unsigned percent = totalKb ? static_cast<unsigned>(freeKb * 100 / totalKb) : 0;
+  char number[32], text[128];
+  HWND panel = g_windows ? g_windows->statusPanel : nullptr;
+  WinSetDlgItemText(panel, 1004, "Total Used");
+  std::snprintf(text, sizeof text, "%s%s", FormatThousands(usedKb, number), "KB");
+  WinSetDlgItemText(panel, 1032, text);
+  WinSetDlgItemText(panel, 1006, "Total Free");
+  std::snprintf(text, sizeof text, "%s%s", FormatThousands(freeKb, number), "KB");
+  WinSetDlgItemText(panel, 1036, text);
+  char totalText[32];
+  FormatThousands(totalKb, totalText);
+  std::snprintf(text, sizeof text, "%s%s%s%d%s ", "Total disk space: ", totalText, " KB - ", percent, "% free");
+  ReportInfoText(text);
 }
-
-USHORT BusyMark(const FileWindowData& window) { return window.operationCode; }
 
 bool RunCommandTable(USHORT command) {
   if (g_observer) g_observer(command);
@@ -277,7 +342,7 @@ bool RunCommandTable(USHORT command) {
 }
 
 bool ClientCommand(USHORT command) {
-  if (!ActiveFileWindowData()) return false;
+  if (!g_windows || !g_windows->activeFileWindow || !FileWindowDataOf(g_windows->activeFileWindow)) return false;
   return RunCommandTable(command);
 }
 

@@ -34,7 +34,7 @@ void SetFocusIfAllowed(HWND window);
 // True when the window's container has a selected record; otherwise warning 7134.
 bool HasSelection(FileWindowData* window);
 
-FileWindowData* ActiveFileWindowData();
-FileWindowData* OtherFileWindowData(const FileWindowData* window);
+// The all-drives totals of the status panel: fixed and network drives, not removable media.
+void ShowDriveTotals();
 // The busy mark of a window: non-zero while a drive, tree, file or drop worker runs on it.
 USHORT BusyMark(const FileWindowData& window);

@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "shell/app_records.h"
 #include "shell/command_table.h"
+#include "tree/drives.h"
 
 namespace {
 
@@ -100,8 +101,10 @@ bool SamePath(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The directory the window's tree shows selected; the file window's own until the tree keeps one.
-std::string_view TreeDirectory(const FileWindowData& window) { return FieldText(window.directory); }
+// The directory the window's tree shows selected (its own directory before the tree has one).
+std::string_view TreeDirectory(const FileWindowData& window) {
+  return window.treeDirectory[0] ? FieldText(window.treeDirectory) : FieldText(window.directory);
+}
 
 }  // namespace
 
@@ -210,7 +213,7 @@ void InitMenu(HWND menu, const FileWindowData& window) {
   SetMenuItemChecked(menu, 3098, view & CV_DETAIL);
   SetMenuItemChecked(menu, 3096, view & CV_NAME);
   SetMenuItemChecked(menu, 3100, view & CV_ICON);
-  SetMenuItemChecked(menu, 3046, false);  // the tree's expanded mode comes with the tree pane
+  SetMenuItemChecked(menu, 3046, window.expandedMode != 0);
   for (USHORT id : {3110, 3112, 3116, 3114, 3118}) SetMenuItemChecked(menu, id, window.sortKey == id);
   SetMenuItemChecked(menu, 3106, window.selectionType == 2);
   SetMenuItemChecked(menu, 3104, window.selectionType == 1);

@@ -22,6 +22,8 @@
 #include "shell/config_sys.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
+#include "tree/drives.h"
+#include "tree/tree_scan.h"
 
 namespace {
 
@@ -144,8 +146,9 @@ void WindowInitThread(void* argument) {
     std::string progress = (i == 0 ? "Initializing Window 1 - " : "Initializing Window 2 - ") +
                            std::string(FieldText(window->directory));
     WinSetDlgItemText(g_windows->coverWindow, 510, progress.c_str());
+    SelectDrive(window);
     g_windows->activeFileWindow = window->dialog;
-    ReadDirectory(window);
+    LoadDriveTree(window, true);
     if (window->readError && window->readError != ERROR_FILE_NOT_FOUND) ReportWarning(StartPathMessage(window->readError));
   }
   WinSetDlgItemText(g_windows->coverWindow, 510, "");

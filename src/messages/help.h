@@ -1,11 +1,30 @@
 #pragma once
-// Help panels by number.
-#include <functional>
-
+// Online help: the help instance for CORVALIN.HLP, the help commands and panels by number.
+// Main thread (the layer sends other threads' requests there).
 #include "platform/os2types.h"
 
-// Shows help panel panelId in the program's help window.
+struct AppGlobals;
+
+// Panels the program names directly.
+constexpr USHORT PANEL_USING_HELP = 14110;
+constexpr USHORT PANEL_KEYS_HELP = 14112;
+constexpr USHORT PANEL_PRODUCT_INFO = 14304;
+
+// Creates the help instance for the library in the program's install directory and ties it to
+// the main frame. Answers false, with no instance and HelpAvailable clear, when a string
+// resource, the library (missing or damaged) or the association fails; the caller shows 7052.
+bool InitHelp(AppGlobals& globals);
+// Destroys the instance, if there is one.
+void DestroyHelp();
+// The help window's first size.
+void SetHelpCoverPageSize(LONG width, LONG height);
+
+// Each does nothing while HelpAvailable is clear and reports 7056 when the help window refuses.
+void ShowHelpIndex();
+void ShowGeneralHelp();
+void ShowKeysHelp();
 void ShowHelpPanel(USHORT panelId);
 
-// Until the help window is built, a request goes to this handler (none: nothing is shown).
-void SetHelpPanelHandler(std::function<void(USHORT panelId)> handler);
+// The help commands 3156, 3158, 3160, 3162, 3166 and 14006 (and 1128, 14008: the help bar);
+// answers false for any other command.
+bool HelpCommand(USHORT command);

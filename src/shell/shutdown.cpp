@@ -8,6 +8,7 @@
 
 #include "filewin/file_window_data.h"
 #include "filewin/read_directory.h"
+#include "messages/help.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/dos_delete.h"
@@ -92,6 +93,7 @@ bool EmptyWorkDirectory(const char* workDirectory) {
 void ShutDown() {
   EmptyWorkDirectory(g_globals->workDirectory);
   RemoveWindowListEntry();
+  DestroyHelp();
   platform::AppHeap* heap = platform::ProgramHeap();
   platform::DeleteRecord(*heap, g_fileWindow1);
   platform::DeleteRecord(*heap, g_fileWindow2);

@@ -13,6 +13,7 @@
 #include "filewin/file_window.h"
 #include "filewin/file_window_data.h"
 #include "filewin/status_panel.h"
+#include "messages/help.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
@@ -160,6 +161,17 @@ int RunProgram(int argc, char** argv) {
   if (StartWorkerThread(WindowInitThread, g_fileWindow1, 0x8000) == THREAD_START_FAILED) {
     ShowMessageBox(7012, BOX_ERROR, true);
     return 0;
+  }
+
+  // Step 26: help. Without its library the program runs on without help.
+  if (InitHelp(*g_globals)) {
+    const int border = frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int standardWidth = g_windows->buttonBar->width() + 2 * border + 2;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int desktopHeight = screen ? screen->availableGeometry().height() : 768;
+    SetHelpCoverPageSize(standardWidth + 10, desktopHeight * 3 / 4);
+  } else {
+    ShowMessageBox(7052, BOX_OK, true);
   }
 
   // Step 27: the window-list entry.

@@ -1,0 +1,96 @@
+#include "messages/help.h"
+
+#include "messages/help_bar.h"
+#include "messages/messages.h"
+#include "platform/help_manager.h"
+#include "resources/help_table.h"
+#include "shell/app_records.h"
+#include "shell/program_directory.h"
+
+namespace {
+
+HWND Instance() { return g_windows ? static_cast<HWND>(g_windows->helpInstance) : nullptr; }
+
+bool Available() { return g_flags && g_flags->helpAvailable && Instance(); }
+
+void Request(ULONG message, std::uintptr_t param1 = 0, std::uintptr_t param2 = 0) {
+  if (!Available()) return;
+  if (WinSendHelpMessage(Instance(), message, param1, param2) != 0) ReportError(7056, true, 2);
+}
+
+void Drop(HWND instance) {
+  WinDestroyHelpInstance(instance);
+  g_windows->helpInstance = nullptr;
+}
+
+}  // namespace
+
+bool InitHelp(AppGlobals& globals) {
+  g_flags->helpAvailable = 0;
+  char title[15], library[15];
+  if (WinLoadString(globals.hab, nullptr, IDS_HELP_TITLE, sizeof title, title) == 0 ||
+      WinLoadString(globals.hab, nullptr, IDS_HELP_LIBRARY, sizeof library, library) == 0)
+    return false;
+
+  // The library is read from where the program is installed, even when the profile lives in
+  // the per-user directory.
+  const std::string libraryName = AppendPathName(globals.installDirectory, "CORVALIN.HLP");
+  HELPINIT init{};
+  init.cb = sizeof init;
+  init.ulReturnCode = 0;
+  init.pszTutorialName = nullptr;
+  init.phtHelpTable = LoadHelpTableResource(HELP_TABLE_ID);
+  init.pszHelpWindowTitle = "Corvalin/2 Help";
+  init.fShowPanelId = CMIC_HIDE_PANEL_ID;
+  init.pszHelpLibraryName = libraryName.c_str();
+
+  HWND instance = WinCreateHelpInstance(globals.hab, &init);
+  if (!instance) return false;
+  g_windows->helpInstance = instance;
+  if (init.ulReturnCode != 0) {
+    Drop(instance);
+    return false;
+  }
+  if (!WinAssociateHelpInstance(instance, g_windows->frame)) {
+    Drop(instance);
+    return false;
+  }
+  // The client answers the keys-help query; F1 and help buttons that the help window refuses
+  // are reported like the program's own requests.
+  WinSetKeysHelpPanel(g_windows->client, PANEL_KEYS_HELP);
+  WinSetHelpErrorHandler(instance, [](ULONG) { ReportError(7056, true, 2); });
+  g_flags->helpAvailable = 1;
+  return true;
+}
+
+void DestroyHelp() {
+  if (!g_windows || !g_windows->helpInstance) return;
+  if (g_flags) g_flags->helpAvailable = 0;
+  WinAssociateHelpInstance(Instance(), nullptr);
+  Drop(Instance());
+}
+
+void SetHelpCoverPageSize(LONG width, LONG height) {
+  if (!Available()) return;
+  HelpCoverPage page{0, 0, width, height};
+  WinSendHelpMessage(Instance(), HM_SET_COVERPAGE_SIZE, reinterpret_cast<std::uintptr_t>(&page));
+}
+
+void ShowHelpIndex() { Request(HM_HELP_INDEX); }
+void ShowGeneralHelp() { Request(HM_EXT_HELP); }
+void ShowKeysHelp() { Request(HM_KEYS_HELP); }
+void ShowHelpPanel(USHORT panelId) { Request(HM_DISPLAY_HELP, panelId, HM_RESOURCEID); }
+
+bool HelpCommand(USHORT command) {
+  switch (command) {
+    case 3156: ShowHelpIndex(); return true;
+    case 3158: ShowGeneralHelp(); return true;
+    case 3160: ShowHelpPanel(PANEL_USING_HELP); return true;
+    case 3162: ShowKeysHelp(); return true;
+    case 3166:
+    case 14006: ShowHelpPanel(PANEL_PRODUCT_INFO); return true;
+    case 1128: ShowHelpBar(); return true;
+    case 14008: HideHelpBar(); return true;
+    default: return false;
+  }
+}

@@ -13,6 +13,7 @@
 #include "filewin/file_window.h"
 #include "filewin/file_window_data.h"
 #include "filewin/read_directory.h"
+#include "messages/help.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
@@ -152,6 +153,8 @@ bool MessageHistoryCommand(USHORT, FileWindowData&) {
   return true;
 }
 
+bool Help(USHORT command, FileWindowData&) { return HelpCommand(command); }
+
 bool CloseCommand(USHORT, FileWindowData&) {
   if (g_flags->initDone && g_windows->frame) g_windows->frame->close();
   return true;
@@ -259,9 +262,8 @@ constexpr CommandEntry kTable[] = {
     {3138, MessageHistoryCommand},
     {1122, NotAvailable}, {3080, NotAvailable},  // filter dialog 2200
     {1126, NotAvailable}, {3146, NotAvailable},  // settings notebook 6000
-    {1128, NotAvailable}, {14008, NotAvailable},  // help bar
-    {3156, NotAvailable}, {3158, NotAvailable}, {3162, NotAvailable}, {3160, NotAvailable},
-    {3166, NotAvailable}, {14006, NotAvailable},  // help
+    {1128, Help}, {14008, Help},  // help bar
+    {3156, Help}, {3158, Help}, {3162, Help}, {3160, Help}, {3166, Help}, {14006, Help},
     {3200, NotAvailable},                         // about window
     {3174, CloseCommand},
     {3125, FocusPaneCommand}, {3126, FocusPaneCommand}, {3128, FocusPaneCommand},

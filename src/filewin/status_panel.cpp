@@ -1,10 +1,25 @@
 #include "filewin/status_panel.h"
 
-#include <QGridLayout>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <cstdlib>
+#include <cstring>
 
+#include "filewin/file_window_data.h"
+#include "filewin/file_window.h"
 #include "messages/messages.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "shell/commands.h"
+#include "shell/main_frame.h"
+#include "shell/pane_layout.h"
 
 namespace {
 
@@ -16,64 +31,267 @@ constexpr ButtonDef kButtons[] = {{1004, "Drive Used"}, {1006, "Drive Free"}, {1
                                   {1010, "~Name"},      {1012, "Size"},       {1014, "Date"},
                                   {1016, "Time"},       {1018, "~Attributes"}};
 
-// Field frame ids with their text ids, in the order of the middle row.
+// Field frames with their texts.
 struct FieldDef {
   USHORT frameId, textId;
   const char* accessibleName;
 };
-constexpr FieldDef kValueFields[] = {{1030, 1032, "Drive used"},   {1034, 1036, "Drive free"},
-                                     {1038, 1040, "Selected bytes"}, {1042, 1044, "File name"},
-                                     {1046, 1048, "File size"},     {1050, 1052, "File date"},
-                                     {1054, 1056, "File time"},     {1058, 1060, "File attributes"}};
-constexpr FieldDef kMessageLine = {1062, 1064, "Message line"};
-constexpr FieldDef kClockDate = {1072, 1074, "Date"};
-constexpr FieldDef kClockTime = {1076, 1078, "Time"};
+constexpr FieldDef kFields[] = {{1030, 1032, "Drive used"},     {1034, 1036, "Drive free"},
+                                {1038, 1040, "Selected bytes"}, {1042, 1044, "File name"},
+                                {1046, 1048, "File size"},      {1050, 1052, "File date"},
+                                {1054, 1056, "File time"},      {1058, 1060, "File attributes"},
+                                {1062, 1064, "Message line"},   {1072, 1074, "Date"},
+                                {1076, 1078, "Time"}};
+// The fields whose sunken frames the panel draws.
+constexpr USHORT kFramedFields[] = {1062, 1072, 1076, 1038, 1058, 1054, 1050, 1046, 1042, 1034, 1030};
 
-QLabel* MakeField(QWidget* panel, const FieldDef& def) {
-  auto* frame = new QFrame(panel);
-  frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  WinSetWindowId(frame, def.frameId);
-  auto* text = new QLabel(frame);
-  WinSetWindowId(text, def.textId);
-  text->setAccessibleName(def.accessibleName);
-  text->setTextFormat(Qt::PlainText);
-  auto* layout = new QHBoxLayout(frame);
-  layout->setContentsMargins(2, 0, 2, 0);
-  layout->addWidget(text);
-  return text;
+const QColor kPaleGrey(204, 204, 204);
+const QColor kDarkGrey(128, 128, 128);
+constexpr int kOuterBorder = 3;
+
+// "10.System Proportional.Normal": the size, then the face where this system has it.
+QFont PanelFontFrom(const char* setting, const QFont& base) {
+  QFont font = base;
+  if (!setting || !*setting) return font;
+  char* end = nullptr;
+  const long points = std::strtol(setting, &end, 10);
+  if (points > 0 && points < 72) font.setPointSize(static_cast<int>(points));
+  if (end && *end == '.') {
+    std::string face(end + 1);
+    if (auto dot = face.find('.'); dot != std::string::npos) face.resize(dot);
+    if (QFontDatabase::hasFamily(QString::fromStdString(face))) font.setFamily(QString::fromStdString(face));
+  }
+  return font;
+}
+
+bool Within(const QWidget* widget, const QWidget* ancestor) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (w == ancestor) return true;
+  return false;
+}
+
+void AddMenuItem(QMenu* menu, QWidget* owner, USHORT id, const char* text) {
+  MenuText t = MenuTextFromResource(text);
+  QAction* action = menu->addAction(t.keyText.isEmpty() ? t.label : t.label + '\t' + t.keyText);
+  action->setData(static_cast<uint>(id));
+  QObject::connect(action, &QAction::triggered, owner, [owner, id] { DispatchCommand(owner, id); });
+}
+
+QMenu* LoadSetupMenu(QWidget* owner) {
+  auto* menu = new QMenu(owner);
+  WinSetWindowId(menu, 3170);
+  menu->setTitle("Setup");
+  menu->setAccessibleName("Setup");
+  AddMenuItem(menu, owner, 3080, "Fi~lters...\tAlt+L");
+  AddMenuItem(menu, owner, 3146, "~Settings...\tAlt+S");
+  QMenu* windows = menu->addMenu("Windows");
+  windows->setAccessibleName("Windows");
+  AddMenuItem(windows, owner, 3152, "Horizontal\tCtrl+W");
+  AddMenuItem(windows, owner, 3153, "Reset\tShift+W");
+  AddMenuItem(menu, owner, 3135, "~OS/2\tAlt+O");
+  AddMenuItem(menu, owner, 3136, "DOS\tCtrl+O");
+  AddMenuItem(menu, owner, 3138, "Message History...");
+  return menu;
+}
+
+void FocusTreePane() {
+  if (!g_windows) return;
+  FileWindowData* data = FileWindowDataOf(g_windows->activeFileWindow);
+  HWND tree = data && data->treeContainer && data->treeContainer->isVisible() ? data->treeContainer : g_windows->treePane;
+  if (tree) tree->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace
 
+QAction* MenuItem(QMenu* menu, USHORT id) {
+  if (!menu) return nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->menu())
+      if (QAction* inner = MenuItem(action->menu(), id)) return inner;
+    if (!action->isSeparator() && !action->menu() && action->data().toUInt() == id) return action;
+  }
+  return nullptr;
+}
+
+bool SetMenuItemText(QMenu* menu, USHORT id, const char* text) {
+  QAction* action = MenuItem(menu, id);
+  if (!action) return false;
+  MenuText t = MenuTextFromResource(text);
+  action->setText(t.keyText.isEmpty() ? t.label : t.label + '\t' + t.keyText);
+  return true;
+}
+
 StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
-  setFrameStyle(QFrame::Panel | QFrame::Raised);
   setAccessibleName("Status panel");
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(3, 3, 3, 3);
-  grid->setSpacing(2);
-  int column = 0;
+  setFocusPolicy(Qt::ClickFocus);
+  if (g_settings) setFont(PanelFontFrom(g_settings->panelFont, font()));
+  setupMenu_ = LoadSetupMenu(this);
+
+  // The template: three rows sized for the font, columns laid out as the layout will.
+  const QFontMetrics fm = fontMetrics();
+  const int border = g_layout.border > 0 ? g_layout.border : 4;
+  const int fieldHeight = fm.height() + 4, buttonHeight = fm.height() + 8;
+  LayoutInput in;
+  in.border = border;
+  in.frameWidth = in.standardWidth = 792 + 2 * border + 2;
+  in.messageY = border + 1;
+  in.messageHeight = fieldHeight;
+  in.valueY = in.messageY + fieldHeight + 2;
+  in.valueHeight = fieldHeight;
+  in.headingY = in.valueY + fieldHeight + 2;
+  in.headingHeight = buttonHeight;
+  auto wide = [&fm](std::initializer_list<const char*> texts, int pad) {
+    int w = 0;
+    for (const char* t : texts) w = std::max(w, fm.horizontalAdvance(QString::fromUtf8(t)));
+    return w + pad;
+  };
+  // Wide enough for the titles and for ten-digit byte counts; the name column takes the rest.
+  in.usedWidth = wide({"Drive Used", "Total Used", "9,999,999,999"}, 10);
+  in.selectedWidth = wide({"Selected", "9,999,999,999"}, 8);
+  in.dateWidth = wide({"99-99-99"}, 14);
+  in.timeWidth = wide({"Attributes", "Time", "99:99"}, 12);
+  const int panelHeight = in.headingY + buttonHeight + border + 1;
+  resize(792, panelHeight);
+
   for (const ButtonDef& def : kButtons) {
     MenuText label = MenuTextFromResource(def.text);
     auto* button = new QPushButton(label.label, this);
     WinSetWindowId(button, def.id);
-    button->setFocusPolicy(Qt::NoFocus);
-    // The command dispatcher answers these; until it exists they do nothing, so say so.
-    button->setEnabled(false);
-    grid->addWidget(button, 0, column++);
+    button->setFocusPolicy(Qt::ClickFocus);
+    button->installEventFilter(this);
+    const USHORT id = def.id;
+    connect(button, &QPushButton::clicked, this, [this, id] { DispatchCommand(this, id); });
   }
-  column = 0;
-  for (const FieldDef& def : kValueFields) grid->addWidget(MakeField(this, def)->parentWidget(), 1, column++);
-  grid->addWidget(MakeField(this, kMessageLine)->parentWidget(), 2, 0, 1, 6);
-  grid->addWidget(MakeField(this, kClockDate)->parentWidget(), 2, 6);
-  grid->addWidget(MakeField(this, kClockTime)->parentWidget(), 2, 7);
+  for (const FieldDef& def : kFields) {
+    auto* frame = new QFrame(this);
+    WinSetWindowId(frame, def.frameId);
+    auto* text = new QLabel(this);
+    WinSetWindowId(text, def.textId);
+    text->setAccessibleName(def.accessibleName);
+    text->setTextFormat(Qt::PlainText);
+    text->setIndent(2);
+    if (def.textId == 1064) text->installEventFilter(this);
+  }
+  const PaneLayout layout = ComputePaneLayout(in);
+  for (const PlacedControl& c : layout.statusControls)
+    if (HWND w = WinWindowFromID(this, c.id)) WinSetWindowPos(w, nullptr, c.rect.x, c.rect.y, c.rect.cx, c.rect.cy, SWP_MOVE | SWP_SIZE);
+
   WinSetTimerHandler(this, [](USHORT id) {
     if (id == MESSAGE_LINE_TIMER) MessageLineTimerExpired();
   });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (now && Within(now, this))
+      SetActive(true);
+    else if (old && Within(old, this))
+      SetActive(false);
+  });
+}
+
+void StatusPanel::SetActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  update();
+}
+
+void DrawFieldFrame(HWND panel, QPainter& painter, USHORT id) {
+  HWND control = WinWindowFromID(panel, id);
+  if (!control) return;
+  const QRect r = control->geometry().adjusted(-1, -1, 0, 0);
+  painter.setPen(kDarkGrey);
+  painter.drawLine(r.topLeft(), r.topRight());
+  painter.drawLine(r.topLeft(), r.bottomLeft());
+  painter.setPen(Qt::white);
+  painter.drawLine(r.bottomLeft(), r.bottomRight());
+  painter.drawLine(r.topRight(), r.bottomRight());
+}
+
+void StatusPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = rect();
+  p.fillRect(r, kPaleGrey);
+  // Raised: light along the top and left; sunken: the other way round.
+  const QColor light = active_ ? Qt::white : kDarkGrey;
+  const QColor shade = active_ ? kDarkGrey : Qt::white;
+  for (int i = 0; i < kOuterBorder; ++i) {
+    const QRect e = r.adjusted(i, i, -i, -i);
+    p.setPen(light);
+    p.drawLine(e.topLeft(), e.topRight());
+    p.drawLine(e.topLeft(), e.bottomLeft());
+    p.setPen(shade);
+    p.drawLine(e.bottomLeft(), e.bottomRight());
+    p.drawLine(e.topRight(), e.bottomRight());
+  }
+  p.setPen(Qt::black);
+  p.drawRect(r.adjusted(kOuterBorder, kOuterBorder, -kOuterBorder - 1, -kOuterBorder - 1));
+  for (USHORT id : kFramedFields) DrawFieldFrame(this, p, id);
+}
+
+void StatusPanel::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) SetActive(isActiveWindow() && Within(QApplication::focusWidget(), this));
+}
+
+bool StatusPanel::PaneKey(QKeyEvent* event) {
+  if (event->modifiers() != Qt::AltModifier) return false;
+  if (event->key() == Qt::Key_Up) {
+    FocusTreePane();
+    return true;
+  }
+  if (event->key() == Qt::Key_Down) {
+    if (g_settings && g_settings->buttonBar && g_windows && g_windows->buttonBar) {
+      if (HWND first = WinWindowFromID(g_windows->buttonBar, 1104)) first->setFocus(Qt::OtherFocusReason);
+    } else {
+      FocusTreePane();
+    }
+    return true;
+  }
+  return false;
+}
+
+void StatusPanel::keyPressEvent(QKeyEvent* event) {
+  if (PaneKey(event)) return;
+  if (event->key() == Qt::Key_F1) setFocus(Qt::OtherFocusReason);  // help asks the panel
+  QFrame::keyPressEvent(event);
+}
+
+void StatusPanel::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+
+void StatusPanel::contextMenuEvent(QContextMenuEvent* event) {
+  QPoint at = event->globalPos();
+  if (event->reason() == QContextMenuEvent::Keyboard && g_windows && g_windows->frame) {
+    // Just inside the main frame's lower left corner.
+    HWND frame = g_windows->frame;
+    at = frame->mapToGlobal(QPoint(g_layout.border, frame->height() - g_layout.border - 1));
+  }
+  ShowSetupMenu(this, at.x(), at.y());
+  event->accept();
+}
+
+bool StatusPanel::eventFilter(QObject* watched, QEvent* event) {
+  // The buttons would take the arrow keys as focus moves of their own.
+  if (event->type() == QEvent::KeyPress && PaneKey(static_cast<QKeyEvent*>(event))) return true;
+  if (event->type() == QEvent::KeyRelease) return true;
+  if (event->type() == QEvent::MouseButtonDblClick && WinQueryWindowUShortId(qobject_cast<QWidget*>(watched)) == 1064 &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    ToggleCompactMode();
+    return true;
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void ShowSetupMenu(HWND owner, int x, int y) {
+  auto* panel = qobject_cast<StatusPanel*>(owner);
+  if (!panel) return;
+  QMenu* menu = panel->SetupMenu();
+  SetMenuItemText(menu, 3152, g_settings && g_settings->horizWindows == 1 ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
+  menu->setActiveAction(nullptr);
+  menu->popup(QPoint(x, y));  // popup keeps the menu on screen
 }
 
 HWND LoadStatusPanel(HWND client) {
   auto* panel = new StatusPanel(client);
   WinSetWindowId(panel, 1000);
+  if (g_windows) g_windows->setupMenu = panel->SetupMenu();
   panel->hide();
   return panel;
 }

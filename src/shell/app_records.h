@@ -43,7 +43,7 @@ struct AppFlags {
 };
 
 // Window modes of the main frame.
-enum : ULONG { WindowModeNormal = 0, WindowModeCompact = 1, WindowModeMaximized = 2, WindowModeMinimized = 3 };
+enum : ULONG { WindowModeMinimized = 0, WindowModeCompact = 1, WindowModeNormal = 2, WindowModeMaximized = 4 };
 
 struct AppGlobals {
   USHORT cb;

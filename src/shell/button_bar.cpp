@@ -1,14 +1,47 @@
 #include "shell/button_bar.h"
 
 #include <QFrame>
+#include <QPushButton>
+
+#include "shell/commands.h"
+#include "shell/pane_layout.h"
+
+namespace {
+
+struct ButtonDef {
+  USHORT id;
+  const char* text;
+};
+constexpr ButtonDef kButtons[] = {{1104, "~OS/2"},    {1106, "DOS"},      {1108, "Di~r Mod"}, {1110, "E~xec"},
+                                  {1113, "~Edit"},    {1114, "~Copy"},    {1116, "~Move"},    {1118, "~Print"},
+                                  {1120, "Delete"},   {1122, "Fi~lter"},  {1124, "~Find"},    {1126, "~Settings"},
+                                  {1128, "~Help"}};
+static_assert(std::size(kButtons) == kBarButtonIds.size());
+
+}  // namespace
 
 HWND LoadButtonBar(HWND client) {
   auto* bar = new QFrame(client);
   WinSetWindowId(bar, 1100);
   bar->setAccessibleName("Button bar");
   bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  bar->setFixedHeight(30);
-  bar->resize(kButtonBarWidth, 30);
+  bar->setAutoFillBackground(true);
+  // The template: buttons as high as the font needs, spread over the bar's width.
+  const int buttonHeight = bar->fontMetrics().height() + 10;
+  const int barHeight = buttonHeight + 6;
+  bar->resize(kButtonBarWidth, barHeight);
+  int start = 0, step = 0;
+  SpreadButtons(kButtonBarWidth, static_cast<int>(std::size(kButtons)), &start, &step);
+  int i = 0;
+  for (const ButtonDef& def : kButtons) {
+    MenuText text = MenuTextFromResource(def.text);
+    auto* button = new QPushButton(text.label, bar);
+    WinSetWindowId(button, def.id);
+    button->setFocusPolicy(Qt::TabFocus);
+    WinSetWindowPos(button, nullptr, start + i++ * step, 3, step, buttonHeight, SWP_MOVE | SWP_SIZE);
+    const USHORT id = def.id;
+    QObject::connect(button, &QPushButton::clicked, bar, [bar, id] { DispatchCommand(bar, id); });
+  }
   bar->hide();
   return bar;
 }

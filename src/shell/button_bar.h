@@ -1,5 +1,5 @@
 #pragma once
-// The button bar (dialog 1100) across the top of the client.
+// The button bar (dialog 1100) across the top of the client: thirteen command buttons.
 #include "platform/pm.h"
 
 // The bar's width sets the frame's standard width.

@@ -20,6 +20,10 @@
 #include "shell/background_threads.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
+#include "shell/about_window.h"
+#include "shell/pane_layout.h"
+#include "filewin/status_panel.h"
+#include <QMenu>
 #include "platform/dos.h"
 #include "platform/drive_info.h"
 #include "tree/drive_thread.h"
@@ -38,7 +42,7 @@ void FocusBack(FileWindowData& window) { SetFocusIfAllowed(window.dialog); }
 bool IsFirstWindow(const FileWindowData& window) { return &window == g_fileWindow1; }
 
 void LayoutPanesNow() {
-  if (g_windows && g_windows->client) ArrangePanes(g_windows->client);
+  if (g_windows) LayoutPanes(g_windows->activeFileWindow);
 }
 
 // --- drives and directories ---
@@ -135,8 +139,8 @@ bool SortNone(USHORT command, FileWindowData& window) {
 bool ToggleArrangement(USHORT, FileWindowData& window) {
   g_settings->horizWindows = g_settings->horizWindows ? 0 : 1;
   // The item names the arrangement it switches to.
-  if (g_windows->setupMenu)
-    SetMenuItemText(g_windows->setupMenu, 3152, g_settings->horizWindows ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
+  SetMenuItemText(qobject_cast<QMenu*>(g_windows->setupMenu), 3152,
+                  g_settings->horizWindows ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
   LayoutPanesNow();
   FocusBack(window);
   return true;
@@ -145,6 +149,7 @@ bool ToggleArrangement(USHORT, FileWindowData& window) {
 bool ResetLayout(USHORT, FileWindowData& window) {
   LayoutPanesNow();
   window.busyMark = 0;
+  window.operationCode = OP_IDLE;
   return true;
 }
 
@@ -155,12 +160,18 @@ bool MessageHistoryCommand(USHORT, FileWindowData&) {
 
 bool Help(USHORT command, FileWindowData&) { return HelpCommand(command); }
 
+bool AboutCommand(USHORT, FileWindowData&) {
+  ShowAboutWindow();
+  return true;
+}
+
 bool CloseCommand(USHORT, FileWindowData&) {
   if (g_flags->initDone && g_windows->frame) g_windows->frame->close();
   return true;
 }
 
-// The first control of a pane that takes the focus, or the pane itself.
+}  // namespace
+
 HWND FocusChild(HWND pane) {
   if (!pane) return nullptr;
   if (pane->focusPolicy() != Qt::NoFocus) return pane;
@@ -170,6 +181,8 @@ HWND FocusChild(HWND pane) {
   }
   return pane;
 }
+
+namespace {
 
 void FocusDirectly(HWND pane) {
   if (HWND target = FocusChild(pane)) WinSetFocus(HWND_DESKTOP, target);
@@ -264,7 +277,7 @@ constexpr CommandEntry kTable[] = {
     {1126, NotAvailable}, {3146, NotAvailable},  // settings notebook 6000
     {1128, Help}, {14008, Help},  // help bar
     {3156, Help}, {3158, Help}, {3162, Help}, {3160, Help}, {3166, Help}, {14006, Help},
-    {3200, NotAvailable},                         // about window
+    {3200, AboutCommand},
     {3174, CloseCommand},
     {3125, FocusPaneCommand}, {3126, FocusPaneCommand}, {3128, FocusPaneCommand},
     {3130, FocusPaneCommand}, {3132, FocusPaneCommand}, {3134, FocusPaneCommand},
@@ -288,7 +301,8 @@ bool CommandAvailable(USHORT command) {
 
 void SetCommandObserver(std::function<void(USHORT)> observer) { g_observer = std::move(observer); }
 
-USHORT BusyMark(const FileWindowData& window) { return window.busyMark; }
+// The drive and tree workers mark a window in busyMark, the file operations in operationCode.
+USHORT BusyMark(const FileWindowData& window) { return window.busyMark ? window.busyMark.load() : window.operationCode; }
 
 void ShowDriveTotals() {
   ULONG current = 0, map = 0;
@@ -344,13 +358,10 @@ bool RunCommandTable(USHORT command) {
 }
 
 bool ClientCommand(USHORT command) {
-  if (!g_windows || !g_windows->activeFileWindow || !FileWindowDataOf(g_windows->activeFileWindow)) return false;
-  return RunCommandTable(command);
-}
-
-void SetFocusIfAllowed(HWND window) {
-  if (!window || !g_flags || !g_flags->appActive) return;
-  WinSetFocus(HWND_DESKTOP, FocusChild(window));
+  if (!g_windows) return false;
+  if (auto* client = qobject_cast<ClientWindow*>(g_windows->client)) return client->Command(command);
+  if (!FileWindowDataOf(g_windows->activeFileWindow)) return false;
+  return DispatchCommand(g_windows->client, command);
 }
 
 bool HasSelection(FileWindowData* window) {

@@ -7,6 +7,7 @@
 
 #include "platform/os2types.h"
 #include "platform/pm.h"
+#include "shell/commands.h"  // DispatchCommand, SetFocusIfAllowed
 
 struct FileWindowData;
 
@@ -17,20 +18,19 @@ struct CommandEntry {
 };
 std::span<const CommandEntry> CommandTable();
 
-// The dispatcher's body: acts on the active file window; true when it handled the command.
+// The dispatcher's body (DispatchCommand): acts on the active file window; true when it
+// handled the command.
 bool RunCommandTable(USHORT command);
 // False for a command whose dialog or worker is not part of the program yet: it answers false
 // and does nothing, and the menus show it disabled.
 bool CommandAvailable(USHORT command);
-// As the client window hands commands on: only while the active file window has its record.
+// The client window's command handling (menus and accelerators): only while the active file
+// window has its record.
 bool ClientCommand(USHORT command);
 
 // Tests watch every command that reaches the dispatcher.
 void SetCommandObserver(std::function<void(USHORT command)> observer);
 
-// The focus moves only while the program holds it, so that it is never taken from another
-// application. Goes to the window's focus child when the window itself takes no focus.
-void SetFocusIfAllowed(HWND window);
 // True when the window's container has a selected record; otherwise warning 7134.
 bool HasSelection(FileWindowData* window);
 
@@ -38,3 +38,5 @@ bool HasSelection(FileWindowData* window);
 void ShowDriveTotals();
 // The busy mark of a window: non-zero while a drive, tree, file or drop worker runs on it.
 USHORT BusyMark(const FileWindowData& window);
+// The first control of a pane that takes the focus, or the pane itself.
+HWND FocusChild(HWND pane);

@@ -1,34 +1,124 @@
 #include "shell/cover_window.h"
 
-#include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 #include "platform/fixed_text.h"
+#include "resources/artwork.h"
 #include "shell/app_records.h"
+#include "shell/pane_layout.h"
 
-HWND LoadCoverWindow(HWND client) {
-  auto* cover = new QFrame(client);
-  WinSetWindowId(cover, 500);
-  cover->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  cover->setAutoFillBackground(true);
-  cover->setAccessibleName("Corvalin/2 is starting");
-  auto* layout = new QVBoxLayout(cover);
-  auto* title = new QLabel("Corvalin/2", cover);
-  QFont big = title->font();
-  big.setPointSize(big.pointSize() * 2);
-  big.setBold(true);
-  title->setFont(big);
-  title->setAlignment(Qt::AlignCenter);
-  layout->addWidget(title);
-  auto* version = new QLabel(g_globals ? DisplayText(FieldText(g_globals->versionText)) : QString(), cover);
-  version->setAlignment(Qt::AlignCenter);
-  layout->addWidget(version);
-  auto* progress = new QLabel(cover);
+namespace {
+
+SWP PosOf(HWND window) {
+  SWP swp{};
+  WinQueryWindowPos(window, &swp);
+  return swp;
+}
+
+QSize SizeOf(QWidget* w) { return w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint(); }
+
+void PlaceAt(QWidget* w, int x, int y) {
+  const QSize s = SizeOf(w);
+  WinSetWindowPos(w, nullptr, x, y, s.width(), s.height(), SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+}
+
+QLabel* PictureLabel(QWidget* parent, USHORT id, const char* name) {
+  auto* label = new QLabel(parent);
+  WinSetWindowId(label, id);
+  label->setPixmap(LoadBitmap(id));
+  label->setAccessibleName(name);
+  label->resize(label->sizeHint());
+  return label;
+}
+
+}  // namespace
+
+CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
+  WinSetWindowId(this, 500);
+  setAccessibleName("Corvalin/2 is starting");
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(204, 204, 204));
+  setPalette(p);
+
+  auto* picture = new QPushButton(this);
+  WinSetWindowId(picture, 10005);
+  const QPixmap art = LoadBitmap(10005);
+  picture->setIcon(art);
+  picture->setIconSize(art.size());
+  picture->setFlat(true);
+  picture->setAccessibleName("Corvalin/2");
+  picture->setToolTip("Click to go on");
+  picture->resize(art.size() + QSize(8, 8));
+  connect(picture, &QPushButton::clicked, this, [this] {
+    // The cover is forgotten at once: later progress texts and the destroy request find no window.
+    if (g_windows && g_windows->coverWindow == this) g_windows->coverWindow = nullptr;
+    deleteLater();
+  });
+
+  PictureLabel(this, 10006, "Folders and files");
+  // The emblem lies on the picture; clicks go through to it.
+  PictureLabel(this, 10003, "Corvalin/2 emblem")->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  auto* version = new QLabel(g_globals ? DisplayText(FieldText(g_globals->versionText)) : QString(), this);
+  WinSetWindowId(version, 506);
+  version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  version->setAccessibleName("Version");
+  version->resize(version->sizeHint());
+
+  auto* note = new QLabel(QString::fromUtf8("This is a \xc3\x9f" "eta Version"), this);
+  WinSetWindowId(note, 508);
+  note->setAlignment(Qt::AlignCenter);
+  note->resize(note->sizeHint());
+
+  auto* progress = new QLabel(this);
   WinSetWindowId(progress, 510);
   progress->setAccessibleName("Start-up progress");
-  progress->setMinimumWidth(420);
   progress->setAlignment(Qt::AlignCenter);
-  layout->addWidget(progress);
+  progress->setTextFormat(Qt::PlainText);
+  progress->resize(std::max(420, art.width() + 120), progress->sizeHint().height());
+}
+
+void CoverWindow::ArrangeControls() {
+  const int w = width(), h = height();
+  QWidget* picture = WinWindowFromID(this, 10005);
+  QWidget* band = WinWindowFromID(this, 10006);
+  QWidget* emblem = WinWindowFromID(this, 10003);
+  QWidget* version = WinWindowFromID(this, 506);
+  QWidget* note = WinWindowFromID(this, 508);
+  QWidget* progress = WinWindowFromID(this, 510);
+  if (!picture) return;  // the cover is going
+  const QSize button = SizeOf(picture);
+  PlaceAt(picture, w / 2 - button.width() / 2, h / 2 - button.height() / 2);
+  const SWP pic = PosOf(picture);
+  PlaceAt(version, w - SizeOf(version).width() - 3 * g_layout.border, 1);
+  PlaceAt(note, w / 2 - SizeOf(note).width() / 2, 1);
+  PlaceAt(emblem, pic.x + pic.cx / 2 - SizeOf(emblem).width() / 2, pic.y + 20);
+  PlaceAt(progress, pic.x + pic.cx / 2 - SizeOf(progress).width() / 2, pic.y - 24);
+  // Above the picture, centred on it: a place taken from the frame's screen position could
+  // fall outside the cover.
+  PlaceAt(band, pic.x + pic.cx / 2 - SizeOf(band).width() / 2, pic.y + pic.cy + 3);
+}
+
+void CoverWindow::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  ArrangeControls();
+}
+
+void CoverWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();  // Esc does not remove the cover
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+HWND LoadCoverWindow(HWND client) {
+  auto* cover = new CoverWindow(client);
+  const QSize size = client ? client->size() : QSize(640, 480);
+  WinSetWindowPos(cover, nullptr, 0, 0, size.width(), size.height(), SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+  cover->ArrangeControls();
   return cover;
 }

@@ -1,28 +1,124 @@
 #include "shell/main_frame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
 
+#include "filewin/file_window.h"
+#include "filewin/file_window_data.h"
+#include "platform/threads.h"
+#include "settings/settings.h"
 #include "shell/app_records.h"
+#include "shell/commands.h"
+#include "shell/pane_layout.h"
 #include "shell/shutdown.h"
+
+namespace {
+
+constexpr const char* kSystemMenuProperty = "pmSystemMenu";
+std::function<QWidget*(HWND)> g_menuBarLoader;
+
+const QColor kPaleGrey(204, 204, 204);
+
+int Border() { return g_layout.border; }
+int Title() { return g_layout.titleHeight; }
+
+}  // namespace
+
+// --- window modes ---
+
+ULONG NextWindowMode(ULONG mode, FrameEvent event) {
+  switch (event) {
+    case FrameEvent::Minimize: return WindowModeMinimized;
+    case FrameEvent::Maximize: return mode == WindowModeCompact ? WindowModeMaximized : mode;
+    case FrameEvent::Restore: return mode == WindowModeMaximized ? WindowModeCompact : mode;
+    case FrameEvent::MessageLineDoubleClick: return mode == WindowModeCompact ? WindowModeNormal : WindowModeCompact;
+  }
+  return mode;
+}
+
+PmSize FrameSizeOf(HWND frame) {
+  if (!frame) return {};
+  QWidget* client = g_windows && g_windows->client && g_windows->client->window() == frame ? g_windows->client : nullptr;
+  const int chrome = client ? frame->height() - client->height() : 0;  // the menu bar
+  const int width = client ? client->width() : frame->width();
+  const int height = client ? client->height() + chrome : frame->height();
+  return {width + 2 * Border(), height + 2 * Border() + Title()};
+}
+
+QSize QtFrameSize(int cx, int cy) { return {cx - 2 * Border(), cy - 2 * Border() - Title()}; }
+
+TrackingLimits TrackingLimitsFor(ULONG mode, int standardWidth, int minimumHeight, int compactWidth,
+                                 int compactHeight) {
+  if (mode == WindowModeNormal) return {{standardWidth, minimumHeight}, {}};
+  if (mode == WindowModeCompact) return {{compactWidth, compactHeight}, {compactWidth, compactHeight}};
+  return {};
+}
+
+void ApplyTrackingLimits(HWND frame) {
+  if (!frame || !g_globals) return;
+  const TrackingLimits limits = TrackingLimitsFor(g_globals->windowMode, g_layout.standardWidth, g_layout.minimumHeight,
+                                                  g_layout.compactWidth, g_layout.compactHeight);
+  auto qt = [](const PmSize& s, int none) {
+    if (!s.cx && !s.cy) return QSize(none, none);
+    QSize q = QtFrameSize(s.cx, s.cy);
+    return QSize(std::max(q.width(), 1), std::max(q.height(), 1));
+  };
+  frame->setMinimumSize(qt(limits.minimum, 0));
+  frame->setMaximumSize(qt(limits.maximum, QWIDGETSIZE_MAX));
+}
+
+// --- the client window ---
 
 ClientWindow::ClientWindow(QWidget* parent) : QWidget(parent) {
   setAccessibleName("Corvalin/2");
-  setAutoFillBackground(true);
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+    if (g_flags) g_flags->appActive = state == Qt::ApplicationActive ? 1 : 0;
+  });
+}
+
+bool ClientWindow::Command(USHORT command) {
+  if (!g_windows || !FileWindowDataOf(g_windows->activeFileWindow)) return false;
+  return DispatchCommand(this, command);
 }
 
 void ClientWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  ArrangePanes(this);
+  if (g_windows && g_windows->coverWindow) g_windows->coverWindow->setGeometry(rect());
+  if (!g_flags || !g_flags->initDone) return;
+  DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
+  const PmSize size = FrameSizeOf(window());
+  g_layout.frameWidth = size.cx;
+  g_layout.frameHeight = size.cy;
+  LayoutPanes(g_windows->activeFileWindow);
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
+
+void ClientWindow::moveEvent(QMoveEvent* event) { QWidget::moveEvent(event); }
+
+void ClientWindow::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), kPaleGrey);
+}
+
+// --- the frame ---
 
 MainFrame::MainFrame() : client_(new ClientWindow(this)) {
   setWindowTitle("Corvalin/2");
+  setAccessibleName("Corvalin/2");
   setCentralWidget(client_);
+  CreateSystemMenu(this);
 }
 
+bool MainFrame::CloseEnabled() const { return SystemMenuItemEnabled(const_cast<MainFrame*>(this), SC_CLOSE); }
+
 void MainFrame::closeEvent(QCloseEvent* event) {
-  if (!closeEnabled_) {
+  if (!CloseEnabled()) {
     event->ignore();
     return;
   }
@@ -30,62 +126,272 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   CloseMainWindow();
 }
 
+void MainFrame::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (!g_flags || !g_flags->initDone) return;
+  SWP swp{};
+  WinQueryWindowPos(this, &swp);
+  g_layout.frameX = swp.x;
+  g_layout.frameY = swp.y;
+}
+
+void MainFrame::LoadMenuBarAgain() {
+  if (!g_settings || !g_settings->standardMenu || !g_menuBarLoader) return;
+  if (menuWidget() && g_windows->menu) return;
+  QWidget* menu = g_menuBarLoader(this);
+  if (!menu) return;
+  WinSetWindowId(menu, FID_MENU);
+  setMenuWidget(menu);
+  menu->show();
+  g_windows->menu = menu;
+}
+
+void MainFrame::DestroyMenuBar() {
+  if (!g_settings || !g_settings->standardMenu) return;
+  if (QWidget* menu = menuWidget()) {
+    setMenuWidget(nullptr);
+    delete menu;
+  }
+  if (g_windows) g_windows->menu = nullptr;
+}
+
+bool MainFrame::SystemCommand(USHORT command) {
+  ownStateChange_ = true;
+  switch (command) {
+    case SC_MINIMIZE:
+    case SC_HIDE:
+      g_globals->windowMode = NextWindowMode(g_globals->windowMode, FrameEvent::Minimize);
+      ApplyTrackingLimits(this);
+      showMinimized();
+      break;
+    case SC_MAXIMIZE: {
+      setUpdatesEnabled(false);
+      const bool compact = g_globals->windowMode == WindowModeCompact;
+      if (compact) g_globals->windowMode = NextWindowMode(g_globals->windowMode, FrameEvent::Maximize);
+      ApplyTrackingLimits(this);
+      showMaximized();
+      // A bare X server has no window manager to grow the window: the frame takes the screen.
+      if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+      if (compact) LoadMenuBarAgain();
+      setUpdatesEnabled(true);
+      show();
+      break;
+    }
+    case SC_RESTORE: {
+      hide();
+      if (g_globals->windowMode == WindowModeMaximized) {
+        g_globals->windowMode = NextWindowMode(g_globals->windowMode, FrameEvent::Restore);
+        DestroyMenuBar();
+      }
+      showNormal();
+      ApplyTrackingLimits(this);
+      if (g_globals->windowMode == WindowModeCompact) resize(QtFrameSize(g_layout.compactWidth, g_layout.compactHeight));
+      show();
+      break;
+    }
+    case SC_CLOSE: close(); break;
+    case SC_MOVE:
+      if (QWindow* w = windowHandle()) w->startSystemMove();
+      break;
+    case SC_SIZE:
+      if (QWindow* w = windowHandle()) w->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+      break;
+    case SC_TASKMANAGER: break;
+    default: ownStateChange_ = false; return false;
+  }
+  ownStateChange_ = false;
+  return true;
+}
+
 void MainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && g_globals) {
-    if (isMinimized())
-      g_globals->windowMode = WindowModeMinimized;
-    else if (isMaximized())
-      g_globals->windowMode = WindowModeMaximized;
-    else if (g_globals->windowMode != WindowModeCompact)
+  if (event->type() != QEvent::WindowStateChange || !g_globals || ownStateChange_) return;
+  // The window manager's own buttons: the same transitions as the system commands.
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if (isMinimized())
+    g_globals->windowMode = NextWindowMode(g_globals->windowMode, FrameEvent::Minimize);
+  else if (isMaximized() && !(change->oldState() & Qt::WindowMaximized))
+    g_globals->windowMode = NextWindowMode(g_globals->windowMode, FrameEvent::Maximize);
+  else if (!isMaximized() && (change->oldState() & Qt::WindowMaximized))
+    g_globals->windowMode = NextWindowMode(g_globals->windowMode, FrameEvent::Restore);
+  ApplyTrackingLimits(this);
+}
+
+// --- the system menu ---
+
+namespace {
+
+void SendSystemCommand(HWND window, USHORT id) {
+  if (auto* frame = qobject_cast<MainFrame*>(window)) {
+    if (!frame->SystemCommand(id)) frame->Client()->Command(id);
+    return;
+  }
+  switch (id) {
+    case SC_CLOSE: window->close(); break;
+    case SC_MOVE:
+      if (QWindow* w = window->windowHandle()) w->startSystemMove();
+      break;
+    case SC_SIZE:
+      if (QWindow* w = window->windowHandle()) w->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+      break;
+    case SC_MINIMIZE: window->showMinimized(); break;
+    case SC_MAXIMIZE: window->showMaximized(); break;
+    case SC_RESTORE: window->showNormal(); break;
+    default: break;
+  }
+}
+
+QAction* AddItem(QMenu* menu, HWND window, USHORT id, const char* text) {
+  MenuText t = MenuTextFromResource(text);
+  // The key text is shown in the menu's key column; the keys themselves are the accelerators'.
+  QAction* action = menu->addAction(t.keyText.isEmpty() ? t.label : t.label + '\t' + t.keyText);
+  action->setData(static_cast<uint>(id));
+  QObject::connect(action, &QAction::triggered, window, [window, id] { SendSystemCommand(window, id); });
+  return action;
+}
+
+}  // namespace
+
+QMenu* CreateSystemMenu(HWND window) {
+  if (!window) return nullptr;
+  if (QMenu* existing = SystemMenuOf(window)) return existing;
+  auto* menu = new QMenu(window);
+  WinSetWindowId(menu, FID_SYSMENU);
+  menu->setAccessibleName("System menu");
+  AddItem(menu, window, SC_RESTORE, "~Restore");
+  AddItem(menu, window, SC_MOVE, "~Move");
+  AddItem(menu, window, SC_SIZE, "~Size");
+  AddItem(menu, window, SC_MINIMIZE, "Mi~nimize");
+  AddItem(menu, window, SC_MAXIMIZE, "Ma~ximize");
+  AddItem(menu, window, SC_HIDE, "~Hide");
+  menu->addSeparator();
+  AddItem(menu, window, SC_CLOSE, "~Close");
+  menu->addSeparator();
+  // The window list belongs to the desktop; there is none to switch to here.
+  AddItem(menu, window, SC_TASKMANAGER, "~Window List")->setEnabled(false);
+  window->setProperty(kSystemMenuProperty, QVariant::fromValue(static_cast<QObject*>(menu)));
+  auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, menu,
+                   [menu, window] { menu->popup(window->mapToGlobal(QPoint(0, 0))); });
+  return menu;
+}
+
+QMenu* SystemMenuOf(HWND window) {
+  if (!window) return nullptr;
+  return qobject_cast<QMenu*>(window->property(kSystemMenuProperty).value<QObject*>());
+}
+
+QAction* SystemMenuItem(HWND window, USHORT id) {
+  QMenu* menu = SystemMenuOf(window);
+  if (!menu) return nullptr;
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator() && action->data().toUInt() == id) return action;
+  return nullptr;
+}
+
+std::vector<USHORT> SystemMenuIds(HWND window) {
+  std::vector<USHORT> ids;
+  if (QMenu* menu = SystemMenuOf(window))
+    for (QAction* action : menu->actions()) ids.push_back(action->isSeparator() ? 0 : static_cast<USHORT>(action->data().toUInt()));
+  return ids;
+}
+
+void SetSystemMenuItemEnabled(HWND window, USHORT id, bool enabled) {
+  WinSendToGui([&] {
+    if (QAction* action = SystemMenuItem(window, id)) action->setEnabled(enabled);
+  });
+}
+
+bool SystemMenuItemEnabled(HWND window, USHORT id) {
+  bool enabled = false;
+  WinSendToGui([&] {
+    QAction* action = SystemMenuItem(window, id);
+    enabled = action && action->isEnabled();
+  });
+  return enabled;
+}
+
+void AppendAboutItem(HWND frame) {
+  WinSendToGui([frame] {
+    QMenu* menu = SystemMenuOf(frame);
+    if (!menu || SystemMenuItem(frame, ABOUT_COMMAND)) return;
+    menu->addSeparator();
+    AddItem(menu, frame, ABOUT_COMMAND, "About...");
+  });
+}
+
+void DisableCloseItem(HWND frame) { SetSystemMenuItemEnabled(frame, SC_CLOSE, false); }
+void EnableCloseItem(HWND frame) { SetSystemMenuItemEnabled(frame, SC_CLOSE, true); }
+
+void SetCloseItemByBusy(HWND fileWindow) {
+  FileWindowData* data = FileWindowDataOf(fileWindow);
+  if (!data || !g_windows) return;
+  if (data->operationCode)
+    DisableCloseItem(g_windows->frame);
+  else
+    EnableCloseItem(g_windows->frame);
+}
+
+// --- compact mode ---
+
+void ToggleCompactMode() {
+  WinSendToGui([] {
+    auto* frame = qobject_cast<MainFrame*>(g_windows ? g_windows->frame : nullptr);
+    if (!frame || !g_globals) return;
+    frame->hide();
+    const ULONG mode = g_globals->windowMode;
+    const bool entering = mode != WindowModeCompact;
+    if (entering) {
+      if (g_settings && g_settings->standardMenu) {
+        if (QWidget* menu = frame->menuWidget()) {
+          frame->setMenuWidget(nullptr);
+          delete menu;
+        }
+        g_windows->menu = nullptr;
+      }
+      if (mode == WindowModeMaximized) {
+        g_globals->windowMode = WindowModeCompact;
+        frame->showNormal();
+        ApplyTrackingLimits(frame);
+      } else {
+        g_globals->windowMode = WindowModeCompact;
+        if (mode == WindowModeMinimized) frame->showNormal();
+        SWP swp{};
+        WinQueryWindowPos(frame, &swp);
+        g_layout.savedX = swp.x;
+        g_layout.savedY = swp.y;
+        g_layout.savedWidth = swp.cx;
+        g_layout.savedHeight = swp.cy;
+        ApplyTrackingLimits(frame);
+        const QSize size = QtFrameSize(g_layout.compactWidth, g_layout.compactHeight);
+        WinSetWindowPos(frame, nullptr, 0, 0, size.width(), size.height(), SWP_MOVE | SWP_SIZE);
+      }
+      SetSystemMenuItemEnabled(frame, SC_SIZE, false);
+      SetSystemMenuItemEnabled(frame, SC_CLOSE, false);
+      SetSystemMenuItemEnabled(frame, ABOUT_COMMAND, false);
+    } else {
       g_globals->windowMode = WindowModeNormal;
-  }
-}
-
-void DisableCloseItem(HWND frame) {
-  WinSendToGui([frame] {
-    if (auto* f = qobject_cast<MainFrame*>(frame)) f->SetCloseEnabled(false);
+      g_layout.standardWidth = g_layout.savedStandardWidth;
+      if (g_settings && g_settings->standardMenu && !frame->menuWidget() && g_menuBarLoader) {
+        if (QWidget* menu = g_menuBarLoader(frame)) {
+          WinSetWindowId(menu, FID_MENU);
+          frame->setMenuWidget(menu);
+          g_windows->menu = menu;
+        }
+      }
+      ApplyTrackingLimits(frame);
+      WinSetWindowPos(frame, nullptr, g_layout.savedX, g_layout.savedY, g_layout.savedWidth, g_layout.savedHeight,
+                      SWP_MOVE | SWP_SIZE);
+      SetSystemMenuItemEnabled(frame, SC_SIZE, true);
+      SetSystemMenuItemEnabled(frame, SC_CLOSE, true);
+      SetSystemMenuItemEnabled(frame, ABOUT_COMMAND, true);
+    }
+    frame->show();
   });
 }
 
-void EnableCloseItem(HWND frame) {
-  WinSendToGui([frame] {
-    if (auto* f = qobject_cast<MainFrame*>(frame)) f->SetCloseEnabled(true);
-  });
-}
-
-void ArrangePanes(HWND client) {
-  if (!g_windows || !client) return;
-  const int w = client->width(), h = client->height();
-  int top = 0;
-  if (HWND bar = g_windows->buttonBar; bar && !bar->isHidden()) {
-    bar->setGeometry(0, 0, w, bar->sizeHint().height());
-    top = bar->height();
-  }
-  int bottom = h;
-  if (HWND panel = g_windows->statusPanel) {
-    int ph = panel->sizeHint().height();
-    panel->setGeometry(0, h - ph, w, ph);
-    bottom = h - ph;
-  }
-  const int paneHeight = std::max(0, bottom - top);
-  int x = 0;
-  if (HWND drive = g_windows->drivePane) {
-    drive->setGeometry(x, top, 55, paneHeight);
-    x += 55;
-  }
-  if (HWND tree = g_windows->treePane) {
-    tree->setGeometry(x, top, 198, paneHeight);
-    x += 198;
-  }
-  const int fileWidth = std::max(0, (w - x) / 2);
-  if (HWND one = g_windows->fileWindow1) one->setGeometry(x, top, fileWidth, paneHeight);
-  if (HWND two = g_windows->fileWindow2) two->setGeometry(x + fileWidth, top, w - x - fileWidth, paneHeight);
-  if (HWND cover = g_windows->coverWindow) {
-    QSize s = cover->sizeHint();
-    cover->setGeometry((w - s.width()) / 2, (h - s.height()) / 2, s.width(), s.height());
-  }
-}
+void SetMenuBarLoader(std::function<QWidget*(HWND frame)> loader) { g_menuBarLoader = std::move(loader); }
 
 void PostDestroyCover() {
   WinPostToGui([] {

@@ -15,7 +15,9 @@
 #include "resources/menus.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
+#include "filewin/file_window.h"
 #include "shell/command_table.h"
+#include "shell/main_frame.h"
 #include "tree/drives.h"
 
 namespace {
@@ -108,11 +110,9 @@ std::string_view TreeDirectory(const FileWindowData& window) {
 
 }  // namespace
 
-HWND LoadMenuBar(HWND frame) {
-  auto* main = qobject_cast<QMainWindow*>(frame);
-  if (!main) return nullptr;
-  auto* bar = new QMenuBar(main);
-  WinSetWindowId(bar, ID_MAIN_MENU);
+HWND BuildMenuBar(HWND frame) {
+  auto* bar = new QMenuBar(frame);
+  WinSetWindowId(bar, FID_MENU);
   bar->setAccessibleName("Menu bar");
   for (const MenuEntry& pullDown : MainMenuBar()) {
     auto* menu = new QMenu(MenuTextFromResource(pullDown.text).label, bar);
@@ -120,11 +120,10 @@ HWND LoadMenuBar(HWND frame) {
     Fill(menu, pullDown.items);
     // The client's init-menu message: the states follow the active window as the menu opens.
     QObject::connect(menu, &QMenu::aboutToShow, bar, [] {
-      if (FileWindowData* window = ActiveFileWindowData()) InitMenu(*window);
+      if (g_windows && FileWindowDataOf(g_windows->activeFileWindow)) InitMenu(*FileWindowDataOf(g_windows->activeFileWindow));
     });
     bar->addMenu(menu);
   }
-  main->setMenuBar(bar);
   for (QAction* action : bar->findChildren<QAction*>()) {
     const int id = action->property(kIdProperty).toInt();
     if (id && !action->menu() && !CommandAvailable(static_cast<USHORT>(id))) action->setEnabled(false);
@@ -132,14 +131,13 @@ HWND LoadMenuBar(HWND frame) {
   return bar;
 }
 
-void DestroyMenuBar(HWND frame) {
+HWND LoadMenuBar(HWND frame) {
   auto* main = qobject_cast<QMainWindow*>(frame);
-  if (!main) return;
-  if (QWidget* bar = main->menuWidget()) {
-    main->setMenuWidget(nullptr);
-    bar->deleteLater();
-  }
-  if (g_windows && g_windows->menu) g_windows->menu = nullptr;
+  if (!main) return nullptr;
+  HWND bar = BuildMenuBar(frame);
+  main->setMenuWidget(bar);
+  bar->show();
+  return bar;
 }
 
 bool SetMenuItemEnabled(HWND menu, USHORT id, bool enabled) {

@@ -8,10 +8,10 @@
 
 struct FileWindowData;
 
-// Builds the menu bar from the resource and gives it to the frame; answers the menu bar.
+// Builds the menu bar from the resource, for the frame to take (leaving compact mode).
+HWND BuildMenuBar(HWND frame);
+// Builds the menu bar and gives it to the frame; answers the menu bar.
 HWND LoadMenuBar(HWND frame);
-// Takes the menu bar off the frame and destroys it (compact mode).
-void DestroyMenuBar(HWND frame);
 
 // Item states by command id, in any menu (the menu bar or a pop-up); false when the menu holds
 // no such item.

@@ -26,6 +26,8 @@
 #include "shell/button_bar.h"
 #include "shell/cover_window.h"
 #include "shell/main_frame.h"
+#include "shell/pane_layout.h"
+#include "resources/artwork.h"
 #include "shell/program_directory.h"
 #include "shell/shutdown.h"
 #include "shell/startup_threads.h"
@@ -85,17 +87,30 @@ bool LoadMainWindow(platform::AppHeap& heap) {
                   WinRestoreWindowPos(g_globals->windowNames[WN_Corvalin], g_globals->windowNames[WN_Frame], frame);
   QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                    : QRect(0, 0, 1024, 768);
-  const int border = frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  // Without a window manager's sizing border the layout keeps a border of its own.
+  const int border = std::max(4, frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+  g_layout.desktopWidth = desktop.width();
+  g_layout.desktopHeight = desktop.height();
+  g_layout.border = border;
+  g_layout.titleHeight = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight);
   g_windows->buttonBar = LoadButtonBar(client);
   if (!g_windows->buttonBar) {
     ShowMessageBox(7014, BOX_ERROR, true);
     return false;
   }
   const int standardWidth = g_windows->buttonBar->width() + 2 * border + 2;
+  g_layout.standardWidth = standardWidth;
   if (!restored) {
-    QRect shell(desktop.x() + 40, desktop.y() + 40, standardWidth, std::min(600, desktop.height()));
-    frame->setGeometry(StandardFramePlace(shell, standardWidth, desktop));
+    const QSize size = QtFrameSize(standardWidth, std::min(600, desktop.height()));
+    QRect shell(desktop.x() + 40, desktop.y() + 40, size.width(), size.height());
+    frame->setGeometry(StandardFramePlace(shell, size.width(), desktop));
   }
+  SWP place{};
+  WinQueryWindowPos(frame, &place);
+  g_layout.frameX = place.x;
+  g_layout.frameY = place.y;
+  g_layout.frameWidth = FrameSizeOf(frame).cx;
+  g_layout.frameHeight = FrameSizeOf(frame).cy;
   frame->show();
   DisableCloseItem(frame);  // step 17
 
@@ -120,7 +135,8 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   g_windows->fileContainer2 = g_fileWindow2->container;
   g_fileWindow1->treeContainer = g_windows->treeContainer1;
   g_fileWindow2->treeContainer = g_windows->treeContainer2;
-  ArrangePanes(client);
+  StoreLayoutMetrics();
+  LayoutPanes(g_windows->activeFileWindow);
 
   return true;
 }
@@ -138,6 +154,7 @@ int RunProgram(int argc, char** argv) {
   g_globals->hab = WinInitialize(0);
   LoadSettings(*g_settings, *g_globals);
 
+  InstallProgramIcon();
   if (!LoadMainWindow(heap)) return 0;
   MainFrame* frame = static_cast<MainFrame*>(g_windows->frame);
 

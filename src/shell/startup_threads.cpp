@@ -22,6 +22,7 @@
 #include "shell/config_sys.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
+#include "shell/pane_layout.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
 
@@ -78,14 +79,17 @@ void StartupThread(void* argument) {
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
   if (!queue) return;
-  // The frame's menu bar and accelerator table (resource 10000).
+  // The frame's menu bar and accelerator table (resource 10000), and "About..." in its system menu.
   WinSendToGui([] {
     HWND frame = g_windows->frame;
+    SetMenuBarLoader(BuildMenuBar);
     if (g_settings->standardMenu) g_windows->menu = LoadMenuBar(frame);
     InstallAccelerators(frame);
     ReleaseMnemonicsTakenByAccelerators(frame);
-    ArrangePanes(g_windows->client);
   });
+  AppendAboutItem(g_windows->frame);
+  StoreLayoutMetrics();
+  LayoutPanes(g_windows->activeFileWindow);
   FindWindowsLoader(*globals);
   while (!g_flags->initDone && !g_flags->closing) DosSleep(50);
   if (g_flags->closing) {
@@ -95,7 +99,7 @@ void StartupThread(void* argument) {
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
   SetFocusIfAllowed(g_windows->fileContainer1);
   if (!g_settings->saveConfig || !RestoreWindowLayout(*g_settings, *g_globals)) ShowPanes();
-  WinSendToGui([] { ArrangePanes(g_windows->client); });
+  LayoutPanes(g_windows->activeFileWindow);
   EnableCloseItem(g_windows->frame);
   if (g_windows->coverWindow) PostDestroyCover();
   CopyText(g_globals->statusText, " Ready!");

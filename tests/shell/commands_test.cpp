@@ -26,6 +26,7 @@
 #include "shell/app_records.h"
 #include "shell/command_table.h"
 #include "shell/main_frame.h"
+#include "shell/pane_layout.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
 #include "support/temp_drives.h"
@@ -49,6 +50,7 @@ class CommandsTest : public ::testing::Test {
     frame_ = qobject_cast<QMainWindow*>(g_windows->frame);
     g_windows->menu = LoadMenuBar(frame_);
     InstallAccelerators(frame_);
+    ReleaseMnemonicsTakenByAccelerators(frame_);
     SetCommandObserver([this](USHORT id) { seen_.push_back(id); });
     g_flags->appActive = 1;
   }
@@ -68,7 +70,7 @@ class CommandsTest : public ::testing::Test {
     for (HWND pane : {g_windows->fileWindow1, g_windows->fileWindow2, g_windows->statusPanel, g_windows->drivePane,
                       g_windows->treePane, g_windows->buttonBar})
       pane->show();
-    ArrangePanes(g_windows->client);
+    LayoutPanes(g_windows->activeFileWindow);
     frame_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
   }
@@ -141,14 +143,14 @@ TEST_F(CommandsTest, ButtonMnemonicsDoNotMakeAcceleratorsAmbiguous) {
   SetWindow(g_fileWindow1, "C:\\DATA");
   SetWindow(g_fileWindow2, "D:\\OTHER");
   auto* copy = new QPushButton(MenuTextFromResource("~Copy").label, g_windows->buttonBar);
-  auto* edit = new QPushButton(MenuTextFromResource("~Edit").label, g_windows->buttonBar);
+  auto* edit = new QPushButton(MenuTextFromResource("~Join").label, g_windows->buttonBar);
   QSignalSpy copyClicks(copy, &QPushButton::clicked), editClicks(edit, &QPushButton::clicked);
   ReleaseMnemonicsTakenByAccelerators(frame_);
   ShowFrame();
   QTest::keyClick(g_windows->fileContainer1, Qt::Key_C, Qt::AltModifier);
-  QTest::keyClick(g_windows->fileContainer1, Qt::Key_E, Qt::AltModifier);
+  QTest::keyClick(g_windows->fileContainer1, Qt::Key_J, Qt::AltModifier);
   QApplication::processEvents();
-  EXPECT_EQ(edit->shortcut().toString().toStdString(), "Alt+E");
+  EXPECT_EQ(edit->shortcut().toString().toStdString(), "Alt+J");
   EXPECT_TRUE(edit->isVisible());
   EXPECT_EQ(seen_, std::vector<USHORT>{3064});
   EXPECT_TRUE(editClicks.count() == 1 || editClicks.wait(1000)) << "a mnemonic clicks after its animation";
@@ -305,8 +307,10 @@ TEST_F(CommandsTest, ArrangementToggleAndCloseCommand) {
   EXPECT_TRUE(RunCommandTable(3152));
   EXPECT_EQ(g_settings->horizWindows, 1u);
   g_fileWindow1->busyMark = 112;
+  g_fileWindow1->operationCode = OP_DELETE;
   EXPECT_TRUE(RunCommandTable(3153));
   EXPECT_EQ(g_fileWindow1->busyMark, 0);
+  EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
 
   EnableCloseItem(frame_);
   g_flags->initDone = 0;

@@ -1,5 +1,8 @@
 #include "messages/help.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "messages/help_bar.h"
 #include "messages/messages.h"
 #include "platform/help_manager.h"
@@ -61,6 +64,16 @@ bool InitHelp(AppGlobals& globals) {
   WinSetHelpErrorHandler(instance, [](ULONG) { ReportError(7056, true, 2); });
   g_flags->helpAvailable = 1;
   return true;
+}
+
+void StartHelp(AppGlobals& globals, LONG standardWidth) {
+  if (!InitHelp(globals)) {
+    ShowMessageBox(7052, BOX_OK, true);
+    return;
+  }
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const LONG desktopHeight = screen ? screen->availableGeometry().height() : 768;
+  SetHelpCoverPageSize(standardWidth + 10, desktopHeight * 3 / 4);
 }
 
 void DestroyHelp() {

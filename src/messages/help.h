@@ -14,6 +14,9 @@ constexpr USHORT PANEL_PRODUCT_INFO = 14304;
 // the main frame. Answers false, with no instance and HelpAvailable clear, when a string
 // resource, the library (missing or damaged) or the association fails; the caller shows 7052.
 bool InitHelp(AppGlobals& globals);
+// Start-up: InitHelp; on success the help window's first size (the frame's standard width + 10,
+// three quarters of the desktop height), on failure box 7052.
+void StartHelp(AppGlobals& globals, LONG standardWidth);
 // Destroys the instance, if there is one.
 void DestroyHelp();
 // The help window's first size.

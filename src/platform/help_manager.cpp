@@ -589,7 +589,7 @@ class HelpKeyFilter : public QObject {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
       if (w == target || target->isAncestorOf(w)) return false;
-      target->ContextHelp(QApplication::focusWidget() ? QApplication::focusWidget() : w);
+      target->ContextHelp(w);  // key events go to the focus window first
       return true;
     }
     return false;

@@ -181,15 +181,7 @@ int RunProgram(int argc, char** argv) {
   }
 
   // Step 26: help. Without its library the program runs on without help.
-  if (InitHelp(*g_globals)) {
-    const int border = frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const int standardWidth = g_windows->buttonBar->width() + 2 * border + 2;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const int desktopHeight = screen ? screen->availableGeometry().height() : 768;
-    SetHelpCoverPageSize(standardWidth + 10, desktopHeight * 3 / 4);
-  } else {
-    ShowMessageBox(7052, BOX_OK, true);
-  }
+  StartHelp(*g_globals, g_windows->buttonBar->width() + 2 * frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
 
   // Step 27: the window-list entry.
   g_switchEntry = WinAddSwitchEntry({"Corvalin/2", SWL_VISIBLE, SWL_JUMPABLE, static_cast<ULONG>(getpid())});

@@ -15,6 +15,8 @@
 
 #include "message_fixture.h"
 #include "messages/help.h"
+#include "platform/fixed_text.h"
+#include "platform/help_manager.h"
 #include "shell/dialog_frame.h"
 
 using testing_support::WaitUntil;
@@ -180,12 +182,17 @@ class HistoryDialog : public MessageDialogs {
  protected:
   void SetUp() override {
     MessageDialogs::SetUp();
-    SetHelpPanelHandler([this](USHORT panel) { helpPanels_.push_back(panel); });
+    // The real help window, with the library built beside the test.
+    g_windows->frame = client_.get();
+    CopyText(g_globals->installDirectory, QCoreApplication::applicationDirPath().toStdString());
+    ASSERT_TRUE(InitHelp(*g_globals));
   }
   void TearDown() override {
-    SetHelpPanelHandler({});
+    DestroyHelp();
+    g_windows->frame = nullptr;
     MessageDialogs::TearDown();
   }
+  static USHORT ShownPanel() { return WinQueryHelpPanel(static_cast<HWND>(g_windows->helpInstance)); }
   static std::vector<std::string> Rows(QWidget* dialog) {
     auto* list = qobject_cast<QListWidget*>(WinWindowFromID(dialog, 9002));
     std::vector<std::string> rows;
@@ -197,7 +204,6 @@ class HistoryDialog : public MessageDialogs {
     newestFirst.resize(10);
     return newestFirst;
   }
-  std::vector<USHORT> helpPanels_;
 };
 
 TEST_F(HistoryDialog, ShowsTheChosenHistoryAndSwitchesOnTheRadios) {
@@ -255,7 +261,7 @@ TEST_F(HistoryDialog, HelpAsksForPanel14250AndCancelEscAndCloseDismiss) {
   enum Way { CancelButton, Escape, CloseWindow };
   for (Way way : {CancelButton, Escape, CloseWindow}) {
     SCOPED_TRACE(way);
-    helpPanels_.clear();
+    if (QWidget* helpWindow = WinQueryHelpWindow(static_cast<HWND>(g_windows->helpInstance))) helpWindow->hide();
     elsewhere->setFocus();
     QPointer<QWidget> dialog = ShowMessageHistory();
     ASSERT_TRUE(dialog);
@@ -267,8 +273,12 @@ TEST_F(HistoryDialog, HelpAsksForPanel14250AndCancelEscAndCloseDismiss) {
     EXPECT_EQ(help->text(), "&Help");
 
     QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(ShownPanel(), 14250);
+    WinQueryHelpWindow(static_cast<HWND>(g_windows->helpInstance))->hide();
+    QApplication::setActiveWindow(dialog);
     QTest::keyClick(dialog, Qt::Key_F1);
-    EXPECT_EQ(helpPanels_, (std::vector<USHORT>{14250, 14250}));
+    EXPECT_EQ(ShownPanel(), 14250);
+    QApplication::setActiveWindow(dialog);
     EXPECT_TRUE(dialog->isVisible()) << "help leaves the dialog open";
 
     if (way == CancelButton)

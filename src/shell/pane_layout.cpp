@@ -153,10 +153,11 @@ void Place(HWND window, const PmRect& r, bool keepSize = false) {
   if (!window) return;
   // The layout places every control itself: a Qt layout on the pane would move them back.
   if (QWidget* parent = window->parentWidget(); parent && parent->layout()) delete parent->layout();
-  ULONG flags = SWP_MOVE | SWP_ZORDER | (keepSize ? 0 : SWP_SIZE);
-  QSize size = PlacedSize(window);
+  // A control that keeps its size still gets it set, so that it is placed even before its
+  // pane has been shown.
+  const QSize size = PlacedSize(window);
   WinSetWindowPos(window, nullptr, r.x, r.y, keepSize ? size.width() : r.cx, keepSize ? size.height() : r.cy,
-                  flags | SWP_SIZE);
+                  SWP_MOVE | SWP_SIZE | SWP_ZORDER);
 }
 
 // A pane is a small frame: its title bar shows the pane's window text.

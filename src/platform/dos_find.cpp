@@ -29,6 +29,7 @@ constexpr ULONG kMayHaveBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 // Names read ahead of the caller; their stat and attribute reads run on several cores, since
 // the kernel's per-name lookups are most of a large directory's listing time.
 constexpr std::size_t kReadAhead = 128;
+constexpr std::size_t kParallelFrom = 16;
 
 struct Candidate {
   unsigned char type;
@@ -44,6 +45,7 @@ struct Search {
   bool wild = false;
   bool matchAll = false;
   ULONG mask = 0;
+  std::once_flag deviceOnce;
   std::uint32_t devMajor = 0, devMinor = 0;  // of the searched directory, for FIND_SAME_FILE_SYSTEM
   int dotsPending = 0;  // "." and ".." still to report
   std::atomic<bool> xattrs{true};  // cleared once the file system says it has none
@@ -80,15 +82,36 @@ std::shared_ptr<Search> Lookup(HDIR handle) {
   return t.slots[handle];
 }
 
+// Entries the type from the directory already rules out, without a stat.
+bool Excluded(ULONG mask, unsigned char dtype) {
+  const bool mustDirectory = mask & MUST_HAVE_DIRECTORY;
+  if (dtype == DT_DIR && !(mask & FILE_DIRECTORY)) return true;
+  if (dtype == DT_REG && mustDirectory) return true;
+  if (dtype == DT_LNK && mustDirectory && (mask & FIND_NOFOLLOW_LINKS)) return true;
+  return false;
+}
+
+// A mount point below the searched directory; the kernel tells it with the stat, older ones
+// by the device.
+bool OnOtherFileSystem(Search& s, const struct statx& stx) {
+  if (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  std::call_once(s.deviceOnce, [&s] {
+    struct statx own;
+    if (statx(s.dirFd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_TYPE, &own) == 0) {
+      s.devMajor = own.stx_dev_major;
+      s.devMinor = own.stx_dev_minor;
+    }
+  });
+  return stx.stx_dev_major != s.devMajor || stx.stx_dev_minor != s.devMinor;
+}
+
 // Builds one entry for name; answers false when the entry is excluded or has vanished.
 bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e) {
   const ULONG mask = s.mask;
   const ULONG must = (mask >> 8) & 0x37;
   // Types the directory already tells keep excluded entries from costing a stat.
-  if (dtype == DT_DIR && !(mask & FILE_DIRECTORY)) return false;
-  if (dtype == DT_REG && (must & FILE_DIRECTORY)) return false;
+  if (Excluded(mask, dtype)) return false;
   const bool noFollow = mask & FIND_NOFOLLOW_LINKS;
-  if (noFollow && dtype == DT_LNK && (must & FILE_DIRECTORY)) return false;
 
   struct statx stx;
   bool followed = !noFollow;
@@ -102,15 +125,14 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
       return false;
     followed = false;
   }
-  if ((mask & FIND_SAME_FILE_SYSTEM) && (stx.stx_dev_major != s.devMajor || stx.stx_dev_minor != s.devMinor))
-    return false;
+  if ((mask & FIND_SAME_FILE_SYSTEM) && OnOtherFileSystem(s, stx)) return false;
   FILESTATUS3 f;
   platform::FillFromStatx(stx, name, f);
   ULONG attr = f.attrFile;
   if ((attr & FILE_DIRECTORY) && !(mask & FILE_DIRECTORY)) return false;
   if ((must & FILE_DIRECTORY) && !(attr & FILE_DIRECTORY)) return false;
 
-  if (s.xattrs && name[0] != '\0' && !(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))) {
+  if (s.xattrs && !(mask & FIND_STAT_ATTRIBUTES_ONLY) && name[0] != '\0' && !(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))) {
     ULONG bits = 0;
     switch (platform::ReadDosAttrib(s.dirFd, name, s.nativeDir, followed, bits)) {
       case platform::XattrRead::kFound: attr |= bits & platform::kStoredBits; break;
@@ -141,6 +163,7 @@ bool ReadAhead(Search& s) {
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     if (!s.matchAll && !platform::MatchWildcard(s.pattern, name)) continue;
+    if (Excluded(s.mask, d->d_type)) continue;
     std::size_t len = std::strlen(name);
     if (len > CCHMAXPATHCOMP - 1) continue;
     s.candidates[n].type = d->d_type;
@@ -151,9 +174,15 @@ bool ReadAhead(Search& s) {
   s.ready.resize(n);
   s.accepted.assign(n, 0);
   if (n == 0) return false;
-  platform::ParallelFor(n, [&s](std::size_t i) {
+  auto make = [&s](std::size_t i) {
     s.accepted[i] = MakeEntry(s, s.candidates[i].name, s.candidates[i].type, s.ready[i]);
-  });
+  };
+  // Waking the helpers costs more than a few lookups.
+  if (n < kParallelFrom) {
+    for (std::size_t i = 0; i < n; ++i) make(i);
+  } else {
+    platform::ParallelFor(n, make);
+  }
   return true;
 }
 
@@ -265,12 +294,6 @@ APIRET OpenSearch(const char* spec, ULONG attributes, std::shared_ptr<Search>& o
     int err = errno;
     if (err == ENOENT || err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
     return ApiretFromErrno(err);
-  }
-  if (attributes & FIND_SAME_FILE_SYSTEM) {
-    struct statx own;
-    if (statx(s->dirFd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_TYPE, &own) != 0) return ApiretFromErrno(errno);
-    s->devMajor = own.stx_dev_major;
-    s->devMinor = own.stx_dev_minor;
   }
   if (s->wild) {
     s->dir = fdopendir(s->dirFd);

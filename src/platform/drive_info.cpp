@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -94,6 +95,13 @@ APIRET MountOfDrive(int drive, std::string& root, MountEntry& mount) {
   if (APIRET rc = DriveRoot(drive, root)) return rc;
   const std::string text = ReadSmallFile(CurrentDriveInfoSources().mountinfo);
   if (!FindMountOf(text, root, mount)) mount = MountEntry{};
+  // Some file systems (btrfs) show an anonymous device number; their source names the real one.
+  struct stat st {};
+  if (mount.major == 0 && mount.source.rfind("/dev/", 0) == 0 && stat(mount.source.c_str(), &st) == 0 &&
+      S_ISBLK(st.st_mode)) {
+    mount.major = major(st.st_rdev);
+    mount.minor = minor(st.st_rdev);
+  }
   return NO_ERROR;
 }
 

@@ -38,6 +38,9 @@ constexpr ULONG MUST_HAVE_ARCHIVED = FILE_ARCHIVED << 8;
 // (mount points) are left out.
 constexpr ULONG FIND_NOFOLLOW_LINKS = 0x00010000;
 constexpr ULONG FIND_SAME_FILE_SYSTEM = 0x00020000;
+// The stored attributes (hidden, system, archived) are not read: entries carry what the file
+// system itself tells, for searches whose mask lets every attribute through anyway.
+constexpr ULONG FIND_STAT_ATTRIBUTES_ONLY = 0x00040000;
 
 // Information levels.
 constexpr ULONG FIL_STANDARD = 1;

@@ -25,6 +25,7 @@
 #include "shell/pane_layout.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
+#include "tree/drive_pane.h"
 
 namespace {
 
@@ -124,14 +125,7 @@ void WindowInitThread(void* argument) {
     return;
   }
   const ULONG map = window1->driveMap;
-  WinSendToGui([map] {
-    auto* list = qobject_cast<QListWidget*>(g_windows->driveList);
-    if (!list) return;
-    list->setUpdatesEnabled(false);
-    for (int drive = 0; drive < 26; ++drive)
-      if (map & (1u << drive)) list->addItem(QString("%1:").arg(QChar('A' + drive)));
-    list->setUpdatesEnabled(true);
-  });
+  WinSendToGui([map] { FillDriveList(g_windows->driveList, map); });
 
   FileWindowData* windows[] = {window1, window2};
   for (int i = 0; i < 2; ++i) {

@@ -1,21 +1,220 @@
 #include "tree/drive_pane.h"
 
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QVBoxLayout>
+
+#include <cstring>
+#include <string>
+
+#include "platform/fixed_text.h"
+#include "platform/threads.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "tree/drive_query_dialog.h"
+#include "tree/drive_thread.h"
+#include "tree/drives.h"
+#include "tree/tree_scan.h"
+
+namespace {
+
+struct MenuItem {
+  USHORT id;
+  const char* text;
+};
+constexpr MenuItem kMenuItems[] = {{CMD_DRIVE_RESCAN, "Rescan\tCtrl+R"}, {CMD_DRIVE_QUERY, "Query...\tAlt+Q"},
+                                   {CMD_DRIVE_CHECK, "Check..."},        {CMD_DRIVE_FORMAT, "Format..."},
+                                   {CMD_DRIVE_FIND_FILE, "Find File...\tAlt+F"}, {CMD_DRIVE_FIND_TEXT, "Find Text..."}};
+
+// Commands whose tools or dialogs this version does not have yet: shown, never enabled.
+bool Available(USHORT id) { return id == CMD_DRIVE_RESCAN || id == CMD_DRIVE_QUERY; }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool SameTextIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (Upper(*a) != Upper(*b)) return false;
+  return *a == *b;
+}
+
+QAction* ActionOf(QMenu* menu, USHORT id) {
+  for (QAction* action : menu->actions())
+    if (action->data().toInt() == id) return action;
+  return nullptr;
+}
+
+std::string ItemText(QListWidgetItem* item) { return item ? TextBytes(item->text()).substr(0, 4) : std::string(); }
+
+bool Ready() { return g_flags && g_flags->initDone; }
+
+class DriveList : public QListWidget {
+ public:
+  explicit DriveList(QWidget* parent) : QListWidget(parent) {
+    viewport()->installEventFilter(this);
+    connect(this, &QListWidget::currentItemChanged, this, [](QListWidgetItem* item) {
+      if (Ready() && item) DriveListSelected(ItemText(item).c_str());
+    });
+    connect(this, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
+      if (Ready()) DriveListEntered(ItemText(item).c_str());
+    });
+    menu_ = new QMenu(this);
+    WinSetWindowId(menu_, ID_DRIVE_MENU);
+    menu_->addSeparator();
+    QAction* title = menu_->addAction("Drive");
+    title->setEnabled(false);
+    menu_->addSeparator();
+    for (const MenuItem& item : kMenuItems) {
+      const MenuText text = MenuTextFromResource(item.text);
+      QAction* action = menu_->addAction(text.keyText.isEmpty() ? text.label : text.label + '\t' + text.keyText);
+      action->setData(int(item.id));
+      connect(action, &QAction::triggered, this, [id = item.id] { DriveMenuCommand(id); });
+    }
+  }
+  QMenu* Menu() const { return menu_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+      ShowMenu(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+      return true;
+    }
+    return QListWidget::eventFilter(watched, event);
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    // Button 2 has shown the menu already; only the keyboard's request is left to answer.
+    if (event->reason() == QContextMenuEvent::Keyboard) ShowMenu(mapToGlobal(QPoint(width(), 0)));
+    event->accept();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    FileWindowData* active = ActiveFileWindowData();
+    HWND target = nullptr;
+    switch (event->key()) {
+      case Qt::Key_Left: if (alt) target = g_windows->fileContainer2; break;
+      case Qt::Key_Right: if (alt && active) target = active->treeContainer; break;
+      case Qt::Key_Up:
+        if (alt) target = g_settings && g_settings->buttonBar && g_windows->buttonBar ? g_windows->buttonBar : g_windows->statusPanel;
+        break;
+      case Qt::Key_Down: if (alt) target = g_windows->statusPanel; break;
+      case Qt::Key_Tab: if (active) target = active->treeContainer; break;
+      case Qt::Key_Backtab: target = g_windows->fileContainer2; break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (Ready()) DriveListEntered(ItemText(currentItem()).c_str());
+        event->accept();
+        return;
+      case Qt::Key_F1: setFocus(); break;
+      default: break;
+    }
+    if (target) {
+      WinSetFocus(HWND_DESKTOP, target);
+      event->accept();
+      return;
+    }
+    QListWidget::keyPressEvent(event);
+  }
+  bool focusNextPrevChild(bool) override { return false; }  // Tab and Shift+Tab are ours
+
+ private:
+  void ShowMenu(QPoint at) {
+    UpdateDriveMenu(menu_);
+    menu_->popup(at);
+  }
+  QMenu* menu_;
+};
+
+}  // namespace
 
 HWND LoadDrivePane(HWND client) {
   auto* pane = new QFrame(client);
-  WinSetWindowId(pane, 1200);
+  WinSetWindowId(pane, ID_DRIVE_PANE);
   pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pane->setAccessibleName("Drives");
-  auto* list = new QListWidget(pane);
-  WinSetWindowId(list, 1204);
+  auto* list = new DriveList(pane);
+  WinSetWindowId(list, ID_DRIVE_LIST);
   list->setAccessibleName("Drive list");
   list->setUniformItemSizes(true);
+  if (g_windows) g_windows->driveMenu = list->Menu();
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->addWidget(list);
   pane->hide();
   return pane;
+}
+
+void FillDriveList(HWND window, ULONG driveMap) {
+  auto* list = qobject_cast<QListWidget*>(window);
+  if (!list) return;
+  list->setUpdatesEnabled(false);
+  const bool blocked = list->blockSignals(true);
+  for (int drive = 0; drive < 26; ++drive)
+    if (driveMap & (1u << drive)) list->addItem(QString("%1:").arg(QChar('A' + drive)));
+  list->blockSignals(blocked);
+  list->setUpdatesEnabled(true);
+}
+
+DriveMenuState DriveMenuRules(const FileWindowData& active, const FileWindowData& other) {
+  DriveMenuState state{true, true, true};
+  if (active.busyMark) state = {false, false, false};
+  if (active.selectedDrive[0] && Upper(active.selectedDrive[0]) == Upper(other.directory[0]))
+    state.check = state.format = false;
+  if (active.treeDirectory[0] && SameTextIgnoringCase(active.treeDirectory, other.directory))
+    state.check = state.format = false;
+  if (other.busyMark && active.selectedDrive[0] && Upper(other.directory[0]) == Upper(active.selectedDrive[0]))
+    state = {false, false, false};
+  return state;
+}
+
+void UpdateDriveMenu(HWND menuWindow) {
+  auto* menu = qobject_cast<QMenu*>(menuWindow);
+  FileWindowData* active = ActiveFileWindowData();
+  FileWindowData* other = active ? OtherFileWindowData(active) : nullptr;
+  if (!menu || !active || !other) return;
+  const DriveMenuState state = DriveMenuRules(*active, *other);
+  for (const MenuItem& item : kMenuItems) {
+    bool enabled = Available(item.id);
+    if (item.id == CMD_DRIVE_RESCAN) enabled = enabled && state.rescan;
+    if (item.id == CMD_DRIVE_CHECK) enabled = enabled && state.check;
+    if (item.id == CMD_DRIVE_FORMAT) enabled = enabled && state.format;
+    if (QAction* action = ActionOf(menu, item.id)) action->setEnabled(enabled);
+  }
+}
+
+void DriveListSelected(const char* itemText) {
+  FileWindowData* active = ActiveFileWindowData();
+  if (!active || !itemText[0]) return;
+  DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+  CopyText(active->selectedDrive, std::string(itemText, strnlen(itemText, 2)) + "\\");
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+}
+
+bool DriveListEntered(const char* itemText) {
+  FileWindowData* active = ActiveFileWindowData();
+  if (!active || !itemText[0] || active->busyMark) return false;
+  DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+  CopyText(active->driveRoot, std::string(itemText, strnlen(itemText, 2)) + "\\");
+  const bool started = StartDriveThread(active);
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  return started;
+}
+
+void DriveMenuCommand(USHORT command) {
+  FileWindowData* active = ActiveFileWindowData();
+  if (!active) return;
+  switch (command) {
+    case CMD_DRIVE_RESCAN:
+      if (!active->busyMark) StartRescanThread(active);
+      break;
+    case CMD_DRIVE_QUERY: {
+      const char letter = active->selectedDrive[0] ? active->selectedDrive[0] : active->driveRoot[0];
+      OpenDriveQueryDialog(g_windows ? g_windows->client : nullptr, letter);
+      break;
+    }
+    default:
+      break;
+  }
 }

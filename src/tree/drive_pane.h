@@ -1,5 +1,33 @@
 #pragma once
-// The drive pane (dialog 1200) with the drive list 1204.
+// The drive pane (dialog 1200) with the drive list 1204 and its pop-up menu 3020.
+#include "filewin/file_window_data.h"
 #include "platform/pm.h"
 
+constexpr USHORT ID_DRIVE_MENU = 3020;
+constexpr USHORT CMD_DRIVE_RESCAN = 3024;
+constexpr USHORT CMD_DRIVE_QUERY = 3026;
+constexpr USHORT CMD_DRIVE_CHECK = 3028;
+constexpr USHORT CMD_DRIVE_FORMAT = 3030;
+constexpr USHORT CMD_DRIVE_FIND_FILE = 3032;
+constexpr USHORT CMD_DRIVE_FIND_TEXT = 3034;
+
 HWND LoadDrivePane(HWND client);
+// One item "A:" ... "Z:" per set bit of the drive map, in letter order, drawn once when full.
+// GUI thread only.
+void FillDriveList(HWND list, ULONG driveMap);
+
+// Which drive menu items the two windows allow.
+struct DriveMenuState {
+  bool rescan, check, format;
+};
+DriveMenuState DriveMenuRules(const FileWindowData& active, const FileWindowData& other);
+// Enables the pop-up menu's items for the active window as they stand now.
+void UpdateDriveMenu(HWND menu);
+
+// The drive list's notifications for the active window, after start-up: a selection makes
+// "C:" the window's selected drive; Enter or a double click starts the drive thread for it,
+// unless the window is busy (answers whether a thread was started).
+void DriveListSelected(const char* itemText);
+bool DriveListEntered(const char* itemText);
+// The pop-up menu's commands.
+void DriveMenuCommand(USHORT command);

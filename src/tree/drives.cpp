@@ -43,9 +43,8 @@ void FallBackToDirectoryDrive(FileWindowData* window) {
   ULONG expected = 0;
   if (!window->driveRecovery.compare_exchange_strong(expected, 1)) return;
   CopyText(window->driveRoot, FieldText(window->directory).substr(0, 3));
-  SelectDrive(window);
-  QueryWindowDirectory(window);
-  ShowWindowDrive(window, false);
+  // When the fallback drive fails as well the window is left as it is.
+  if (SelectDrive(window) == NO_ERROR && QueryWindowDirectory(window) == NO_ERROR) ShowWindowDrive(window, false);
   window->driveRecovery = 0;
 }
 

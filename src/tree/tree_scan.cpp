@@ -21,10 +21,12 @@
 
 namespace {
 
-// Directories only (read-only, hidden, system and archived ones too); a link to a directory is
-// not one, and the search stays on the drive's file system.
+// Directories only (read-only, hidden, system and archived ones too, so their stored attributes
+// need not be read); a link to a directory is not one, and the search stays on the drive's file
+// system.
 constexpr ULONG kScanAttributes = MUST_HAVE_DIRECTORY | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM |
-                                  FILE_DIRECTORY | FILE_ARCHIVED | FIND_NOFOLLOW_LINKS | FIND_SAME_FILE_SYSTEM;
+                                  FILE_DIRECTORY | FILE_ARCHIVED | FIND_NOFOLLOW_LINKS | FIND_SAME_FILE_SYSTEM |
+                                  FIND_STAT_ATTRIBUTES_ONLY;
 
 bool IsActive(const FileWindowData* window) {
   return g_windows && window->dialog && window->dialog == g_windows->activeFileWindow;

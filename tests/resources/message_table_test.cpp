@@ -113,6 +113,7 @@ const Expected kExpected[] = {
     {7555, "EA list is inconsistent."},
 
     {7163, "CORVALIN.INI was damaged and is kept as %s. Defaults are in use."},
+    {7180, "Formatting disks is not available in this version."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

@@ -17,24 +17,17 @@
 #include "resources/message_table.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
+#include "shell/background_threads.h"
+#include "shell/command_table.h"
+#include "shell/config_sys.h"
 #include "shell/main_frame.h"
+#include "shell/menus.h"
 #include "shell/pane_layout.h"
+#include "tree/drives.h"
+#include "tree/tree_scan.h"
 #include "tree/drive_pane.h"
 
 namespace {
-
-std::atomic<int> g_running{0};
-
-// Counts a start-up thread in and out, so that the teardown can wait for it.
-struct RunningThread {
-  RunningThread() { ++g_running; }
-  ~RunningThread() { --g_running; }
-};
-
-void EndWorkerThread(HAB hab, HMQ queue) {
-  WinDestroyMsgQueue(queue);
-  WinTerminate(hab);
-}
 
 // What the settings load found wrong with the profile, said once start-up is done.
 void ReportProfileNote() {
@@ -69,22 +62,43 @@ void ShowPanes() {
     if (pane) WinShowWindow(pane, 1);
 }
 
+// The Windows loader along PATH; this system's is wine.
+void FindWindowsLoader(AppGlobals& globals) {
+  for (const char* name : {"WINOS2.COM", "WIN.COM", "wine"}) {
+    if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS, "PATH", name, globals.windowsLoader,
+                      sizeof globals.windowsLoader) == NO_ERROR)
+      return;
+  }
+  globals.windowsLoader[0] = '\0';
+}
+
 }  // namespace
 
-void StartupThread(void*) {
-  RunningThread running;
+void StartupThread(void* argument) {
+  WorkerScope scope;
+  auto* globals = static_cast<AppGlobals*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
   if (!queue) return;
+  // The frame's menu bar and accelerator table (resource 10000), and "About..." in its system menu.
+  WinSendToGui([] {
+    HWND frame = g_windows->frame;
+    SetMenuBarLoader(BuildMenuBar);
+    if (g_settings->standardMenu) g_windows->menu = LoadMenuBar(frame);
+    InstallAccelerators(frame);
+    ReleaseMnemonicsTakenByAccelerators(frame);
+  });
   AppendAboutItem(g_windows->frame);
   StoreLayoutMetrics();
   LayoutPanes(g_windows->activeFileWindow);
+  FindWindowsLoader(*globals);
   while (!g_flags->initDone && !g_flags->closing) DosSleep(50);
   if (g_flags->closing) {
     EndWorkerThread(hab, queue);
     return;
   }
-  WinSetFocus(HWND_DESKTOP, g_windows->fileContainer1);
+  DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+  SetFocusIfAllowed(g_windows->fileContainer1);
   if (!g_settings->saveConfig || !RestoreWindowLayout(*g_settings, *g_globals)) ShowPanes();
   LayoutPanes(g_windows->activeFileWindow);
   EnableCloseItem(g_windows->frame);
@@ -98,7 +112,7 @@ void StartupThread(void*) {
 }
 
 void WindowInitThread(void* argument) {
-  RunningThread running;
+  WorkerScope scope;
   auto* window1 = static_cast<FileWindowData*>(argument);
   FileWindowData* window2 = g_fileWindow2;
   HAB hab = WinInitialize(0);
@@ -130,18 +144,21 @@ void WindowInitThread(void* argument) {
     std::string progress = (i == 0 ? "Initializing Window 1 - " : "Initializing Window 2 - ") +
                            std::string(FieldText(window->directory));
     WinSetDlgItemText(g_windows->coverWindow, 510, progress.c_str());
+    SelectDrive(window);
     g_windows->activeFileWindow = window->dialog;
-    ReadDirectory(window);
+    LoadDriveTree(window, true);
     if (window->readError && window->readError != ERROR_FILE_NOT_FOUND) ReportWarning(StartPathMessage(window->readError));
   }
   WinSetDlgItemText(g_windows->coverWindow, 510, "");
   g_windows->activeFileWindow = window1->dialog;
   g_flags->initDone = 1;
   DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &g_globals->bootDrive, sizeof g_globals->bootDrive);
+  ReadConfigSys(*g_globals);
+  g_globals->clockThread = StartWorkerOrReport(ClockThread, g_windows, 0x2000);
+  g_globals->systemInfoThread = StartWorkerOrReport(SystemInfoThread, g_globals, 0x2000);
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, -31, g_globals->clockThread);
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, -31, g_globals->systemInfoThread);
   EndWorkerThread(hab, queue);
 }
 
-void WaitForStartupThreads() {
-  QDeadlineTimer deadline(5000);
-  while (g_running > 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void WaitForStartupThreads() { WaitForWorkers(5000); }

@@ -1,0 +1,201 @@
+#include "shell/background_threads.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "filewin/file_window.h"
+#include "filewin/file_window_data.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "platform/country.h"
+#include "platform/dos.h"
+#include "platform/drive_info.h"
+#include "platform/fixed_text.h"
+#include "platform/threads.h"
+#include "shell/app_records.h"
+#include "shell/command_table.h"
+#include "shell/config_sys.h"
+#include "tree/drives.h"
+
+namespace {
+
+std::atomic<int> g_workers{0};
+
+constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+ClockTime Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
+}
+
+// Queried once in the process; a failed query leaves the formats 0 and the separators empty.
+const COUNTRYINFO& Country() {
+  static COUNTRYINFO info = [] {
+    COUNTRYINFO ci{};
+    COUNTRYCODE code{0, 850};
+    ULONG returned = 0;
+    if (DosQueryCtryInfo(sizeof ci, &code, &ci, &returned) != NO_ERROR) ci = COUNTRYINFO{};
+    return ci;
+  }();
+  return info;
+}
+
+// Changes the current drive and directory to the window's, as the read expects.
+bool EnterDirectory(const char* path) {
+  if (!path[0] || !path[1] || path[1] != ':') return false;
+  const int letter = std::toupper(static_cast<unsigned char>(path[0]));
+  if (DosSetDefaultDisk(static_cast<ULONG>(letter - 64)) != NO_ERROR) return false;
+  return DosSetCurrentDir(path + 2) == NO_ERROR;
+}
+
+}  // namespace
+
+WorkerScope::WorkerScope() { ++g_workers; }
+WorkerScope::~WorkerScope() { --g_workers; }
+
+bool WaitForWorkers(int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  while (g_workers > 0) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+bool SleepUnlessClosing(ULONG milliseconds) {
+  for (ULONG slept = 0; slept < milliseconds; slept += 50) {
+    if (!g_flags || g_flags->closing) return false;
+    DosSleep(std::min<ULONG>(50, milliseconds - slept));
+  }
+  return g_flags && !g_flags->closing;
+}
+
+void EndWorkerThread(HAB hab, HMQ queue) {
+  WinDestroyMsgQueue(queue);
+  WinTerminate(hab);
+}
+
+TID StartWorkerOrReport(void (*function)(void*), void* argument, ULONG stackSize) {
+  TID tid = StartWorkerThread(function, argument, stackSize);
+  if (tid == THREAD_START_FAILED) ShowMessageBox(7040, 39, true);
+  return tid;
+}
+
+std::string ClockDateText(const ClockTime& t, const COUNTRYINFO& country) {
+  const char* day = kDayNames[(t.weekday % 7 + 7) % 7];
+  const char* sep = country.szDateSeparator;
+  const int yy = t.year % 100;
+  char text[40];
+  switch (country.fsDateFmt) {
+    case 0: std::snprintf(text, sizeof text, " %s %d%s%02d%s%02d", day, t.month, sep, t.day, sep, yy); break;
+    case 1: std::snprintf(text, sizeof text, " %s %d%s%02d%s%02d", day, t.day, sep, t.month, sep, yy); break;
+    default: std::snprintf(text, sizeof text, " %s %02d%s%02d%s%02d", day, yy, sep, t.month, sep, t.day); break;
+  }
+  return text;
+}
+
+std::string ClockTimeText(const ClockTime& t, const COUNTRYINFO& country) {
+  const char* sep = country.szTimeSeparator;
+  char text[40];
+  if (country.fsTimeFmt & 1)
+    std::snprintf(text, sizeof text, "%02d%s%02d%s%02d", t.hours, sep, t.minutes, sep, t.seconds);
+  else
+    std::snprintf(text, sizeof text, "%d%s%02d%s%02d %c%s", (t.hours + 11) % 12 + 1, sep, t.minutes, sep, t.seconds,
+                  t.hours < 12 ? 'a' : 'p', "m");
+  return text;
+}
+
+void ClockThread(void* argument) {
+  WorkerScope scope;
+  auto* windows = static_cast<AppWindows*>(argument);
+  HWND panel = windows ? windows->statusPanel : nullptr;
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) return;
+  const COUNTRYINFO& country = Country();
+  do {
+    const ClockTime now = Now();
+    WinSetDlgItemText(panel, 1074, ClockDateText(now, country).c_str());
+    WinSetDlgItemText(panel, 1078, ClockTimeText(now, country).c_str());
+  } while (SleepUnlessClosing(1000));
+  EndWorkerThread(hab, queue);
+}
+
+std::string SystemInfoRound(const AppGlobals& globals, int& toggle) {
+  if (g_flags && (g_flags->errorShowing || g_flags->warningShowing || g_flags->infoShowing || g_flags->statusShowing))
+    return {};
+  char number[32];
+  std::string text;
+  if (CurrentSwapSource() == SwapSource::System) {
+    SwapArea total;
+    std::string first;
+    if (!ReadSwapAreas(total, first)) return {};
+    text = toggle == 0 ? std::string("  Swap:") + FormatThousands(total.sizeBytes, number)
+                       : std::string("  Free: ") + FormatThousands(total.sizeBytes - total.usedBytes, number);
+  } else if (toggle == 0) {
+    FILESTATUS3 status{};
+    if (!globals.swapFile[0] || DosQueryPathInfo(globals.swapFile, FIL_STANDARD, &status, sizeof status) != NO_ERROR)
+      return {};
+    text = std::string("  Swap:") + FormatThousands(status.cbFile, number);
+  } else {
+    FSALLOCATE allocation{};
+    if (DosQueryFSInfo(globals.swapDrive, FSIL_ALLOC, &allocation, sizeof allocation) != NO_ERROR) return {};
+    const std::uint64_t free = allocation.cUnitAvail * allocation.cSectorUnit * allocation.cbSector;
+    text = std::string("  Free: ") + FormatThousands(free, number);
+  }
+  toggle = toggle == 0 ? 1 : 0;
+  SetMessageLineText(text.c_str());
+  return text;
+}
+
+void SystemInfoThread(void* argument) {
+  WorkerScope scope;
+  auto* globals = static_cast<AppGlobals*>(argument);
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  int toggle = 0;
+  while (SleepUnlessClosing(10000)) SystemInfoRound(*globals, toggle);
+  EndWorkerThread(hab, queue);
+}
+
+void RefreshWindowWorker(void* argument) {
+  WorkerScope scope;
+  auto* window = static_cast<FileWindowData*>(argument);
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) return;
+  if (window && EnterDirectory(window->directory)) ReadDirectory(window);
+  EndWorkerThread(hab, queue);
+}
+
+void RefreshBothWindowsWorker(void* argument) {
+  WorkerScope scope;
+  auto* active = static_cast<FileWindowData*>(argument);
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!hab || !queue) return;
+  FileWindowData* other = active == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
+  for (FileWindowData* window : {other, active}) {
+    if (!window) continue;
+    window->directory[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(window->directory[0])));
+    if (EnterDirectory(window->directory)) ReadDirectory(window);
+  }
+  WinDestroyMsgQueue(queue);
+  WinTerminate(hab);
+}
+
+void RefreshWindow(HWND fileWindowDialog) {
+  FileWindowData* window = fileWindowDialog ? FileWindowDataOf(fileWindowDialog) : nullptr;
+  if (window) StartWorkerOrReport(RefreshWindowWorker, window, 0x5000);
+}
+
+void RefreshBothWindows() {
+  if (FileWindowData* active = ActiveFileWindowData()) StartWorkerOrReport(RefreshBothWindowsWorker, active, 0x5000);
+}

@@ -1,0 +1,376 @@
+#include "shell/command_table.h"
+
+#include <QAbstractItemView>
+#include <QListView>
+#include <QWidget>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "filewin/file_list_model.h"
+#include "filewin/file_record.h"
+#include "filewin/file_window.h"
+#include "filewin/file_window_data.h"
+#include "filewin/read_directory.h"
+#include "messages/help.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "shell/background_threads.h"
+#include "shell/main_frame.h"
+#include "shell/menus.h"
+#include "shell/about_window.h"
+#include "shell/pane_layout.h"
+#include "filewin/status_panel.h"
+#include <QMenu>
+#include "platform/dos.h"
+#include "platform/drive_info.h"
+#include "tree/drive_thread.h"
+#include "tree/drives.h"
+#include "tree/tree_scan.h"
+
+namespace {
+
+std::function<void(USHORT)> g_observer;
+
+// A command whose dialog or worker belongs to a part of the program not built yet.
+bool NotAvailable(USHORT, FileWindowData&) { return false; }
+
+void FocusBack(FileWindowData& window) { SetFocusIfAllowed(window.dialog); }
+
+bool IsFirstWindow(const FileWindowData& window) { return &window == g_fileWindow1; }
+
+void LayoutPanesNow() {
+  if (g_windows) LayoutPanes(g_windows->activeFileWindow);
+}
+
+// --- drives and directories ---
+
+bool Rescan(USHORT, FileWindowData& window) {
+  StartRescanThread(&window);  // reports 7040 itself
+  return true;
+}
+
+// The tree is rebuilt in the other mode; the file list stays as it is.
+bool Expand(USHORT, FileWindowData& window) {
+  window.expandedMode = window.expandedMode ? 0 : 1;
+  window.expandOnly = 1;
+  if (!StartDriveThread(&window)) {
+    window.expandOnly = 0;
+    return false;
+  }
+  return true;
+}
+
+bool DriveTotals(USHORT, FileWindowData&) {
+  ShowDriveTotals();
+  return true;
+}
+
+// --- views, selection types and sorting ---
+
+constexpr ULONG kTextView = 0x100011;
+constexpr ULONG kNameView = 0x100012;
+constexpr ULONG kIconView = 0x100004;
+
+void StoreView(FileWindowData& window, ULONG view) {
+  window.viewFlags = view;
+  if (g_settings) (IsFirstWindow(window) ? g_settings->window1View : g_settings->window2View) = view;
+}
+
+void ApplyListView(FileWindowData& window, ULONG view) {
+  auto* list = qobject_cast<QListView*>(window.container);
+  if (!list || !window.model) return;
+  const bool icons = view & (CV_NAME | CV_ICON);
+  window.model->SetIconsWanted(icons);
+  if (view & CV_ICON) {
+    list->setViewMode(QListView::IconMode);
+  } else {
+    list->setViewMode(QListView::ListMode);
+    list->setFlow((view & CV_FLOW) ? QListView::TopToBottom : QListView::LeftToRight);
+    list->setWrapping(view & CV_FLOW);
+  }
+  list->setResizeMode(QListView::Adjust);
+  window.model->InvalidateAll();
+}
+
+bool TextView(USHORT, FileWindowData& window) {
+  ApplyListView(window, kTextView);
+  StoreView(window, kTextView);
+  FocusBack(window);
+  return true;
+}
+
+// Name and icon views draw file icons; the model loads them as they are drawn, so the window
+// needs no re-read to get them.
+bool IconViews(USHORT command, FileWindowData& window) {
+  const ULONG view = command == 3096 ? kNameView : kIconView;
+  ApplyListView(window, view);
+  StoreView(window, view);
+  FocusBack(window);
+  return true;
+}
+
+bool SelectionType(USHORT command, FileWindowData& window) {
+  const ULONG type = command == 3104 ? 1 : 2;
+  if (auto* view = qobject_cast<QAbstractItemView*>(window.container))
+    view->setSelectionMode(type == 1 ? QAbstractItemView::ExtendedSelection : QAbstractItemView::MultiSelection);
+  window.selectionType = type;
+  if (g_settings) (IsFirstWindow(window) ? g_settings->selMode1 : g_settings->selMode2) = type;
+  return true;
+}
+
+bool SortBy(USHORT command, FileWindowData& window) {
+  SortFileWindow(&window, command);
+  window.sortKey = command;
+  return true;
+}
+
+// Unsorted means the directory's own order: read it again.
+bool SortNone(USHORT command, FileWindowData& window) {
+  window.sortKey = command;
+  RefreshWindow(window.dialog);
+  return true;
+}
+
+// --- windows, focus and setup ---
+
+bool ToggleArrangement(USHORT, FileWindowData& window) {
+  g_settings->horizWindows = g_settings->horizWindows ? 0 : 1;
+  // The item names the arrangement it switches to.
+  SetMenuItemText(qobject_cast<QMenu*>(g_windows->setupMenu), 3152,
+                  g_settings->horizWindows ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
+  LayoutPanesNow();
+  FocusBack(window);
+  return true;
+}
+
+bool ResetLayout(USHORT, FileWindowData& window) {
+  LayoutPanesNow();
+  window.busyMark = 0;
+  window.operationCode = OP_IDLE;
+  return true;
+}
+
+bool MessageHistoryCommand(USHORT, FileWindowData&) {
+  ShowMessageHistory();
+  return true;
+}
+
+bool Help(USHORT command, FileWindowData&) { return HelpCommand(command); }
+
+bool AboutCommand(USHORT, FileWindowData&) {
+  ShowAboutWindow();
+  return true;
+}
+
+bool CloseCommand(USHORT, FileWindowData&) {
+  if (g_flags->initDone && g_windows->frame) g_windows->frame->close();
+  return true;
+}
+
+}  // namespace
+
+HWND FocusChild(HWND pane) {
+  if (!pane) return nullptr;
+  if (pane->focusPolicy() != Qt::NoFocus) return pane;
+  if (QWidget* proxy = pane->focusProxy()) return proxy;
+  for (QWidget* child : pane->findChildren<QWidget*>()) {
+    if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(pane) && child->isEnabled()) return child;
+  }
+  return pane;
+}
+
+namespace {
+
+void FocusDirectly(HWND pane) {
+  if (HWND target = FocusChild(pane)) WinSetFocus(HWND_DESKTOP, target);
+}
+
+bool FocusPaneCommand(USHORT command, FileWindowData&) {
+  switch (command) {
+    case 3125: FocusDirectly(g_windows->buttonBar); break;
+    case 3126: FocusDirectly(g_windows->driveList ? g_windows->driveList : g_windows->drivePane); break;
+    case 3128: {
+      HWND tree = g_windows->treeContainer1;
+      if (g_windows->treeContainer2 && g_windows->treeContainer2->isVisibleTo(g_windows->treePane))
+        tree = g_windows->treeContainer2;
+      FocusDirectly(tree ? tree : g_windows->treePane);
+      break;
+    }
+    case 3130:
+    case 3132: {
+      FileWindowData* target = command == 3130 ? g_fileWindow1 : g_fileWindow2;
+      // A busy window's pause strip and abort window come with the file operations.
+      if (target) FocusDirectly(target->container ? target->container : target->dialog);
+      break;
+    }
+    case 3134: FocusDirectly(g_windows->statusPanel); break;
+  }
+  return true;
+}
+
+bool FocusFirstDialog(USHORT, FileWindowData&) {
+  const struct {
+    HWND dialog;
+    USHORT control;
+  } order[] = {{g_windows->copyDialog, 1912},     {g_windows->moveDialog, 1932},
+               {g_windows->deleteDialog, 1955},   {g_windows->zipDialog, 2514},
+               {g_windows->unzipDialog, 2534},    {g_windows->directoryDialog, 2316},
+               {g_windows->executeDialog, 5110},  {g_windows->attributesDialog, 2434},
+               {g_windows->dateTimeDialog, 5018}, {g_windows->findDialog, 2108},
+               {g_windows->filterDialog, 2208},   {g_windows->zipViewer, 2606}};
+  for (const auto& entry : order) {
+    if (!entry.dialog) continue;
+    HWND control = WinWindowFromID(entry.dialog, entry.control);
+    entry.dialog->activateWindow();
+    WinSetFocus(HWND_DESKTOP, control ? control : entry.dialog);
+    return true;
+  }
+  if (HWND notebook = g_windows->settingsNotebook; notebook && notebook->isVisible()) {
+    SetFocusIfAllowed(notebook);
+  } else if (HWND info = g_windows->informationDialog; info && info->isVisible()) {
+    SetFocusIfAllowed(info);
+  } else if (HWND frame = g_windows->frame) {
+    frame->activateWindow();
+    WinSetFocus(HWND_DESKTOP, frame);
+  }
+  return true;
+}
+
+// Synonyms share a handler; rows are in the order of the menus they come from.
+constexpr CommandEntry kTable[] = {
+    // drive and directory
+    {3024, Rescan}, {3044, Rescan},
+    {3026, NotAvailable},                        // drive query dialog 700
+    {3028, NotAvailable}, {3030, NotAvailable}, {3034, NotAvailable},  // system tools
+    {1124, NotAvailable}, {3032, NotAvailable},  // find dialog 2100
+    {3046, Expand},
+    {3048, NotAvailable}, {3050, NotAvailable}, {3052, NotAvailable}, {3054, NotAvailable},
+    {1108, NotAvailable},                        // directory dialog 2300
+    {3056, NotAvailable},                        // directory information 3700
+    // files
+    {1114, NotAvailable}, {3064, NotAvailable},  // copy 1900
+    {1116, NotAvailable}, {3066, NotAvailable},  // move 1920
+    {1120, NotAvailable}, {3070, NotAvailable},  // delete 1940
+    {1010, NotAvailable}, {3068, NotAvailable},  // rename 1960
+    {1018, NotAvailable}, {3078, NotAvailable},  // attributes 2400
+    {1014, NotAvailable}, {1016, NotAvailable}, {3079, NotAvailable},  // date/time 5000
+    {3088, NotAvailable}, {3090, NotAvailable}, {3089, NotAvailable},  // zip, unzip, zip viewer
+    {1110, NotAvailable},                                              // execute 5100
+    {1113, NotAvailable}, {3083, NotAvailable}, {1112, NotAvailable}, {3084, NotAvailable},
+    {1118, NotAvailable}, {3074, NotAvailable},  // editor, viewer, print
+    {3082, NotAvailable}, {3076, NotAvailable},  // file list
+    {1008, NotAvailable}, {3120, NotAvailable},  // select all, deselect all
+    {1004, DriveTotals}, {1006, DriveTotals},
+    // views, selection types, sorting
+    {3094, TextView}, {3096, IconViews}, {3100, IconViews},
+    {3098, NotAvailable},  // detail view
+    {3104, SelectionType}, {3106, SelectionType},
+    {3110, SortBy}, {3112, SortBy}, {3114, SortBy}, {3116, SortBy}, {3118, SortNone},
+    // windows, focus, setup
+    {1104, NotAvailable}, {3135, NotAvailable}, {1106, NotAvailable}, {3136, NotAvailable},  // command windows
+    {3152, ToggleArrangement}, {1012, ResetLayout}, {3153, ResetLayout},
+    {3138, MessageHistoryCommand},
+    {1122, NotAvailable}, {3080, NotAvailable},  // filter dialog 2200
+    {1126, NotAvailable}, {3146, NotAvailable},  // settings notebook 6000
+    {1128, Help}, {14008, Help},  // help bar
+    {3156, Help}, {3158, Help}, {3162, Help}, {3160, Help}, {3166, Help}, {14006, Help},
+    {3200, AboutCommand},
+    {3174, CloseCommand},
+    {3125, FocusPaneCommand}, {3126, FocusPaneCommand}, {3128, FocusPaneCommand},
+    {3130, FocusPaneCommand}, {3132, FocusPaneCommand}, {3134, FocusPaneCommand},
+    {3124, FocusFirstDialog},
+};
+
+const CommandEntry* Find(USHORT command) {
+  for (const CommandEntry& entry : kTable)
+    if (entry.id == command) return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const CommandEntry> CommandTable() { return kTable; }
+
+bool CommandAvailable(USHORT command) {
+  const CommandEntry* entry = Find(command);
+  return entry && entry->handler != NotAvailable;
+}
+
+void SetCommandObserver(std::function<void(USHORT)> observer) { g_observer = std::move(observer); }
+
+// The drive and tree workers mark a window in busyMark, the file operations in operationCode.
+USHORT BusyMark(const FileWindowData& window) { return window.busyMark ? window.busyMark.load() : window.operationCode; }
+
+void ShowDriveTotals() {
+  ULONG current = 0, map = 0;
+  if (DosQueryCurrentDisk(&current, &map) != NO_ERROR) {
+    ReportError(7084, true, 3);
+    return;
+  }
+  DosError(FERR_DISABLEHARDERR);
+  std::uint64_t total = 0, free = 0, used = 0;
+  for (int drive = 3; drive <= 26; ++drive) {
+    if (!(map & (1u << (drive - 1)))) continue;
+    char name[3] = {static_cast<char>('A' + drive - 1), ':', '\0'};
+    char attach[512];
+    ULONG length = sizeof attach;
+    APIRET rc = DosQueryFSAttach(name, 0, FSAIL_QUERYNAME, attach, &length);
+    if (rc == ERROR_INVALID_DRIVE || rc == ERROR_NOT_READY) continue;
+    BIOSPARAMETERBLOCK parameters{};
+    rc = DosQueryDeviceParameters(name, &parameters);
+    // A drive that cannot be opened for direct access (a network drive) counts.
+    const bool counts = rc != NO_ERROR || (parameters.fsDeviceAttr & DEVATTR_NONREMOVABLE);
+    if (!counts) continue;
+    FSALLOCATE allocation{};
+    if (DosQueryFSInfo(static_cast<ULONG>(drive), FSIL_ALLOC, &allocation, sizeof allocation) != NO_ERROR) continue;
+    const std::uint64_t unit = std::uint64_t(allocation.cSectorUnit) * allocation.cbSector;
+    const std::uint64_t driveTotal = allocation.cUnit * unit, driveFree = allocation.cUnitAvail * unit;
+    total += driveTotal;
+    free += driveFree;
+    used += driveTotal - driveFree;
+  }
+  DosError(FERR_ENABLEHARDERR);
+  const std::uint64_t totalKb = total >> 10, freeKb = free >> 10, usedKb = used >> 10;
+  const unsigned percent = totalKb ? static_cast<unsigned>(freeKb * 100 / totalKb) : 0;
+  char number[32], text[128];
+  HWND panel = g_windows ? g_windows->statusPanel : nullptr;
+  WinSetDlgItemText(panel, 1004, "Total Used");
+  std::snprintf(text, sizeof text, "%s%s", FormatThousands(usedKb, number), "KB");
+  WinSetDlgItemText(panel, 1032, text);
+  WinSetDlgItemText(panel, 1006, "Total Free");
+  std::snprintf(text, sizeof text, "%s%s", FormatThousands(freeKb, number), "KB");
+  WinSetDlgItemText(panel, 1036, text);
+  char totalText[32];
+  FormatThousands(totalKb, totalText);
+  std::snprintf(text, sizeof text, "%s%s%s%d%s ", "Total disk space: ", totalText, " KB - ", percent, "% free");
+  ReportInfoText(text);
+}
+
+bool RunCommandTable(USHORT command) {
+  if (g_observer) g_observer(command);
+  FileWindowData* window = ActiveFileWindowData();
+  const CommandEntry* entry = Find(command);
+  if (!window || !entry) return false;
+  return entry->handler(command, *window);
+}
+
+bool ClientCommand(USHORT command) {
+  if (!g_windows) return false;
+  if (auto* client = qobject_cast<ClientWindow*>(g_windows->client)) return client->Command(command);
+  if (!FileWindowDataOf(g_windows->activeFileWindow)) return false;
+  return DispatchCommand(g_windows->client, command);
+}
+
+bool HasSelection(FileWindowData* window) {
+  if (window && window->model) {
+    bool any = false;
+    FileListModel* model = window->model;
+    WinSendToGui([&] { any = model->FirstWithEmphasis(CRA_SELECTED) != nullptr; });
+    if (any) return true;
+  }
+  ReportWarning(7134);
+  return false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The complete command table of the dispatcher: every command the menu bar, the pop-up menus,
+// the accelerators, the button bar, the help bar and the status panel send, with what it does
+// for the active file window. Runs on the GUI thread.
+#include <functional>
+#include <span>
+
+#include "platform/os2types.h"
+#include "platform/pm.h"
+#include "shell/commands.h"  // DispatchCommand, SetFocusIfAllowed
+
+struct FileWindowData;
+
+using CommandHandler = bool (*)(USHORT command, FileWindowData& window);
+struct CommandEntry {
+  USHORT id;
+  CommandHandler handler;
+};
+std::span<const CommandEntry> CommandTable();
+
+// The dispatcher's body (DispatchCommand): acts on the active file window; true when it
+// handled the command.
+bool RunCommandTable(USHORT command);
+// False for a command whose dialog or worker is not part of the program yet: it answers false
+// and does nothing, and the menus show it disabled.
+bool CommandAvailable(USHORT command);
+// The client window's command handling (menus and accelerators): only while the active file
+// window has its record.
+bool ClientCommand(USHORT command);
+
+// Tests watch every command that reaches the dispatcher.
+void SetCommandObserver(std::function<void(USHORT command)> observer);
+
+// True when the window's container has a selected record; otherwise warning 7134.
+bool HasSelection(FileWindowData* window);
+
+// The all-drives totals of the status panel: fixed and network drives, not removable media.
+void ShowDriveTotals();
+// The busy mark of a window: non-zero while a drive, tree, file or drop worker runs on it.
+USHORT BusyMark(const FileWindowData& window);
+// The first control of a pane that takes the focus, or the pane itself.
+HWND FocusChild(HWND pane);

@@ -1,0 +1,260 @@
+#include "shell/menus.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <cctype>
+#include <string_view>
+
+#include "filewin/file_window_data.h"
+#include "platform/fixed_text.h"
+#include "resources/accelerators.h"
+#include "resources/menus.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "filewin/file_window.h"
+#include "shell/command_table.h"
+#include "shell/main_frame.h"
+#include "tree/drives.h"
+
+namespace {
+
+const char* kIdProperty = "corvalinCommand";
+const char* kResourceTextProperty = "corvalinText";
+
+QString ActionText(const char* resourceText) {
+  MenuText text = MenuTextFromResource(resourceText);
+  return text.keyText.isEmpty() ? text.label : text.label + u'\t' + text.keyText;
+}
+
+void Tag(QAction* action, USHORT id, const char* text) {
+  action->setProperty(kIdProperty, static_cast<int>(id));
+  action->setProperty(kResourceTextProperty, QString::fromUtf8(text));
+}
+
+void SendCommand(USHORT id) { ClientCommand(id); }
+
+void Fill(QMenu* menu, std::span<const MenuEntry> entries) {
+  for (const MenuEntry& entry : entries) {
+    switch (entry.kind) {
+      case MenuEntryKind::Separator: menu->addSeparator(); break;
+      case MenuEntryKind::Static: {
+        QAction* label = menu->addAction(DisplayText(entry.text));
+        label->setEnabled(false);
+        break;
+      }
+      case MenuEntryKind::Submenu: {
+        auto* sub = new QMenu(MenuTextFromResource(entry.text).label, menu);
+        Tag(sub->menuAction(), entry.id, entry.text);
+        Fill(sub, entry.items);
+        menu->addMenu(sub);
+        break;
+      }
+      case MenuEntryKind::Item: {
+        auto* action = new QAction(ActionText(entry.text), menu);
+        Tag(action, entry.id, entry.text);
+        // The key text only labels the item: the key itself is the accelerator's.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        const USHORT id = entry.id;
+        QObject::connect(action, &QAction::triggered, action, [id] { SendCommand(id); });
+        menu->addAction(action);
+        break;
+      }
+    }
+  }
+}
+
+QAction* FindAction(HWND menu, USHORT id) {
+  if (!menu || !id) return nullptr;
+  for (QAction* action : menu->findChildren<QAction*>())
+    if (action->property(kIdProperty).toInt() == id) return action;
+  return nullptr;
+}
+
+// Key of the accelerator table as Qt names it.
+QKeyCombination QtKey(USHORT key, USHORT modifiers) {
+  Qt::Key qtKey;
+  if (key >= 'A' && key <= 'Z')
+    qtKey = static_cast<Qt::Key>(Qt::Key_A + (key - 'A'));
+  else if (key == VK_INSERT)
+    qtKey = Qt::Key_Insert;
+  else if (key == VK_DELETE)
+    qtKey = Qt::Key_Delete;
+  else
+    qtKey = static_cast<Qt::Key>(Qt::Key_F2 + (key - VK_F2));
+  Qt::KeyboardModifiers mods;
+  if (modifiers & AF_ALT) mods |= Qt::AltModifier;
+  if (modifiers & AF_CTRL) mods |= Qt::ControlModifier;
+  if (modifiers & AF_SHIFT) mods |= Qt::ShiftModifier;
+  return QKeyCombination(mods, qtKey);
+}
+
+bool SameLetter(const char* path, char letter) {
+  return path[0] && std::toupper(static_cast<unsigned char>(path[0])) == std::toupper(static_cast<unsigned char>(letter));
+}
+
+bool SamePath(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The directory the window's tree shows selected (its own directory before the tree has one).
+std::string_view TreeDirectory(const FileWindowData& window) {
+  return window.treeDirectory[0] ? FieldText(window.treeDirectory) : FieldText(window.directory);
+}
+
+}  // namespace
+
+HWND BuildMenuBar(HWND frame) {
+  auto* bar = new QMenuBar(frame);
+  WinSetWindowId(bar, FID_MENU);
+  bar->setAccessibleName("Menu bar");
+  for (const MenuEntry& pullDown : MainMenuBar()) {
+    auto* menu = new QMenu(MenuTextFromResource(pullDown.text).label, bar);
+    Tag(menu->menuAction(), pullDown.id, pullDown.text);
+    Fill(menu, pullDown.items);
+    // The client's init-menu message: the states follow the active window as the menu opens.
+    QObject::connect(menu, &QMenu::aboutToShow, bar, [] {
+      if (g_windows && FileWindowDataOf(g_windows->activeFileWindow)) InitMenu(*FileWindowDataOf(g_windows->activeFileWindow));
+    });
+    bar->addMenu(menu);
+  }
+  for (QAction* action : bar->findChildren<QAction*>()) {
+    const int id = action->property(kIdProperty).toInt();
+    if (id && !action->menu() && !CommandAvailable(static_cast<USHORT>(id))) action->setEnabled(false);
+  }
+  return bar;
+}
+
+HWND LoadMenuBar(HWND frame) {
+  auto* main = qobject_cast<QMainWindow*>(frame);
+  if (!main) return nullptr;
+  HWND bar = BuildMenuBar(frame);
+  main->setMenuWidget(bar);
+  bar->show();
+  return bar;
+}
+
+bool SetMenuItemEnabled(HWND menu, USHORT id, bool enabled) {
+  QAction* action = FindAction(menu, id);
+  if (!action) return false;
+  // A command not built yet stays disabled whatever the menu rules say.
+  const bool command = !action->menu();
+  action->setEnabled(enabled && (!command || CommandAvailable(id)));
+  return true;
+}
+
+bool SetMenuItemChecked(HWND menu, USHORT id, bool checked) {
+  QAction* action = FindAction(menu, id);
+  if (!action) return false;
+  action->setCheckable(true);
+  action->setChecked(checked);
+  return true;
+}
+
+bool SetMenuItemText(HWND menu, USHORT id, const char* resourceText) {
+  QAction* action = FindAction(menu, id);
+  if (!action || !resourceText) return false;
+  action->setText(ActionText(resourceText));
+  action->setProperty(kResourceTextProperty, QString::fromUtf8(resourceText));
+  return true;
+}
+
+bool SetMenuItemFramed(HWND menu, USHORT id, bool framed) {
+  QAction* action = FindAction(menu, id);
+  if (!action) return false;
+  QFont font = action->font();
+  font.setBold(framed);
+  action->setFont(font);
+  return true;
+}
+
+MenuItemState QueryMenuItem(HWND menu, USHORT id) {
+  MenuItemState state;
+  QAction* action = FindAction(menu, id);
+  if (!action) return state;
+  state.found = true;
+  state.enabled = action->isEnabled();
+  state.checked = action->isCheckable() && action->isChecked();
+  state.framed = action->font().bold();
+  state.text = action->property(kResourceTextProperty).toString().toStdString();
+  return state;
+}
+
+void InitMenu(const FileWindowData& window) {
+  if (g_windows && g_windows->menu) InitMenu(g_windows->menu, window);
+}
+
+void InitMenu(HWND menu, const FileWindowData& window) {
+  if (!menu) return;
+  const FileWindowData* other = OtherFileWindowData(&window);
+  auto enable = [menu](std::initializer_list<USHORT> ids, bool on) {
+    for (USHORT id : ids) SetMenuItemEnabled(menu, id, on);
+  };
+  enable({3028, 3030, 3024, 3044, 3048, 3050, 3052, 3070, 3062}, true);
+  if (BusyMark(window)) enable({3024, 3028, 3030, 3044, 3048, 3052, 3050, 3070, 3062}, false);
+  const std::string_view tree = TreeDirectory(window);
+  if (SamePath(tree, FieldText(window.driveRoot))) enable({3048, 3050, 3070}, false);
+  const bool sameDrive = other && window.driveRoot[0] && SameLetter(other->directory, window.driveRoot[0]);
+  if (sameDrive) enable({3028, 3030}, false);
+  if (other && SamePath(tree, FieldText(other->directory))) enable({3048, 3050, 3070, 3028, 3030}, false);
+  if (other && BusyMark(*other) && sameDrive) enable({3024, 3028, 3030, 3044, 3048}, false);
+
+  const bool first = &window == g_fileWindow1 || !g_fileWindow1;
+  const ULONG view = g_settings ? (first ? g_settings->window1View : g_settings->window2View) : window.viewFlags;
+  SetMenuItemChecked(menu, 3094, view & CV_TEXT);
+  SetMenuItemChecked(menu, 3098, view & CV_DETAIL);
+  SetMenuItemChecked(menu, 3096, view & CV_NAME);
+  SetMenuItemChecked(menu, 3100, view & CV_ICON);
+  SetMenuItemChecked(menu, 3046, window.expandedMode != 0);
+  for (USHORT id : {3110, 3112, 3116, 3114, 3118}) SetMenuItemChecked(menu, id, window.sortKey == id);
+  SetMenuItemChecked(menu, 3106, window.selectionType == 2);
+  SetMenuItemChecked(menu, 3104, window.selectionType == 1);
+
+  const bool confirmDir = g_settings && g_settings->confirmDirDelete;
+  SetMenuItemFramed(menu, 3054, !confirmDir);
+  SetMenuItemText(menu, 3054, confirmDir ? "Delete...\tCtrl+Del" : "Delete\tCtrl+Del");
+  const bool confirm = g_settings && g_settings->confirmDelete;
+  SetMenuItemFramed(menu, 3070, !confirm);
+  SetMenuItemText(menu, 3070, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
+  SetMenuItemText(menu, 3152, g_settings && g_settings->horizWindows ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
+  SetMenuItemText(menu, 3120, window.selectedCount >= 2 ? "Deselec~t All\tAlt+T" : "Selec~t All\tAlt+T");
+}
+
+void InstallAccelerators(HWND frame) {
+  if (!frame) return;
+  auto add = [frame](QKeyCombination key, USHORT command) {
+    auto* shortcut = new QShortcut(QKeySequence(key), frame);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
+    QObject::connect(shortcut, &QShortcut::activated, frame, [command] { SendCommand(command); });
+  };
+  for (const Accelerator& a : AcceleratorTable()) {
+    add(QtKey(a.key, a.modifiers), a.command);
+    const bool letter = a.key >= 'A' && a.key <= 'Z';
+    const USHORT shifted = static_cast<USHORT>(a.modifiers | AF_SHIFT);
+    if (letter && (a.modifiers & (AF_ALT | AF_CTRL)) && !(a.modifiers & AF_SHIFT) &&
+        AcceleratorCommand(a.key, shifted) == a.command) {
+      bool listed = false;
+      for (const Accelerator& b : AcceleratorTable()) listed |= b.key == a.key && b.modifiers == shifted;
+      if (!listed) add(QtKey(a.key, shifted), a.command);
+    }
+  }
+}
+
+void ReleaseMnemonicsTakenByAccelerators(HWND root) {
+  if (!root) return;
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+    QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+    if (mnemonic.isEmpty()) continue;
+    const QKeyCombination combination = mnemonic[0];
+    const int key = combination.key();
+    if (key < Qt::Key_A || key > Qt::Key_Z) continue;
+    if (AcceleratorCommand(static_cast<USHORT>('A' + (key - Qt::Key_A)), AF_ALT)) button->setShortcut(QKeySequence());
+  }
+}

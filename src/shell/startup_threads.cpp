@@ -11,6 +11,7 @@
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
+#include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "platform/window_pos.h"
@@ -42,6 +43,20 @@ void ReportProfileNote() {
   } else if (note.kind != SettingsLoadNote::None) {
     ReportWarning(7162);
   }
+}
+
+// The program directory, or, when no drive holds it, the root of the boot drive (of the first
+// drive when the boot drive is not mapped).
+std::string FallbackDirectory() {
+  std::string programDirectory(FieldText(g_globals->programDirectory));
+  if (!platform::IsNativeAbsolute(programDirectory)) return programDirectory;
+  const platform::DriveMap& map = platform::CurrentDriveMap();
+  int drive = map.bootDrive;
+  if (drive < 1 || drive > 26 || map.roots[drive - 1].empty())
+    for (drive = 1; drive <= 26 && map.roots[drive - 1].empty(); ++drive) {
+    }
+  if (drive > 26) return programDirectory;
+  return std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
 }
 
 USHORT StartPathMessage(APIRET rc) {
@@ -131,12 +146,14 @@ void WindowInitThread(void* argument) {
   for (int i = 0; i < 2; ++i) {
     FileWindowData* window = windows[i];
     APIRET rc = window->startPathError;
+    // A directory outside every drive cannot be shown in drive form.
+    if (!rc && platform::IsNativeAbsolute(window->directory)) rc = ERROR_PATH_NOT_FOUND;
     if (!rc && window->directory[0]) {
       FILESTATUS3 status{};
       rc = DosQueryPathInfo(window->directory, FIL_STANDARD, &status, sizeof status);
       if (!rc && !(status.attrFile & FILE_DIRECTORY)) rc = ERROR_PATH_NOT_FOUND;
     }
-    if (rc || !window->directory[0]) CopyText(window->directory, FieldText(g_globals->programDirectory));
+    if (rc || !window->directory[0]) CopyText(window->directory, FallbackDirectory());
     if (rc) ReportWarning(StartPathMessage(rc));
     std::string drive(FieldText(window->directory).substr(0, 2));
     WinSetWindowText(g_windows->drivePane, drive.c_str());

@@ -14,27 +14,12 @@
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "support/temp_drives.h"
+#include "window_fixture.h"
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public MainWindowFixture {
  protected:
-  void SetUp() override {
-    platform::SetProgramHeap(&heap_);
-    ASSERT_TRUE(CreateGlobalRecords(heap_));
-    drives_.MakeDir('C', "PROG");
-    CopyText(g_globals->programDirectory, "C:\\PROG");
-    platform::SetUserProfilePath(drives_.Native('C', "cfg/OS2.INI"));
-    LoadSettings(*g_settings, *g_globals);
-    ASSERT_TRUE(LoadMainWindow(heap_));
-  }
-  void TearDown() override {
-    delete g_windows->frame;
-    platform::DeleteRecord(heap_, g_fileWindow1);
-    platform::DeleteRecord(heap_, g_fileWindow2);
-    g_fileWindow1 = g_fileWindow2 = nullptr;
-    FreeGlobalRecords(heap_);
-  }
   // The value size of a key, 0 when it is missing.
   static ULONG KeySize(HINI profile, const char* key) {
     ULONG size = 0;
@@ -46,9 +31,6 @@ class MainWindowTest : public ::testing::Test {
     PrfCloseProfile(h);
     return size;
   }
-
-  testing_support::TempDrives drives_{"C"};
-  platform::AppHeap heap_;
 };
 
 TEST_F(MainWindowTest, BuildsTheFrameWithItsPanesHiddenUntilStartUpIsDone) {

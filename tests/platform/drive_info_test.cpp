@@ -239,7 +239,10 @@ TEST_F(DriveQueries, AllocationIsWideAndMatchesTheFileSystem) {
   struct statvfs vfs {};
   ASSERT_EQ(statvfs(drives_.Root('C').c_str(), &vfs), 0);
   EXPECT_EQ(a.cUnit * a.cSectorUnit * a.cbSector, std::uint64_t(vfs.f_blocks) * vfs.f_frsize);
-  EXPECT_EQ(a.cUnitAvail * a.cSectorUnit * a.cbSector, std::uint64_t(vfs.f_bavail) * vfs.f_frsize);
+  // Other tests write files meanwhile: the free space may move a little between the two reads.
+  const std::uint64_t shownFree = a.cUnitAvail * a.cSectorUnit * a.cbSector;
+  const std::uint64_t free = std::uint64_t(vfs.f_bavail) * vfs.f_frsize;
+  EXPECT_LT(shownFree > free ? shownFree - free : free - shownFree, 64ull << 20);
   EXPECT_LE(a.cUnitAvail, a.cUnit);
   EXPECT_EQ(DosQueryFSInfo(14, FSIL_ALLOC, &a, sizeof a), ERROR_NOT_READY);
   EXPECT_EQ(DosQueryFSInfo(17, FSIL_ALLOC, &a, sizeof a), ERROR_INVALID_DRIVE);

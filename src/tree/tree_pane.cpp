@@ -5,7 +5,24 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include "filewin/read_directory.h"
+#include "platform/fixed_text.h"
+#include "shell/app_records.h"
+#include "tree/drives.h"
+#include "tree/target_dialogs.h"
+#include "tree/tree_model.h"
+#include "tree/tree_scan.h"
+
+namespace {
+
+QTreeView* ViewOf(const FileWindowData* window) { return qobject_cast<QTreeView*>(window->treeContainer); }
+
+bool IsSecond(const FileWindowData* window) { return window == g_fileWindow2; }
+
+}  // namespace
 
 HWND LoadTreePane(HWND client) {
   auto* pane = new QFrame(client);
@@ -45,4 +62,50 @@ HWND LoadTreePane(HWND client) {
   layout->addLayout(buttons);
   pane->hide();
   return pane;
+}
+
+void ScrollTreeToRecord(FileWindowData* window) {
+  WinSendToGui([window] {
+    QTreeView* view = ViewOf(window);
+    if (!view || !window->treeModel || !window->selectedRecord) return;
+    const QModelIndex index = window->treeModel->IndexOf(window->selectedRecord);
+    if (!index.isValid()) return;
+    const QRect r = view->visualRect(index);
+    if (r.isEmpty()) return;
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + r.top() - 60);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + r.left() - 90);
+  });
+}
+
+bool ShowWindowTree(FileWindowData* window, bool readFiles) {
+  if (!window) return false;
+  if (!ShowWindowDrive(window, false)) return false;
+  WinSendToGui([window, readFiles] {
+    HWND pane = g_windows ? g_windows->treePane : nullptr;
+    if (pane) WinSetWindowText(pane, window->directory);
+    char count[32];
+    FormatDirectoryCount(window->directoryCount, count);
+    const USHORT countId = IsSecond(window) ? 1332 : 1331;
+    if (pane) WinSetDlgItemText(pane, countId, count);
+    window->selectedRecord = window->directoryRecord;
+    if (window->selectedRecord) CopyText(window->treeDirectory, window->selectedRecord->fullPath);
+    else CopyText(window->treeDirectory, FieldText(window->directory));
+    if (window->selectedRecord) {
+      SelectTreeRecord(window, window->selectedRecord);
+      if (readFiles) ScrollTreeToRecord(window);
+    }
+    if (AnyTargetDialogOpen()) UpdateTargetDialogs(window->treeDirectory);
+    if (pane) {
+      const bool second = IsSecond(window);
+      WinShowWindow(WinWindowFromID(pane, 1310), !second);
+      WinShowWindow(WinWindowFromID(pane, 1331), !second);
+      WinShowWindow(WinWindowFromID(pane, 1320), second);
+      WinShowWindow(WinWindowFromID(pane, 1332), second);
+    }
+  });
+  if (readFiles) ReadDirectory(window);
+  WinSendToGui([] {
+    if (g_windows && g_windows->treePane) g_windows->treePane->repaint();
+  });
+  return true;
 }

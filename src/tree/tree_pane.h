@@ -19,3 +19,23 @@ bool ShowWindowTree(FileWindowData* window, bool readFiles);
 // Scrolls the window's tree so that its selected record stands 60 pixels below the top of the
 // visible area and 90 pixels right of its left edge, as far as the tree allows.
 void ScrollTreeToRecord(FileWindowData* window);
+
+// Which items of the tree pop-up menu the two windows allow (before the commands' own
+// availability).
+struct TreeMenuState {
+  bool rescan, move, rename, create, remove;
+};
+TreeMenuState TreeMenuRules(const FileWindowData& active, const FileWindowData& other);
+// The pop-up menu's states, texts and check mark for the active window as they stand now.
+void UpdateTreeMenu(HWND menu);
+
+// The pane's notifications for the active window's container (GUI thread):
+// an emphasis change makes record the selected record and tells the target dialogs: all of
+// them when it came from the keys, else the first one, which takes the focus;
+void TreeRecordSelected(FileWindowData* window, TreeRecord* record, bool keyboard);
+// Enter or a double click makes the current record the window's directory and starts the
+// tree-enter thread, unless the window is busy with anything but a drive change; answers
+// whether the thread was started;
+bool TreeRecordEntered(FileWindowData* window);
+// buttons 1341 and 1342 bring file window 1 or 2 forward.
+void TreeButtonPressed(USHORT buttonId);

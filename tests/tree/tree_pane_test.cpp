@@ -18,6 +18,7 @@
 #include "drive_fixture.h"
 #include "platform/dos.h"
 #include "resources/artwork.h"
+#include "shell/background_threads.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
 #include "tree/target_dialogs.h"
@@ -73,6 +74,7 @@ class TreePaneTest : public DriveFixture {
   void TearDown() override {
     // Workers this test started must be done before the records go.
     ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].busyMark == 0 && windows_[1].busyMark == 0; }));
+    ASSERT_TRUE(WaitForWorkers(5000));
     QCoreApplication::processEvents();
     for (int i = 0; i < 2; ++i) {
       lists_[i].setParent(nullptr);

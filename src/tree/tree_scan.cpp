@@ -157,6 +157,7 @@ void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
     if (window->selectedRecord) CopyText(window->treeDirectory, window->selectedRecord->fullPath);
     SelectTreeRecord(window, window->selectedRecord);
   });
+  ScrollTreeToRecord(window);
   ReadDirectory(window);
 }
 

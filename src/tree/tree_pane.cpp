@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "filewin/read_directory.h"
+#include "filewin/status_panel.h"
 #include "platform/fixed_text.h"
 #include "resources/artwork.h"
 #include "resources/menus.h"
@@ -274,6 +275,7 @@ HWND LoadTreePane(HWND client) {
   WinSetWindowId(pane, ID_TREE_PANE);
   pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pane->setAccessibleName("Directory tree");
+  if (g_settings) pane->setFont(PanelFontFrom(g_settings->windowFont, pane->font()));
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(1);

@@ -2,6 +2,7 @@
 // dialogs (stand-ins carrying the target fields' ids), the keys, the pop-up menu's rules, Enter
 // through the tree-enter thread.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "platform/dos.h"
 #include "resources/artwork.h"
 #include "shell/background_threads.h"
+#include "shell/command_table.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
 #include "tree/target_dialogs.h"
@@ -343,6 +345,57 @@ TEST_F(TreePaneTest, TheTreeBitmapsAreFifteenPixelsSquareAndDiffer) {
   EXPECT_EQ(collapsed.size(), QSize(15, 15));
   EXPECT_EQ(expanded.size(), QSize(15, 15));
   EXPECT_NE(collapsed.toImage(), expanded.toImage());
+}
+
+TEST_F(TreePaneTest, WhileADirectoryDeleteTakesTheTreeApartClicksAndEnterAreIgnored) {
+  Load(0, "C:\\");
+  windows_[0].operationCode = OP_DIRDELETE;
+  Click(0, "C:\\PROG");
+  Key(0, Qt::Key_Return);
+  QContextMenuEvent request(QContextMenuEvent::Mouse, {5, 5}, Tree(0)->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(Tree(0)->viewport(), &request);
+  windows_[0].operationCode = 0;
+  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\");
+  EXPECT_STREQ(windows_[0].directory, "C:\\");
+  EXPECT_FALSE(g_windows->treeMenu->isVisible());
+  // Only the active window's container is listened to.
+  Activate(1);
+  Click(0, "C:\\PROG");
+  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\");
+}
+
+TEST_F(TreePaneTest, ContextMenuRequestsShowTheTreeMenu) {
+  Load(0, "C:\\DATA");
+  for (auto reason : {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}) {
+    QContextMenuEvent request(reason, {5, 5}, Tree(0)->mapToGlobal(QPoint(5, 5)));
+    // The mouse's request arrives at the viewport, the keyboard's at the container.
+    QApplication::sendEvent(reason == QContextMenuEvent::Mouse ? Tree(0)->viewport() : Tree(0), &request);
+    EXPECT_TRUE(g_windows->treeMenu->isVisible()) << int(reason);
+    g_windows->treeMenu->hide();
+  }
+}
+
+TEST_F(TreePaneTest, InsertAndDeleteGoToTheDirectoryCommandsOrToTheOpenDialogsEntries) {
+  Load(0, "C:\\DATA");
+  std::vector<USHORT> commands;
+  SetCommandObserver([&](USHORT command) { commands.push_back(command); });
+  Key(0, Qt::Key_Insert);
+  g_settings->confirmDirDelete = 0;
+  Key(0, Qt::Key_Delete);
+  EXPECT_EQ(commands, (std::vector<USHORT>{3052, 3054}));
+
+  StandInDialog directory(&g_windows->directoryDialog, 2318, 0);
+  WinSetWindowId(new QLineEdit(&directory.dialog), 2316);
+  directory.dialog.show();
+  Key(0, Qt::Key_Insert);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return QApplication::focusWidget() == directory.Control(2318); }, 2000));
+  client_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(client_.get()));
+  g_settings->confirmDirDelete = 1;
+  Key(0, Qt::Key_Delete);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return QApplication::focusWidget() == directory.Control(2316); }, 2000));
+  SetCommandObserver({});
+  EXPECT_EQ(commands.size(), 2u) << "an open dialog is only given the focus";
 }
 
 struct MenuCase {

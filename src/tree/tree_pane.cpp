@@ -44,12 +44,6 @@ bool IsSecond(const FileWindowData* window) { return window == g_fileWindow2; }
 
 bool Ready() { return g_flags && g_flags->initDone; }
 
-FileWindowData* WindowOfView(const QTreeView* view) {
-  for (FileWindowData* w : {g_fileWindow1, g_fileWindow2})
-    if (w && w->treeContainer == view) return w;
-  return nullptr;
-}
-
 // Notifications count only for the active window's container, after start-up, and not while a
 // directory delete takes the tree apart.
 FileWindowData* NotifiedWindow(const QTreeView* view) {

@@ -49,21 +49,6 @@ const QColor kPaleGrey(204, 204, 204);
 const QColor kDarkGrey(128, 128, 128);
 constexpr int kOuterBorder = 3;
 
-// "10.System Proportional.Normal": the size, then the face where this system has it.
-QFont PanelFontFrom(const char* setting, const QFont& base) {
-  QFont font = base;
-  if (!setting || !*setting) return font;
-  char* end = nullptr;
-  const long points = std::strtol(setting, &end, 10);
-  if (points > 0 && points < 72) font.setPointSize(static_cast<int>(points));
-  if (end && *end == '.') {
-    std::string face(end + 1);
-    if (auto dot = face.find('.'); dot != std::string::npos) face.resize(dot);
-    if (QFontDatabase::hasFamily(QString::fromStdString(face))) font.setFamily(QString::fromStdString(face));
-  }
-  return font;
-}
-
 bool Within(const QWidget* widget, const QWidget* ancestor) {
   for (const QWidget* w = widget; w; w = w->parentWidget())
     if (w == ancestor) return true;
@@ -102,6 +87,21 @@ void FocusTreePane() {
 }
 
 }  // namespace
+
+// "10.System Proportional.Normal": the size, then the face where this system has it.
+QFont PanelFontFrom(const char* setting, const QFont& base) {
+  QFont font = base;
+  if (!setting || !*setting) return font;
+  char* end = nullptr;
+  const long points = std::strtol(setting, &end, 10);
+  if (points > 0 && points < 72) font.setPointSize(static_cast<int>(points));
+  if (end && *end == '.') {
+    std::string face(end + 1);
+    if (auto dot = face.find('.'); dot != std::string::npos) face.resize(dot);
+    if (QFontDatabase::hasFamily(QString::fromStdString(face))) font.setFamily(QString::fromStdString(face));
+  }
+  return font;
+}
 
 QAction* MenuItem(QMenu* menu, USHORT id) {
   if (!menu) return nullptr;

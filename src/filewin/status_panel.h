@@ -1,6 +1,7 @@
 #pragma once
 // The status panel (dialog 1000): column buttons that double as commands, the active window's
 // values, the message line and the clock, and the Setup pop-up menu 3170.
+#include <QFont>
 #include <QFrame>
 
 #include "platform/pm.h"
@@ -32,6 +33,10 @@ class StatusPanel : public QFrame {
 };
 
 HWND LoadStatusPanel(HWND client);
+
+// A font setting ("10.System Proportional.Normal"): the size, then the face where this system
+// has it; what it does not name stays as in base.
+QFont PanelFontFrom(const char* setting, const QFont& base);
 
 // Shows the Setup menu at the screen point (x, y, top-left form), owned by the panel; item
 // 3152 names the arrangement it switches to.

@@ -23,7 +23,9 @@ QPixmap LoadBitmap(USHORT id) {
   switch (id) {
     case 10003:
     case 10005:
-    case 10006: return QPixmap(QString(":/artwork/bitmap_%1.png").arg(id));
+    case 10006:
+    case 10007:
+    case 10008: return QPixmap(QString(":/artwork/bitmap_%1.png").arg(id));
     default: return {};
   }
 }

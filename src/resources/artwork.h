@@ -1,6 +1,6 @@
 #pragma once
 // The program's pictures, compiled in: the program icon (pointer 10000) and bitmaps 10003,
-// 10005 and 10006.
+// 10005 and 10006, the tree's collapsed (10007) and expanded (10008) buttons.
 #include <QIcon>
 #include <QPixmap>
 

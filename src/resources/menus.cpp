@@ -17,6 +17,11 @@ constexpr MenuEntry kDirectory[] = {
     Item(3048, "Move...\tCtrl+M"),    Item(3050, "Rename...\tCtrl+N"),  Item(3052, "Create...\tCtrl+Ins"),
     Item(3054, "Delete\tCtrl+Del"),   Item(3056, "Query...\tCtrl+Q"),   Separator()};
 
+constexpr MenuEntry kTreePopup[] = {
+    {K::Static, 0, "Tree", {}},          Item(3044, "Rescan\tCtrl+R"),      Item(3046, "Expand\tCtrl+E"),
+    {K::Static, 0, "Directory", {}},     Item(3048, "Move...\tCtrl+M"),     Item(3050, "Rename...\tCtrl+N"),
+    Item(3052, "Create...\tCtrl+Ins"),   Item(3054, "Delete\tCtrl+Del"),    Item(3056, "Query...\tCtrl+Q")};
+
 constexpr MenuEntry kFileList[] = {Item(3082, "Save List\tAlt+Y"), Item(3076, "Print List")};
 
 constexpr MenuEntry kFiles[] = {
@@ -82,3 +87,5 @@ const MenuEntry* FindIn(std::span<const MenuEntry> entries, USHORT id) {
 std::span<const MenuEntry> MainMenuBar() { return kBar; }
 
 const MenuEntry* FindMenuEntry(USHORT id) { return id ? FindIn(kBar, id) : nullptr; }
+
+std::span<const MenuEntry> TreePopupMenu() { return kTreePopup; }

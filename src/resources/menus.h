@@ -18,5 +18,8 @@ constexpr USHORT ID_MAIN_MENU = 10000;
 
 // The pull-downs of the menu bar, in order (each a Submenu entry).
 std::span<const MenuEntry> MainMenuBar();
+// The tree pane's pop-up menu (resource 3040).
+constexpr USHORT ID_TREE_POPUP_MENU = 3040;
+std::span<const MenuEntry> TreePopupMenu();
 // The entry with the command or submenu id anywhere in the menu bar, or nullptr.
 const MenuEntry* FindMenuEntry(USHORT id);

@@ -140,6 +140,12 @@ HWND LoadMenuBar(HWND frame) {
   return bar;
 }
 
+HWND BuildPopupMenu(HWND owner, std::span<const MenuEntry> entries) {
+  auto* menu = new QMenu(owner);
+  Fill(menu, entries);
+  return menu;
+}
+
 bool SetMenuItemEnabled(HWND menu, USHORT id, bool enabled) {
   QAction* action = FindAction(menu, id);
   if (!action) return false;

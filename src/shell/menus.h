@@ -1,10 +1,12 @@
 #pragma once
 // The frame's menu bar (resource 10000) with its run-time states, and the accelerator table
 // registered on the frame. Every item and key sends its command to the client's dispatcher.
+#include <span>
 #include <string>
 
 #include "platform/os2types.h"
 #include "platform/pm.h"
+#include "resources/menus.h"
 
 struct FileWindowData;
 
@@ -12,6 +14,10 @@ struct FileWindowData;
 HWND BuildMenuBar(HWND frame);
 // Builds the menu bar and gives it to the frame; answers the menu bar.
 HWND LoadMenuBar(HWND frame);
+
+// A pop-up menu of owner built from a resource menu; its items send their commands to the
+// client's dispatcher like the menu bar's.
+HWND BuildPopupMenu(HWND owner, std::span<const MenuEntry> entries);
 
 // Item states by command id, in any menu (the menu bar or a pop-up); false when the menu holds
 // no such item.

@@ -8,6 +8,7 @@
 #include "platform/threads.h"
 #include "shell/app_records.h"
 #include "tree/drives.h"
+#include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
 
 namespace {
@@ -27,7 +28,7 @@ void StayOnPreviousDrive(FileWindowData* window) {
   CopyText(window->driveRoot, FieldText(window->directory).substr(0, 3));
   SelectDrive(window);
   QueryWindowDirectory(window);
-  ShowWindowDrive(window, false);
+  ShowWindowTree(window, false);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tree/drives.h"
+#include "tree/tree_pane.h"
 
 #include <QListWidget>
 #include <sys/stat.h>
@@ -44,7 +45,7 @@ void FallBackToDirectoryDrive(FileWindowData* window) {
   if (!window->driveRecovery.compare_exchange_strong(expected, 1)) return;
   CopyText(window->driveRoot, FieldText(window->directory).substr(0, 3));
   // When the fallback drive fails as well the window is left as it is.
-  if (SelectDrive(window) == NO_ERROR && QueryWindowDirectory(window) == NO_ERROR) ShowWindowDrive(window, false);
+  if (SelectDrive(window) == NO_ERROR && QueryWindowDirectory(window) == NO_ERROR) ShowWindowTree(window, false);
   window->driveRecovery = 0;
 }
 

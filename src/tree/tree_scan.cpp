@@ -18,6 +18,7 @@
 #include "shell/app_records.h"
 #include "tree/drives.h"
 #include "tree/tree_cache.h"
+#include "tree/tree_pane.h"
 
 namespace {
 
@@ -144,16 +145,20 @@ void CopyTree(FileWindowData* target, TreeRecords& tree, TreeRecord* to, const T
   }
 }
 
-// The model part of showing a loaded tree: the count, the selection, the files.
+// The active window is shown whole; the other one gets its count, its selection and its files.
 void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
+  if (active) {
+    ShowWindowTree(window, readFiles);
+    return;
+  }
   WinSendToGui([&] {
     WriteCount(window, window->directoryCount);
     window->selectedRecord = window->directoryRecord;
+    if (window->selectedRecord) CopyText(window->treeDirectory, window->selectedRecord->fullPath);
     SelectTreeRecord(window, window->selectedRecord);
-    if (active && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, window->directory);
   });
-  if (active) ShowWindowDrive(window, readFiles);
-  else ReadDirectory(window);
+  ScrollTreeToRecord(window);
+  ReadDirectory(window);
 }
 
 void RescanThread(void* argument) {

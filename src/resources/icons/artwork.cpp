@@ -1,7 +1,8 @@
 // Draws the program's artwork at build time: the program icon (pointer 10000) and the pictures
-// of the cover and about windows (bitmaps 10003, 10005, 10006). Run as
+// of the cover and about windows (bitmaps 10003, 10005, 10006) and the tree's collapsed and
+// expanded buttons (10007, 10008). Run as
 //   corvalin_artwork OUTPUT_DIRECTORY
-// It writes program_icon_16/32/48/256.png, bitmap_10003.png, bitmap_10005.png, bitmap_10006.png.
+// It writes program_icon_16/32/48/256.png and bitmap_10003/10005/10006/10007/10008.png.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -201,6 +202,28 @@ QImage Emblem() {
   return image;
 }
 
+// Bitmaps 10007 (collapsed: a plus) and 10008 (expanded: a minus): the tree's 15 by 15 buttons,
+// a raised grey square so that they read on any container colour.
+QImage TreeButton(bool expanded) {
+  const int n = 15;
+  QImage image = Canvas(n, n);
+  QPainter p(&image);
+  p.fillRect(QRect(2, 2, 11, 11), QColor(236, 236, 236));
+  p.setPen(Qt::white);
+  p.drawLine(2, 2, 12, 2);
+  p.drawLine(2, 2, 2, 12);
+  p.setPen(kDarkGrey);
+  p.drawLine(3, 12, 12, 12);
+  p.drawLine(12, 3, 12, 12);
+  p.setPen(QColor(40, 40, 40));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(1, 1, 12, 12);
+  p.setPen(QPen(kNavy, 1));
+  p.drawLine(4, 7, 10, 7);
+  if (!expanded) p.drawLine(7, 4, 7, 10);
+  return image;
+}
+
 bool Save(const QImage& image, const QDir& dir, const char* name) {
   const QString path = dir.filePath(name);
   if (image.save(path, "PNG")) return true;
@@ -222,6 +245,7 @@ int main(int argc, char** argv) {
   bool ok = Save(ProgramIcon(16), dir, "program_icon_16.png") && Save(ProgramIcon(32), dir, "program_icon_32.png") &&
             Save(ProgramIcon(48), dir, "program_icon_48.png") && Save(ProgramIcon(256), dir, "program_icon_256.png") &&
             Save(Emblem(), dir, "bitmap_10003.png") && Save(CoverPicture(), dir, "bitmap_10005.png") &&
-            Save(CoverBand(), dir, "bitmap_10006.png");
+            Save(CoverBand(), dir, "bitmap_10006.png") &&
+            Save(TreeButton(false), dir, "bitmap_10007.png") && Save(TreeButton(true), dir, "bitmap_10008.png");
   return ok ? 0 : 1;
 }

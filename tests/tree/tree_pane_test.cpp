@@ -1,0 +1,405 @@
+// The tree pane 1300 as real widgets on temporary drives: which container shows, the target
+// dialogs (stand-ins carrying the target fields' ids), the keys, the pop-up menu's rules, Enter
+// through the tree-enter thread.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <QTreeView>
+
+#include "drive_fixture.h"
+#include "platform/dos.h"
+#include "resources/artwork.h"
+#include "shell/background_threads.h"
+#include "shell/menus.h"
+#include "shell/pane_layout.h"
+#include "tree/target_dialogs.h"
+#include "tree/tree_pane.h"
+#include "tree/tree_scan.h"
+
+namespace {
+
+// A dialog of a later part reduced to its target field and the button that gets the focus.
+struct StandInDialog {
+  StandInDialog(HWND* slot, USHORT field, USHORT button) : slot(slot) {
+    WinSetWindowId(new QLineEdit(&dialog), field);
+    if (button) WinSetWindowId(new QPushButton("Go", &dialog), button);
+    *slot = &dialog;
+  }
+  ~StandInDialog() { *slot = nullptr; }
+  std::string Field(USHORT id) const { return WinQueryWindowText(WinWindowFromID(const_cast<QDialog*>(&dialog), id)); }
+  HWND Control(USHORT id) { return WinWindowFromID(&dialog, id); }
+  HWND* slot;
+  QDialog dialog;
+};
+
+class TreePaneTest : public DriveFixture {
+ protected:
+  TreePaneTest() : DriveFixture("CDX") {}
+  void SetUp() override {
+    DriveFixture::SetUp();
+    g_flags->initDone = 1;
+    g_flags->appActive = 1;
+    g_windows->treePane = LoadTreePane(client_.get());
+    g_windows->treeContainer1 = WinWindowFromID(g_windows->treePane, 1310);
+    g_windows->treeContainer2 = WinWindowFromID(g_windows->treePane, 1320);
+    for (int i = 0; i < 2; ++i) {
+      windows_[i].treeContainer = i ? g_windows->treeContainer2 : g_windows->treeContainer1;
+      windows_[i].container = &lists_[i];
+      lists_[i].setParent(&dialogs_[i]);
+    }
+    g_windows->fileContainer1 = &lists_[0];
+    g_windows->fileContainer2 = &lists_[1];
+    g_windows->treePane->resize(220, 300);
+    client_->resize(600, 400);
+    for (QWidget* w : {static_cast<QWidget*>(&dialogs_[0]), static_cast<QWidget*>(&dialogs_[1])}) w->setParent(client_.get());
+    g_windows->treePane->show();
+    client_->show();
+    client_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(client_.get()));
+    drives_.MakeDir('C', "DATA/OLD");
+    drives_.MakeDir('C', "PROG");
+    drives_.WriteFile('C', "DATA/a.txt", "a");
+    drives_.WriteFile('C', "DATA/b.txt", "b");
+    drives_.MakeDir('D', "WORK");
+  }
+  void TearDown() override {
+    // Workers this test started must be done before the records go.
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].busyMark == 0 && windows_[1].busyMark == 0; }));
+    ASSERT_TRUE(WaitForWorkers(5000));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+      lists_[i].setParent(nullptr);
+      dialogs_[i].setParent(nullptr);
+    }
+    g_windows->treeMenu = nullptr;
+    delete g_windows->treePane;
+    g_windows->treePane = g_windows->treeContainer1 = g_windows->treeContainer2 = nullptr;
+    DriveFixture::TearDown();
+  }
+  // Loads a window's tree from a scan with its directory.
+  void Load(int i, const char* directory) {
+    FileWindowData& w = windows_[i];
+    CopyText(w.driveRoot, std::string(directory, 3));
+    CopyText(w.directory, directory);
+    w.driveNumber = ULONG((directory[0] & ~0x20) - 'A' + 1);
+    w.scanRequest = 1;
+    ASSERT_TRUE(LoadDriveTree(&w, true));
+  }
+  void Activate(int i) { g_windows->activeFileWindow = windows_[i].dialog; }
+  QTreeView* Tree(int i) { return qobject_cast<QTreeView*>(windows_[i].treeContainer); }
+  HWND Pane(USHORT id) { return WinWindowFromID(g_windows->treePane, id); }
+  bool Shown(USHORT id) { return !Pane(id)->isHidden(); }
+  TreeRecord* Record(int i, const char* path) { return FindTreeRecord(windows_[i].treeContainerId, path); }
+  // A click on a record of window i's tree, as the user makes it.
+  void Click(int i, const char* path) {
+    const QModelIndex index = windows_[i].treeModel->IndexOf(Record(i, path));
+    ASSERT_TRUE(index.isValid()) << path;
+    Tree(i)->scrollTo(index);
+    QTest::mouseClick(Tree(i)->viewport(), Qt::LeftButton, {}, Tree(i)->visualRect(index).center());
+  }
+  void Key(int i, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    Tree(i)->setFocus();
+    QTest::keyClick(Tree(i), key, modifiers);
+  }
+
+  QListView lists_[2];
+};
+
+TEST_F(TreePaneTest, TheActiveWindowsContainerAndCountShowAndEachKeepsItsSelection) {
+  Load(0, "C:\\DATA");
+  Activate(1);
+  Load(1, "D:\\WORK");
+  EXPECT_TRUE(Shown(1320));
+  EXPECT_TRUE(Shown(1332));
+  EXPECT_FALSE(Shown(1310));
+  EXPECT_FALSE(Shown(1331));
+  EXPECT_EQ(WinQueryWindowText(Pane(1332)), "   2 Directories");
+  EXPECT_EQ(WinQueryWindowText(g_windows->treePane), "D:\\WORK");
+  EXPECT_EQ(WinQueryWindowText(g_windows->drivePane), "D:");
+
+  Activate(0);
+  ASSERT_TRUE(ShowWindowTree(&windows_[0], false));
+  EXPECT_TRUE(Shown(1310));
+  EXPECT_TRUE(Shown(1331));
+  EXPECT_FALSE(Shown(1320));
+  EXPECT_FALSE(Shown(1332));
+  EXPECT_EQ(WinQueryWindowText(Pane(1331)), "   4 Directories");
+  EXPECT_EQ(WinQueryWindowText(g_windows->treePane), "C:\\DATA");
+  EXPECT_EQ(WinQueryWindowText(g_windows->drivePane), "C:");
+  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\DATA");
+  EXPECT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), Record(0, "C:\\DATA"));
+  EXPECT_EQ(TreeModel::RecordAt(Tree(1)->currentIndex()), Record(1, "D:\\WORK"));
+  EXPECT_TRUE(Tree(0)->isExpanded(windows_[0].treeModel->IndexOf(Record(0, "C:\\DATA"))));
+}
+
+TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneSendsItToTheBootDrive) {
+  Load(0, "D:\\WORK");
+  CopyText(windows_[0].directory, "D:\\GONE");
+  EXPECT_FALSE(ShowWindowTree(&windows_[0], true));
+  ASSERT_FALSE(Warnings().empty());
+  EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].busyMark == 0; }))
+      << windows_[0].directory;
+  EXPECT_STREQ(windows_[0].driveRoot, "C:\\");
+}
+
+TEST_F(TreePaneTest, AClickPutsThePathIntoTheFirstDialogAndFocusesItsButtonKeysLeaveTheFocusInTheTree) {
+  Load(0, "C:\\");
+  StandInDialog copy(&g_windows->copyDialog, 1906, 1912);
+  StandInDialog move(&g_windows->moveDialog, 1926, 1932);
+  copy.dialog.show();
+  move.dialog.show();
+  Click(0, "C:\\DATA");
+  EXPECT_EQ(copy.Field(1906), "C:\\DATA");
+  EXPECT_EQ(move.Field(1926), "") << "a click fills only the first dialog";
+  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\DATA");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return QApplication::focusWidget() == copy.Control(1912); }));
+
+  client_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(client_.get()));
+  ASSERT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), Record(0, "C:\\DATA"));
+  Key(0, Qt::Key_Down);  // C:\DATA -> C:\DATA\OLD (expanded) or the next
+  const std::string next = windows_[0].treeDirectory;
+  EXPECT_NE(next, "C:\\DATA");
+  EXPECT_EQ(copy.Field(1906), next);
+  EXPECT_EQ(move.Field(1926), next) << "keys fill every open dialog";
+  EXPECT_EQ(QApplication::focusWidget(), Tree(0));
+}
+
+TEST_F(TreePaneTest, WhileCtrlIsHeldTheDialogsKeepTheirTargets) {
+  Load(0, "C:\\");
+  StandInDialog copy(&g_windows->copyDialog, 1906, 1912);
+  WinSetDlgItemText(&copy.dialog, 1906, "D:\\WORK");
+  g_flags->ctrlHeld = 1;
+  Click(0, "C:\\PROG");
+  UpdateTargetDialogs("C:\\DATA");
+  g_flags->ctrlHeld = 0;
+  EXPECT_EQ(copy.Field(1906), "D:\\WORK");
+  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\PROG") << "the tree's own selection still moves";
+}
+
+TEST_F(TreePaneTest, EveryKindOfTargetDialogGetsThePathInItsOwnForm) {
+  StandInDialog zip(&g_windows->zipDialog, 2506, 2514);
+  StandInDialog unzip(&g_windows->unzipDialog, 2526, 2534);
+  StandInDialog add(&g_windows->viewerZipDialog, 2506, 2514);
+  StandInDialog directory(&g_windows->directoryDialog, 2314, 0);
+  WinSetWindowId(new QLineEdit(&directory.dialog), 2316);
+  WinSetWindowId(new QLineEdit(&directory.dialog), 2318);
+  WinSetDlgItemText(&directory.dialog, 2318, "typed");
+  WinSetDlgItemText(&add.dialog, 2506, "D:\\ARC.ZIP");
+  const struct {
+    const char* path;
+    const char* zip;
+    const char* parent;
+    const char* last;
+  } cases[] = {{"C:\\", "C:\\noname00", "C:\\", ""},
+               {"C:\\DATA", "C:\\DATA\\noname00", "C:\\", "DATA"},
+               {"C:\\DATA\\OLD", "C:\\DATA\\OLD\\noname00", "C:\\DATA", "OLD"}};
+  for (const auto& c : cases) {
+    UpdateTargetDialogs(c.path);
+    EXPECT_EQ(zip.Field(2506), c.zip) << c.path;
+    EXPECT_EQ(unzip.Field(2526), c.path);
+    EXPECT_EQ(directory.Field(2314), c.parent) << c.path;
+    EXPECT_EQ(directory.Field(2316), c.last) << c.path;
+    EXPECT_EQ(directory.Field(2318), "");
+  }
+  EXPECT_EQ(add.Field(2506), "D:\\ARC.ZIP") << "the Add dialog follows the tree only while it creates an archive";
+  add.dialog.setProperty(kCreatesArchiveProperty, true);
+  UpdateTargetDialogs("C:\\DATA");
+  EXPECT_EQ(add.Field(2506), "C:\\DATA\\noname00");
+}
+
+TEST_F(TreePaneTest, TheFirstDialogIsTakenInTableOrderAndWithNoneOpenTheStatusPanelGetsTheFocus) {
+  g_windows->statusPanel->setFocusPolicy(Qt::StrongFocus);
+  g_windows->statusPanel->show();
+  g_windows->statusPanel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(g_windows->statusPanel));
+  UpdateFirstTargetDialog("C:\\DATA");
+  EXPECT_EQ(QApplication::focusWidget(), g_windows->statusPanel);
+
+  StandInDialog unzip(&g_windows->unzipDialog, 2526, 2534);
+  StandInDialog del(&g_windows->deleteDialog, 1942, 1955);
+  del.dialog.show();
+  UpdateFirstTargetDialog("C:\\DATA");
+  EXPECT_EQ(del.Field(1942), "C:\\DATA");
+  EXPECT_EQ(unzip.Field(2526), "");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return QApplication::focusWidget() == del.Control(1955); }));
+}
+
+TEST_F(TreePaneTest, EnterMakesTheRecordTheWindowsDirectoryAndRefillsItsFiles) {
+  Load(0, "C:\\");
+  StandInDialog copy(&g_windows->copyDialog, 1906, 1912);
+  Key(0, Qt::Key_Down);  // onto C:\DATA
+  ASSERT_STREQ(windows_[0].treeDirectory, "C:\\DATA");
+  Key(0, Qt::Key_Return);
+  EXPECT_STREQ(windows_[0].directory, "C:\\DATA");
+  EXPECT_EQ(windows_[0].directoryRecord, Record(0, "C:\\DATA"));
+  EXPECT_EQ(copy.Field(1906), "C:\\DATA");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].fileCount == 2; })) << windows_[0].fileCount;
+  EXPECT_EQ(WinQueryWindowText(g_windows->treePane), "C:\\DATA");
+}
+
+TEST_F(TreePaneTest, EnterDoesNothingWhileTheWindowCopiesOrBeforeStartUpIsDone) {
+  Load(0, "C:\\");
+  Key(0, Qt::Key_Down);
+  for (int step = 0; step < 2; ++step) {
+    windows_[0].operationCode = step == 0 ? OP_COPY : 0;
+    g_flags->initDone = step == 0 ? 1 : 0;
+    Key(0, Qt::Key_Return);
+    EXPECT_STREQ(windows_[0].directory, "C:\\") << step;
+  }
+  windows_[0].operationCode = 0;
+  g_flags->initDone = 1;
+  windows_[0].busyMark = 112;  // a drive change does not stop it
+  EXPECT_TRUE(TreeRecordEntered(&windows_[0]));
+  windows_[0].busyMark = 0;
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].fileCount == 2; }));
+}
+
+TEST_F(TreePaneTest, EnterOnADirectoryDeletedOutsideTheProgramReportsAndGoesToTheBootDrive) {
+  drives_.MakeDir('D', "WORK/TEMP");
+  Load(0, "D:\\WORK");
+  Key(0, Qt::Key_Down);
+  ASSERT_STREQ(windows_[0].treeDirectory, "D:\\WORK\\TEMP");
+  std::filesystem::remove(drives_.Native('D', "WORK/TEMP"));
+  Key(0, Qt::Key_Return);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Warnings().empty(); }));
+  EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].busyMark == 0; }))
+      << windows_[0].directory;
+}
+
+TEST_F(TreePaneTest, KeysMoveTheFocusBetweenThePanes) {
+  Load(0, "C:\\");
+  StandInDialog copy(&g_windows->copyDialog, 1906, 1912);
+  copy.dialog.show();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::function<HWND()> target;
+    const char* name;
+  } cases[] = {
+      {Qt::Key_Left, Qt::AltModifier, [] { return g_windows->driveList; }, "Alt+Left"},
+      {Qt::Key_Right, Qt::AltModifier, [] { return g_windows->fileContainer1; }, "Alt+Right"},
+      {Qt::Key_Tab, {}, [] { return g_windows->fileContainer1; }, "Tab"},
+      {Qt::Key_Backtab, Qt::ShiftModifier, [] { return g_windows->driveList; }, "Shift+Tab"},
+      {Qt::Key_Down, Qt::AltModifier, [&] { return copy.Control(1912); }, "Alt+Down"},
+      {Qt::Key_Up, Qt::AltModifier, [&] { return copy.Control(1912); }, "Alt+Up without the button bar"},
+  };
+  g_settings->buttonBar = 0;
+  for (const auto& c : cases) {
+    client_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(client_.get()));
+    Key(0, c.key, c.modifiers);
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return QApplication::focusWidget() == c.target(); }, 2000)) << c.name;
+  }
+}
+
+TEST_F(TreePaneTest, TheButtonsBringTheirFileWindowForwardAndLeaveRoomForTheCount) {
+  for (USHORT id : {1341, 1342}) {
+    QTest::mouseClick(Pane(id), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), id == 1341 ? g_windows->fileContainer1 : g_windows->fileContainer2);
+  }
+  // The layout measures the button: at a narrow tree pane the count must still fit between both.
+  LayoutInput in;
+  in.frameWidth = 640;
+  in.frameHeight = 480;
+  in.border = 4;
+  in.titleHeight = 18;
+  in.totalsHeight = Pane(1331)->sizeHint().height();
+  in.treeButtonWidth = Pane(1341)->sizeHint().width();
+  const PaneLayout out = ComputePaneLayout(in);
+  WinSetDlgItemText(g_windows->treePane, 1331, "9999 Directories");
+  EXPECT_GE(out.treeTexts.cx, Pane(1331)->sizeHint().width()) << "tree pane " << out.treeWidth;
+}
+
+TEST_F(TreePaneTest, ScrollingPutsTheSelectedRecordSixtyPixelsBelowTheTop) {
+  for (int i = 0; i < 40; ++i) drives_.MakeDir('C', "DATA/D" + std::to_string(100 + i));
+  Load(0, "C:\\DATA\\D130");
+  Tree(0)->resize(200, 150);
+  windows_[0].selectedRecord = Record(0, "C:\\DATA\\D130");
+  ScrollTreeToRecord(&windows_[0]);
+  const QModelIndex index = windows_[0].treeModel->IndexOf(windows_[0].selectedRecord);
+  EXPECT_EQ(Tree(0)->visualRect(index).top(), 60);
+  // A click on the count line brings it back after the user scrolled away.
+  Tree(0)->verticalScrollBar()->setValue(0);
+  QTest::mouseClick(Pane(1331), Qt::LeftButton);
+  EXPECT_EQ(Tree(0)->visualRect(index).top(), 60);
+}
+
+TEST_F(TreePaneTest, TheTreeBitmapsAreFifteenPixelsSquareAndDiffer) {
+  const QPixmap collapsed = LoadBitmap(10007), expanded = LoadBitmap(10008);
+  ASSERT_FALSE(collapsed.isNull());
+  ASSERT_FALSE(expanded.isNull());
+  EXPECT_EQ(collapsed.size(), QSize(15, 15));
+  EXPECT_EQ(expanded.size(), QSize(15, 15));
+  EXPECT_NE(collapsed.toImage(), expanded.toImage());
+}
+
+struct MenuCase {
+  const char* name;
+  const char *tree, *directory, *otherDirectory;
+  USHORT busy, otherBusy;
+  TreeMenuState expected;
+};
+
+TEST_F(TreePaneTest, PopUpMenuRules) {
+  const MenuCase cases[] = {
+      {"free", "C:\\DATA", "C:\\DATA", "D:\\WORK", 0, 0, {true, true, true, true, true}},
+      {"busy", "C:\\DATA", "C:\\DATA", "D:\\WORK", 16, 0, {false, false, false, false, false}},
+      {"root", "c:\\", "C:\\DATA", "D:\\WORK", 0, 0, {true, false, false, true, false}},
+      {"other shows it", "C:\\DATA", "C:\\PROG", "c:\\data", 0, 0, {true, false, false, true, false}},
+      {"other busy on the drive", "C:\\DATA", "C:\\DATA", "C:\\PROG", 0, 112, {false, false, true, true, true}},
+      {"other busy elsewhere", "C:\\DATA", "C:\\DATA", "D:\\WORK", 0, 112, {true, true, true, true, true}},
+  };
+  for (const MenuCase& c : cases) {
+    FileWindowData& a = windows_[0];
+    FileWindowData& o = windows_[1];
+    CopyText(a.treeDirectory, c.tree);
+    CopyText(a.directory, c.directory);
+    CopyText(a.driveRoot, "C:\\");
+    CopyText(a.selectedDrive, "C:\\");
+    CopyText(o.directory, c.otherDirectory);
+    a.operationCode = c.busy;
+    o.busyMark = c.otherBusy;
+    const TreeMenuState s = TreeMenuRules(a, o);
+    EXPECT_EQ((std::array{s.rescan, s.move, s.rename, s.create, s.remove}),
+              (std::array{c.expected.rescan, c.expected.move, c.expected.rename, c.expected.create, c.expected.remove}))
+        << c.name;
+    o.busyMark = 0;
+    a.operationCode = 0;
+  }
+}
+
+TEST_F(TreePaneTest, PopUpMenuShowsTheRulesTheCheckAndTheDeleteText) {
+  HWND menu = g_windows->treeMenu;
+  ASSERT_NE(menu, nullptr);
+  Load(0, "C:\\DATA");
+  for (bool confirm : {true, false}) {
+    g_settings->confirmDirDelete = confirm;
+    windows_[0].expandedMode = confirm;
+    UpdateTreeMenu(menu);
+    EXPECT_TRUE(QueryMenuItem(menu, 3044).enabled);
+    EXPECT_EQ(QueryMenuItem(menu, 3046).checked, confirm);
+    EXPECT_EQ(QueryMenuItem(menu, 3054).text, confirm ? "Delete...\tCtrl+Del" : "Delete\tCtrl+Del");
+    EXPECT_EQ(QueryMenuItem(menu, 3054).framed, !confirm);
+  }
+  EXPECT_EQ(QueryMenuItem(menu, 3048).text, "Move...\tCtrl+M");
+  // The directory dialogs are not part of the program yet: shown, never enabled.
+  for (USHORT id : {3048, 3050, 3052, 3054, 3056}) EXPECT_FALSE(QueryMenuItem(menu, id).enabled) << id;
+  windows_[0].operationCode = OP_COPY;
+  UpdateTreeMenu(menu);
+  EXPECT_FALSE(QueryMenuItem(menu, 3044).enabled);
+  windows_[0].operationCode = 0;
+}
+
+}  // namespace

@@ -28,6 +28,7 @@
 #include "shell/command_table.h"
 #include "shell/menus.h"
 #include "tree/drives.h"
+#include "tree/tree_pane.h"
 
 namespace {
 
@@ -327,6 +328,7 @@ void ActivateFileWindow(FileWindowData* window) {
   if (!window || !g_flags || !g_flags->initDone || g_flags->closing) return;
   if (BusyMark(*window) == OP_DIRDELETE) return;
   if (!g_windows) return;
+  if (!ShowWindowTree(window, false)) return;
   g_windows->activeFileWindow = window->dialog;
   if (HWND drives = g_windows->driveList) {
     QPalette palette = drives->palette();

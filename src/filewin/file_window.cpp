@@ -20,6 +20,7 @@
 #include "filewin/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
+#include "messages/message_log.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/threads.h"
@@ -47,6 +48,23 @@ void SetField(USHORT id, const char* text) {
 
 QColor Colour(const RGBColor& c) {
   return QColor(static_cast<int>(c.red & 0xFF), static_cast<int>(c.green & 0xFF), static_cast<int>(c.blue & 0xFF));
+}
+
+// The harness reads what the window showed from the message log: the totals line as painted
+// and the status panel's file fields after each change.
+void LogPanelFields() {
+  HWND panel = Panel();
+  if (!panel) return;
+  std::string line;
+  for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+                    ID_CURSORED_ATTRIBUTES}) {
+    if (!line.empty()) line += " | ";
+    line += std::to_string(id) + "=" + WinQueryWindowText(WinWindowFromID(panel, id));
+  }
+  static std::string last;
+  if (line == last) return;
+  last = line;
+  LogMessageLine("fields", line.c_str());
 }
 
 // Notifications of the container are dropped while an operation other than a drive rescan
@@ -189,6 +207,12 @@ class TotalsLabel : public QLabel {
   TotalsLabel(FileWindowData* window, QWidget* parent) : QLabel(parent), window_(window) {}
 
  protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (text() == logged_) return;
+    logged_ = text();
+    LogMessageLine(IsFirst(window_) ? "totals1" : "totals2", logged_.toUtf8().constData());
+  }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) {
       if (window_->model) window_->currentRecord = window_->model->Cursored();
@@ -202,6 +226,7 @@ class TotalsLabel : public QLabel {
 
  private:
   FileWindowData* window_;
+  QString logged_;
 };
 
 void WatchActivation() {
@@ -356,6 +381,7 @@ void ActivateFileWindow(FileWindowData* window) {
     window->currentRecord = cursored;
     ShowCursoredFile(window);
   }
+  LogPanelFields();
 }
 
 void SelectedCountText(ULONG count, char* text, int size) {
@@ -398,6 +424,7 @@ void TrackSelection(FileWindowData* window) {
       ReportStatusText(text);
     }
   }
+  LogPanelFields();
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
 
@@ -586,3 +613,5 @@ void ContainerSelectKey(FileWindowData* window, bool selectAll) {
     DeselectAllFiles(window);
   }
 }
+
+void LogFileWindowFields() { LogPanelFields(); }

@@ -28,6 +28,8 @@ void ActivateFileWindow(FileWindowData* window);
 void TrackSelection(FileWindowData* window);
 // The texts of a selection count: "%4d files selected.".
 void SelectedCountText(ULONG count, char* text, int size);
+// Writes the status panel's file fields to the message log when they changed.
+void LogFileWindowFields();
 // The container's scroll notification.
 void FileWindowScrolled(FileWindowData* window);
 

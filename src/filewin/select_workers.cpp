@@ -4,6 +4,7 @@
 
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
 #include "filewin/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -91,6 +92,7 @@ void SelectAllWorker(void* argument) {
   char text[64];
   std::snprintf(text, sizeof text, "%s%d%s", "Selected ", static_cast<int>(count), " file(s)...");
   ReportInfoText(text);
+  WinSendToGui([] { LogFileWindowFields(); });
   window->allSelected = count != 0 ? 1 : 0;
   // Counting resumes with the user's next change; the select-all count stands until then.
   window->selectionTracking = 1;
@@ -127,6 +129,7 @@ void DeselectAllWorker(void* argument) {
       window->currentRecord = cursored;
       ShowCursoredFile(window);
     }
+    LogFileWindowFields();
   });
   FocusContainer(window);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);

@@ -234,6 +234,7 @@ wait_log() {
 }
 if start_app 'C:\data' 'F:\work' && wait_ready; then
   wait_log 'totals1   21  Files   -  ' "window 1 totals at start"
+  keys F7  # window 1's container (start-up leaves the second path's window active)
   shot fw-text-view
   # Three files by the keyboard: the count on the message line, the bytes in field 1040.
   keys shift+Down shift+Down
@@ -256,10 +257,13 @@ if start_app 'C:\data' 'F:\work' && wait_ready; then
   # The views through the menu bar: Setup > Select View > Text, Detail, Name, Icon.
   n=1
   for view in detail name icon text; do
-    keys alt+d Right Right Right Right Up Up Up Right
-    [ $n -gt 0 ] && for _ in $(seq $n); do xdotool key Down; done
-    xdotool key Return
-    sleep 0.6
+    # Return opens the submenu with no item active: the first Down reaches Text.
+    downs="$(printf 'Down %.0s' $(seq $((n + 1))))"
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    sleep 0.2
+    # shellcheck disable=SC2086
+    xdotool key --clearmodifiers --delay 250 alt+d Right Right Right Right Up Up Up Return $downs Return
+    sleep 0.8
     shot "fw-$view-view"
     n=$(((n + 1) % 4))
   done
@@ -269,10 +273,8 @@ if start_app 'C:\data' 'F:\work' && wait_ready; then
   keys Down Return
   wait_log 'totals1    3  Files   -  ' "Enter on DOCS in the tree"
   shot fw-tree-enter
-  # Alt+Right from the tree... back into window 1 by Alt+Right from the drive list is the
-  # drive list's own key; from window 1, Tab goes to window 2 on F:.
-  keys Tab
-  keys Tab
+  # F8 goes to window 2 on F:, Alt+Left back to window 1, Tab to window 2 again.
+  keys F8 alt+Left Tab
   keys ctrl+slash
   wait_log 'Selected 7 file(s)...' "Ctrl+/ in window 2 on F:"
   wait_log 'totals2    7  Files   -  ' "window 2 totals"
@@ -281,7 +283,7 @@ if start_app 'C:\data' 'F:\work' && wait_ready; then
   keys F3
   wait_exit "F3 after the file windows"
   [ "$(ini_value Window1View)" = "$((0x100011))" ] || [ "$(ini_value Window1View)" = "0x100011" ] ||
-    echo "e2e: note: Window1View after the menus is '$(ini_value Window1View)'"
+    echo "e2e: note: the view chosen last through the menus (Text) is not what CORVALIN.INI holds: Window1View=$(ini_value Window1View); look at the fw-*-view screenshots"
 fi
 export CORVALIN_DRIVES="$saved_drives"
 

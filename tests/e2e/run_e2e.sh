@@ -257,12 +257,16 @@ if start_app 'C:\data' 'F:\work' && wait_ready; then
   # The views through the menu bar: Setup > Select View > Text, Detail, Name, Icon.
   n=1
   for view in detail name icon text; do
-    # Return opens the submenu with no item active: the first Down reaches Text.
-    downs="$(printf 'Down %.0s' $(seq $((n + 1))))"
+    downs=""
+    [ $n -gt 0 ] && downs="$(printf 'Down %.0s' $(seq $n))"
     xdotool windowfocus --sync "$win" 2>/dev/null
     sleep 0.2
     # shellcheck disable=SC2086
-    xdotool key --clearmodifiers --delay 250 alt+d Right Right Right Right Up Up Up Return $downs Return
+    xdotool key --clearmodifiers alt+d
+    sleep 0.6
+    # The first Right only leaves the pull-down's opening; five reach Setup, whose first item
+    # that can be chosen is Windows; Down goes to Select View, Return opens it on Text.
+    xdotool key --delay 250 Right Right Right Right Right Down Return $downs Return
     sleep 0.8
     shot "fw-$view-view"
     n=$(((n + 1) % 4))
@@ -282,8 +286,9 @@ if start_app 'C:\data' 'F:\work' && wait_ready; then
   shot fw-second-window
   keys F3
   wait_exit "F3 after the file windows"
-  [ "$(ini_value Window1View)" = "$((0x100011))" ] || [ "$(ini_value Window1View)" = "0x100011" ] ||
-    echo "e2e: note: the view chosen last through the menus (Text) is not what CORVALIN.INI holds: Window1View=$(ini_value Window1View); look at the fw-*-view screenshots"
+  # Text was chosen last: 0x100011 as the profile stores it, low byte first.
+  [ "$(ini_value Window1View)" = "hex:11001000" ] ||
+    fail "the view chosen last through the menus (Text) is not in CORVALIN.INI: Window1View=$(ini_value Window1View)"
 fi
 export CORVALIN_DRIVES="$saved_drives"
 

@@ -49,6 +49,9 @@ export CORVALIN_LOG="$tmp/message.log"
 unset CORVALIN
 echo hello >"$tmp/c/data/readme.txt"
 for i in $(seq 20); do echo "$i" >"$tmp/c/data/file$i.txt"; done
+# A second directory from the start, so that every cached tree of C: holds it.
+mkdir -p "$tmp/c/docs"
+for i in 1 2 3; do echo "doc $i" >"$tmp/c/docs/doc$i.txt"; done
 
 shot() { command -v import >/dev/null && import -window root "$artifacts/$1.png" 2>/dev/null; }
 ini="$tmp/prog/CORVALIN.INI"
@@ -221,8 +224,7 @@ grep -q '^"\?Window1View"\?=' "$ini" || fail "no fresh CORVALIN.INI after a dama
 #    Alt+T select; Enter on a file says its viewer is not there yet; the four views are chosen
 #    through the Setup menu of the menu bar, each one photographed. The totals lines and the
 #    status panel's fields are read back from the message log.
-mkdir -p "$tmp/c/docs" "$tmp/f/work"
-for i in 1 2 3; do echo "doc $i" >"$tmp/c/docs/doc$i.txt"; done
+mkdir -p "$tmp/f/work"
 for i in $(seq 7); do head -c $((i * 1000)) /dev/zero >"$tmp/f/work/w$i.dat"; done
 saved_drives="$CORVALIN_DRIVES"
 export CORVALIN_DRIVES="C=$tmp/c;D=$tmp/prog;F=$tmp/f"

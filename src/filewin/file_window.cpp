@@ -1,41 +1,284 @@
 #include "filewin/file_window.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window_data.h"
+#include "filewin/read_directory.h"
+#include "filewin/select_workers.h"
+#include "messages/message_log.h"
+#include "messages/messages.h"
 #include "platform/app_heap.h"
+#include "platform/threads.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
+#include "shell/command_table.h"
+#include "shell/menus.h"
+#include "tree/drives.h"
+#include "tree/tree_pane.h"
 
 namespace {
+
 constexpr int kDataSlot = 1;  // the dialog's window word that holds its FileWindowData
+constexpr USHORT kFileFieldIds[] = {1044, 1048, 1052, 1056, 1060};
+
+FileOpenFunction g_openers[3] = {nullptr, nullptr, nullptr};
+
+bool IsFirst(const FileWindowData* window) { return window && window->dialogId == 1400; }
+
+HWND Panel() { return g_windows ? g_windows->statusPanel : nullptr; }
+
+void SetField(USHORT id, const char* text) {
+  if (HWND panel = Panel()) WinSetDlgItemText(panel, id, text);
 }
+
+QColor Colour(const RGBColor& c) {
+  return QColor(static_cast<int>(c.red & 0xFF), static_cast<int>(c.green & 0xFF), static_cast<int>(c.blue & 0xFF));
+}
+
+// The harness reads what the window showed from the message log: the totals line as painted
+// and the status panel's file fields after each change.
+void LogPanelFields() {
+  HWND panel = Panel();
+  if (!panel) return;
+  std::string line;
+  for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+                    ID_CURSORED_ATTRIBUTES}) {
+    if (!line.empty()) line += " | ";
+    line += std::to_string(id) + "=" + WinQueryWindowText(WinWindowFromID(panel, id));
+  }
+  static std::string last;
+  if (line == last) return;
+  last = line;
+  LogMessageLine("fields", line.c_str());
+}
+
+// Notifications of the container are dropped while an operation other than a drive rescan
+// runs on the window, unless Ctrl is held.
+bool NotificationsAllowed(const FileWindowData& window) {
+  const USHORT busy = BusyMark(window);
+  return !busy || busy == OP_DRIVE || (g_flags && g_flags->ctrlHeld);
+}
+
+// "10.System Proportional": the point size, a dot, the face name.
+QFont WindowFont(const char* setting) {
+  const QString text = QString::fromUtf8(setting);
+  const int dot = text.indexOf('.');
+  QFont font;
+  bool sized = false;
+  const int points = dot > 0 ? text.left(dot).toInt(&sized) : 0;
+  if (sized && points > 0) font.setPointSize(points);
+  const QString face = dot >= 0 ? text.mid(dot + 1) : text;
+  if (!face.isEmpty()) font.setFamily(face);
+  return font;
+}
+
+// --- pop-up menus ---
+
+struct PopupItem {
+  USHORT id;
+  const char* text;
+  int submenu;  // 0: an item of the menu itself; otherwise the index of its submenu + 1
+};
+
+constexpr PopupItem kFileMenuItems[] = {
+    {3064, "~Copy...\tAlt+C", 0},   {3066, "~Move...\tAlt+M", 0},    {3070, "Delete\tAlt+Del", 0},
+    {3088, "~Zip...\tAlt+Z", 0},    {3090, "~Unzip...\tAlt+U", 0},   {3078, "~Attributes...\tAlt+A", 0},
+    {3079, "Date/Time...", 0},      {3082, "Save List\tAlt+Y", 1},   {3076, "Print List", 1},
+    {1110, "E~xecute...\tAlt+X", 0}, {3068, "Re~name...\tAlt+N", 0}, {3083, "~Edit\tAlt+E", 0},
+    {3084, "~Browse\tAlt+B", 0},    {3089, "~ZipView...\tAlt+V", 0}, {3074, "Print\tAlt+P", 0},
+    {3120, "Selec~t All\tAlt+T", 0}};
+constexpr const char* kFileSubmenus[] = {"File List"};
+
+constexpr PopupItem kOptionsItems[] = {
+    {3094, "Text", 1},     {3098, "Detail", 1},   {3096, "Name", 1},   {3100, "Icon", 1},
+    {3104, "Extended", 2}, {3106, "Multiple", 2}, {3110, "Name", 3},   {3112, "Ext", 3},
+    {3114, "Size", 3},     {3116, "Date", 3},     {3118, "None", 3}};
+constexpr const char* kOptionsSubmenus[] = {"Select View", "Selection Type", "Sort by"};
+constexpr USHORT kOptionsSubmenuIds[] = {3092, 3102, 3108};
+
+QAction* AddItem(QMenu* menu, FileWindowData* window, const PopupItem& item) {
+  const MenuText text = MenuTextFromResource(item.text);
+  auto* action = menu->addAction(text.keyText.isEmpty() ? text.label : text.label + '\t' + text.keyText);
+  action->setProperty("corvalinCommand", static_cast<int>(item.id));
+  action->setProperty("corvalinText", QString::fromUtf8(item.text));
+  QObject::connect(action, &QAction::triggered, menu, [window, id = item.id] { FileWindowCommand(window, id); });
+  return action;
+}
+
+QMenu* BuildMenu(FileWindowData* window, QWidget* owner, const char* title, USHORT id,
+                 std::span<const PopupItem> items, std::span<const char* const> submenuTitles,
+                 std::span<const USHORT> submenuIds) {
+  auto* menu = new QMenu(owner);
+  menu->setTitle(title);
+  menu->setAccessibleName(title);
+  WinSetWindowId(menu, id);
+  std::vector<QMenu*> subs;
+  for (std::size_t i = 0; i < submenuTitles.size(); ++i) {
+    auto* sub = new QMenu(submenuTitles[i], menu);
+    sub->setAccessibleName(submenuTitles[i]);
+    if (i < submenuIds.size()) sub->menuAction()->setProperty("corvalinCommand", static_cast<int>(submenuIds[i]));
+    subs.push_back(sub);
+  }
+  bool subsAdded = false;
+  for (const PopupItem& item : items) {
+    if (item.submenu == 0) {
+      if (subsAdded && id == 3060 && item.id == 1110) menu->addSeparator();
+      AddItem(menu, window, item);
+      if (id == 3060 && item.id == 3079) {
+        for (QMenu* sub : subs) menu->addMenu(sub);
+        subsAdded = true;
+        menu->addSeparator();
+      }
+      if (id == 3060 && item.id == 3074) menu->addSeparator();
+    } else {
+      AddItem(subs[item.submenu - 1], window, item);
+    }
+  }
+  if (!subsAdded)
+    for (QMenu* sub : subs) menu->addMenu(sub);
+  return menu;
+}
+
+QMenu* FileMenu(FileWindowData* window) {
+  if (!window->fileMenu)
+    window->fileMenu = BuildMenu(window, window->dialog, IsFirst(window) ? "Selected Files" : "Selected Files", 3060,
+                                 kFileMenuItems, kFileSubmenus, {});
+  return qobject_cast<QMenu*>(window->fileMenu);
+}
+
+QMenu* OptionsMenu(FileWindowData* window) {
+  if (!window->optionsMenu) {
+    QMenu* menu = BuildMenu(window, window->dialog, "Window Options", 3091, kOptionsItems, kOptionsSubmenus,
+                            kOptionsSubmenuIds);
+    if (g_settings && g_settings->windowFont[0]) menu->setFont(WindowFont(g_settings->windowFont));
+    window->optionsMenu = menu;
+  }
+  return qobject_cast<QMenu*>(window->optionsMenu);
+}
+
+void PopUp(QMenu* menu, int x, int y, USHORT preselect) {
+  if (!menu) return;
+  QAction* active = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->property("corvalinCommand").toInt() == preselect) active = action;
+  menu->popup(QPoint(x, y), active);
+  if (active) menu->setActiveAction(active);
+}
+
+// --- the dialog ---
+
+class FileWindowDialog : public QFrame {
+ public:
+  explicit FileWindowDialog(QWidget* parent) : QFrame(parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (HandleFileWindowKey(FileWindowDataOf(this), event)) return;
+    QFrame::keyPressEvent(event);
+  }
+  // The window is never dragged; a press on its frame only activates it.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (FileContainer* container = ContainerOf(FileWindowDataOf(this))) container->FocusView();
+    event->accept();
+  }
+  void focusInEvent(QFocusEvent*) override {
+    if (FileContainer* container = ContainerOf(FileWindowDataOf(this))) container->FocusView();
+  }
+};
+
+// The totals line: button 1 scrolls to the cursored file, button 2 opens the options menu.
+class TotalsLabel : public QLabel {
+ public:
+  TotalsLabel(FileWindowData* window, QWidget* parent) : QLabel(parent), window_(window) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (text() == logged_) return;
+    logged_ = text();
+    LogMessageLine(IsFirst(window_) ? "totals1" : "totals2", logged_.toUtf8().constData());
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      if (window_->model) window_->currentRecord = window_->model->Cursored();
+      if (FileContainer* container = ContainerOf(window_)) ScrollToCursored(window_, container->CurrentView());
+    } else if (event->button() == Qt::RightButton) {
+      const QPoint at = event->globalPosition().toPoint();
+      ShowWindowOptionsMenu(window_, at.x(), at.y());
+    }
+    event->accept();
+  }
+
+ private:
+  FileWindowData* window_;
+  QString logged_;
+};
+
+void WatchActivation() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+    if (!now || !g_windows) return;
+    for (HWND dialog : {g_windows->fileWindow1, g_windows->fileWindow2}) {
+      if (!dialog || !(dialog == now || dialog->isAncestorOf(now))) continue;
+      if (old && (old == dialog || dialog->isAncestorOf(old))) return;
+      if (FileWindowData* window = FileWindowDataOf(dialog)) ActivateFileWindow(window);
+      return;
+    }
+  });
+}
+
+}  // namespace
 
 HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   platform::AppHeap* heap = platform::ProgramHeap();
   auto* record = heap ? platform::NewRecord<FileWindowData>(*heap) : nullptr;
-  if (!record) return nullptr;
+  if (!record) {
+    ShowMessageBox(MSG_MEMORY_ERROR, BOX_WARNING, true);
+    return nullptr;
+  }
   const bool first = windowNumber == 1;
-  auto* dialog = new QFrame(client);
+  record->cb = sizeof(FileWindowData);
+  auto* dialog = new FileWindowDialog(client);
   dialog->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   dialog->setAccessibleName(first ? "File window 1" : "File window 2");
   record->dialogId = first ? 1400 : 1500;
   record->containerId = first ? 1410 : 1510;
   record->statusLineId = first ? 1420 : 1520;
+  record->treeContainerId = first ? 1310 : 1320;
+  record->treeCountId = first ? 1331 : 1332;
+  record->selectionTracking = 1;
+  record->allSelected = 0;
+  record->operationCode = OP_IDLE;
   WinSetWindowId(dialog, record->dialogId);
+  record->dialog = dialog;
+  WinSetWindowPtr(dialog, kDataSlot, record);
+
+  if (g_settings && g_settings->windowFont[0]) dialog->setFont(WindowFont(g_settings->windowFont));
 
   auto* model = new FileListModel(dialog);
-  auto* container = new QListView(dialog);
+  record->model = model;
+  auto* container = new FileContainer(record, model, dialog);
   WinSetWindowId(container, record->containerId);
   container->setAccessibleName(first ? "Files of window 1" : "Files of window 2");
-  container->setModel(model);
-  container->setUniformItemSizes(true);
-  container->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  auto* totals = new QLabel(dialog);
+  record->container = container;
+  auto* totals = new TotalsLabel(record, dialog);
   WinSetWindowId(totals, record->statusLineId);
   totals->setAccessibleName(first ? "Totals of window 1" : "Totals of window 2");
   totals->setTextFormat(Qt::PlainText);
@@ -45,21 +288,34 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   layout->addWidget(container);
   layout->addWidget(totals);
 
-  record->dialog = dialog;
-  record->container = container;
-  record->model = model;
   if (g_settings) {
     record->sortKey = g_settings->sort;
-    record->viewFlags = first ? g_settings->window1View : g_settings->window2View;
     record->selectionType = first ? g_settings->selMode1 : g_settings->selMode2;
+    if (record->selectionType != 2) record->selectionType = 1;
     record->background = first ? g_settings->window1Color : g_settings->window2Color;
-    QPalette palette = container->palette();
-    palette.setColor(QPalette::Base, QColor(static_cast<int>(record->background.red & 0xFF),
-                                            static_cast<int>(record->background.green & 0xFF),
-                                            static_cast<int>(record->background.blue & 0xFF)));
-    container->setPalette(palette);
+    container->SetBackground(Colour(record->background));
+    container->SetSplitBarPosition(static_cast<int>(first ? g_settings->splitBar1 : g_settings->splitBar2));
+    record->viewFlags = first ? g_settings->window1View : g_settings->window2View;
+  } else {
+    record->selectionType = 1;
+    record->viewFlags = 0x100011;
   }
-  WinSetWindowPtr(dialog, kDataSlot, record);
+  container->SetSelectionType(record->selectionType);
+  container->SetView(record->viewFlags);
+
+  QObject::connect(container, &FileContainer::EmphasisChanged, container, [record] { TrackSelection(record); });
+  QObject::connect(container, &FileContainer::Entered, container, [record] {
+    if (NotificationsAllowed(*record)) OpenCursoredFile(record);
+  });
+  QObject::connect(container, &FileContainer::ContextMenuAt, container, [record](QPoint at) {
+    if (NotificationsAllowed(*record)) ShowFileMenu(record, at.x(), at.y());
+  });
+  QObject::connect(container, &FileContainer::Scrolled, container, [record] { FileWindowScrolled(record); });
+
+  FileMenu(record);
+  OptionsMenu(record);
+  WatchActivation();
+  dialog->setFocusProxy(container);
   dialog->hide();
   *data = record;
   return dialog;
@@ -68,3 +324,294 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
 FileWindowData* FileWindowDataOf(HWND dialog) {
   return static_cast<FileWindowData*>(WinQueryWindowPtr(dialog, kDataSlot));
 }
+
+// --- views and selection types ---
+
+void SetFileWindowView(FileWindowData* window, ULONG flags) {
+  if (!window) return;
+  window->viewFlags = flags;
+  if (g_settings) (IsFirst(window) ? g_settings->window1View : g_settings->window2View) = flags;
+  if (FileContainer* container = ContainerOf(window)) container->SetView(flags);
+}
+
+void SetFileWindowSelectionType(FileWindowData* window, ULONG type) {
+  if (!window) return;
+  window->selectionType = type == 2 ? 2 : 1;
+  if (g_settings) (IsFirst(window) ? g_settings->selMode1 : g_settings->selMode2) = window->selectionType;
+  if (FileContainer* container = ContainerOf(window)) container->SetSelectionType(window->selectionType);
+}
+
+void StoreSplitBars() {
+  if (!g_settings) return;
+  if (FileContainer* c = ContainerOf(g_fileWindow1)) g_settings->splitBar1 = static_cast<ULONG>(c->SplitBarPosition());
+  if (FileContainer* c = ContainerOf(g_fileWindow2)) g_settings->splitBar2 = static_cast<ULONG>(c->SplitBarPosition());
+}
+
+// --- activation and tracking ---
+
+void ActivateFileWindow(FileWindowData* window) {
+  if (!window || !g_flags || !g_flags->initDone || g_flags->closing) return;
+  if (BusyMark(*window) == OP_DIRDELETE) return;
+  if (!g_windows) return;
+  if (!ShowWindowTree(window, false)) return;
+  g_windows->activeFileWindow = window->dialog;
+  if (HWND drives = g_windows->driveList) {
+    QPalette palette = drives->palette();
+    palette.setColor(QPalette::Base, Colour(window->background));
+    drives->setPalette(palette);
+  }
+  if (window->driveNumber) ShowDriveSpace(window->driveNumber);
+  FileListModel* model = window->model;
+  if (!model || model->Count() == 0) {
+    for (USHORT id : kFileFieldIds) SetField(id, "");
+    SetField(ID_SELECTED_BYTES, "");
+    ReportStatusText(" No files.");
+  }
+  FileRecord* selected = model ? model->FirstWithEmphasis(CRA_SELECTED) : nullptr;
+  if (!selected) {
+    SetField(ID_SELECTED_BYTES, "");
+  } else {
+    if (window->selectedCount < 2) {
+      window->selectedCount = 1;
+      window->selectedBytes = selected->allocatedSize;
+    }
+    ShowSelectedBytes(window);
+  }
+  if (FileRecord* cursored = model ? model->Cursored() : nullptr) {
+    window->currentRecord = cursored;
+    ShowCursoredFile(window);
+  }
+  LogPanelFields();
+}
+
+void SelectedCountText(ULONG count, char* text, int size) {
+  std::snprintf(text, static_cast<std::size_t>(size), "%4d%s", static_cast<int>(count), " files selected.");
+}
+
+void TrackSelection(FileWindowData* window) {
+  if (!window || !window->selectionTracking || !window->model || !NotificationsAllowed(*window)) return;
+  DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
+  FileListModel* model = window->model;
+  if (FileRecord* cursored = model->Cursored()) {
+    window->currentRecord = cursored;
+    ShowCursoredFile(window);
+  }
+  ULONG count = 0;
+  std::uint64_t bytes = 0;
+  const ULONG rows = model->Count();
+  for (ULONG row = 0; row < rows && window->selectionTracking; ++row) {
+    const FileRecord* record = model->RecordAt(row);
+    if (!(record->emphasis & CRA_SELECTED)) continue;
+    ++count;
+    bytes += record->allocatedSize;
+  }
+  window->selectedCount = count;
+  window->selectedBytes = bytes;
+  // Once the user has changed a full selection it is no longer "all selected".
+  if (count < rows) window->allSelected = 0;
+  if (count == 0) {
+    SetField(ID_SELECTED_BYTES, "");
+  } else {
+    ShowSelectedBytes(window);
+  }
+  if (count >= 2) {
+    char text[64];
+    SelectedCountText(count, text, sizeof text);
+    if (IsFirst(window)) {
+      SetMessageLineText(text);
+    } else {
+      ClearMessageLine();
+      ReportStatusText(text);
+    }
+  }
+  LogPanelFields();
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+}
+
+void FileWindowScrolled(FileWindowData* window) {
+  if (!window || window->selectedCount < 2 || !NotificationsAllowed(*window)) return;
+  ShowSelectedBytes(window);
+  if (window->allSelected) return;
+  char text[64];
+  SelectedCountText(window->selectedCount, text, sizeof text);
+  ReportStatusText(text);
+}
+
+// --- Enter ---
+
+FileOpener OpenerForPath(const char* path) {
+  std::string upper = path ? path : "";
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* program : {".EXE", ".COM", ".CMD", ".BAT"})
+    if (upper.find(program) != std::string::npos) return FileOpener::Execute;
+  if (upper.find(".ZIP") != std::string::npos) return FileOpener::ZipViewer;
+  return FileOpener::Viewer;
+}
+
+void SetFileOpener(FileOpener opener, FileOpenFunction function) { g_openers[static_cast<int>(opener)] = function; }
+
+void OpenCursoredFile(FileWindowData* window) {
+  if (!window || !window->model) return;
+  FileRecord* cursored = window->model->Cursored();
+  if (!cursored) return;
+  window->currentRecord = cursored;
+  ShowCursoredFile(window);
+  if (!window->cursoredPath[0]) return;  // a name no path can be built for
+  const FileOpener opener = OpenerForPath(window->cursoredPath);
+  if (FileOpenFunction open = g_openers[static_cast<int>(opener)]) {
+    open(window, window->cursoredPath);
+    return;
+  }
+  static constexpr USHORT kNotAvailable[] = {7181, 7182, 7183};
+  ReportWarning(kNotAvailable[static_cast<int>(opener)]);
+}
+
+// --- commands ---
+
+bool CommandNeedsSelection(USHORT command) {
+  static constexpr USHORT kNeeding[] = {3064, 3066, 3068, 3070, 3074, 3076, 3078, 3079, 3082, 3083, 3084, 3088, 3090};
+  return std::find(std::begin(kNeeding), std::end(kNeeding), command) != std::end(kNeeding);
+}
+
+bool FileWindowCommand(FileWindowData* window, USHORT command) {
+  if (!window || !g_flags || !g_flags->initDone) return false;
+  if (command == 2) return true;
+  if (CommandNeedsSelection(command)) {
+    if (!HasSelection(window)) return false;
+    window->currentRecord = window->model->FirstWithEmphasis(CRA_SELECTED);
+  }
+  if (g_windows && g_windows->activeFileWindow != window->dialog) {
+    g_windows->activeFileWindow = window->dialog;
+  }
+  return RunCommandTable(command);
+}
+
+// --- pop-up menus ---
+
+void UpdateFileMenu(FileWindowData* window) {
+  QMenu* menu = FileMenu(window);
+  if (!menu) return;
+  SetMenuItemText(menu, 3120, window->selectedCount > 1 ? "Deselec~t All\tCtrl+\\" : "Selec~t All\tCtrl+/");
+  const bool confirm = g_settings && g_settings->confirmDelete;
+  SetMenuItemText(menu, 3070, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
+  SetMenuItemFramed(menu, 3070, !confirm);
+  for (const PopupItem& item : kFileMenuItems) SetMenuItemEnabled(menu, item.id, CommandAvailable(item.id));
+}
+
+void UpdateWindowOptionsMenu(FileWindowData* window) {
+  QMenu* menu = OptionsMenu(window);
+  if (!menu) return;
+  for (const PopupItem& item : kOptionsItems) SetMenuItemChecked(menu, item.id, false);
+  const ULONG view = g_settings ? (IsFirst(window) ? g_settings->window1View : g_settings->window2View)
+                                : window->viewFlags;
+  const USHORT viewItem = (view & CV_DETAIL) ? 3098 : (view & CV_ICON) ? 3100 : (view & CV_NAME) ? 3096 : 3094;
+  SetMenuItemChecked(menu, viewItem, true);
+  SetMenuItemChecked(menu, window->selectionType == 2 ? 3106 : 3104, true);
+  SetMenuItemChecked(menu, window->sortKey, true);
+}
+
+void ShowFileMenu(FileWindowData* window, int x, int y) {
+  if (!window) return;
+  UpdateFileMenu(window);
+  PopUp(FileMenu(window), x, y, 3064);
+}
+
+void ShowWindowOptionsMenu(FileWindowData* window, int x, int y) {
+  if (!window) return;
+  UpdateWindowOptionsMenu(window);
+  PopUp(OptionsMenu(window), x, y, 3108);
+}
+
+bool IsOperationDialogOpen() {
+  return g_windows && (g_windows->copyDialog || g_windows->moveDialog || g_windows->deleteDialog ||
+                       g_windows->zipDialog || g_windows->unzipDialog || g_windows->directoryDialog);
+}
+
+// --- keys ---
+
+HWND FileWindowKeyTarget(const FileWindowData& window, int key, Qt::KeyboardModifiers modifiers) {
+  if (!g_windows) return nullptr;
+  const bool first = IsFirst(&window);
+  const bool alt = modifiers & Qt::AltModifier;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  HWND other = first ? g_windows->fileContainer2 : g_windows->fileContainer1;
+  HWND tree = window.treeContainer ? window.treeContainer : (first ? g_windows->treeContainer1 : g_windows->treeContainer2);
+  switch (key) {
+    case Qt::Key_Left:
+      if (alt) return first ? tree : g_windows->fileContainer1;
+      return nullptr;
+    case Qt::Key_Right:
+      if (alt) return first ? g_windows->fileContainer2 : g_windows->driveList;
+      return nullptr;
+    case Qt::Key_Up:
+      if (alt) return g_settings && g_settings->buttonBar && g_windows->buttonBar ? g_windows->buttonBar : g_windows->statusPanel;
+      return nullptr;
+    case Qt::Key_Down: {
+      if (!alt) return nullptr;
+      const struct {
+        HWND dialog;
+        USHORT control;
+      } order[] = {{g_windows->copyDialog, 1912},  {g_windows->moveDialog, 1932},      {g_windows->deleteDialog, 1955},
+                   {g_windows->zipDialog, 2514},   {g_windows->unzipDialog, 2534},    {g_windows->directoryDialog, 2316},
+                   {g_windows->executeDialog, 5110}, {g_windows->zipViewer, 2606}};
+      for (const auto& entry : order) {
+        if (!entry.dialog) continue;
+        HWND control = WinWindowFromID(entry.dialog, entry.control);
+        return control ? control : entry.dialog;
+      }
+      return g_windows->statusPanel;
+    }
+    case Qt::Key_Tab:
+      if (ctrl) return first ? tree : g_windows->fileContainer1;
+      return first ? other : g_windows->driveList;
+    case Qt::Key_Backtab:
+      // Shift+Tab goes back the way Tab came.
+      return first ? g_windows->driveList : g_windows->fileContainer1;
+    default:
+      return nullptr;
+  }
+}
+
+bool IsFileWindowKey(const QKeyEvent* event) {
+  const bool alt = event->modifiers() & Qt::AltModifier;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      return alt;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HandleFileWindowKey(FileWindowData* window, QKeyEvent* event) {
+  if (!window || event->type() != QEvent::KeyPress) return false;
+  if (event->key() == Qt::Key_Escape) {
+    // The pause strip of a running operation comes with the file operations; idle, Esc does
+    // nothing.
+    return true;
+  }
+  if (!IsFileWindowKey(event)) return false;
+  HWND target = FileWindowKeyTarget(*window, event->key(), event->modifiers());
+  if (target) {
+    if (QWidget* top = target->window(); top && top != QApplication::activeWindow()) top->activateWindow();
+    WinSetFocus(HWND_DESKTOP, FocusChild(target));
+  }
+  event->accept();
+  return true;
+}
+
+void ContainerSelectKey(FileWindowData* window, bool selectAll) {
+  if (!window) return;
+  if (selectAll) {
+    if (!window->allSelected) SelectAllFiles(window);
+  } else if (window->allSelected || window->selectedCount > 1) {
+    DeselectAllFiles(window);
+  }
+}
+
+void LogFileWindowFields() { LogPanelFields(); }

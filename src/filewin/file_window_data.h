@@ -70,4 +70,11 @@ struct FileWindowData {
   char fileSystemName[16];         // "FAT", "CDFS", "LAN" ...
   std::atomic<USHORT> busyMark;    // DRIVE_BUSY while the drive or the rescan thread works on it
   std::atomic<ULONG> driveRecovery;  // a failed drive change is falling back: no second fallback
+
+  // file window
+  HWND leftPane;                      // detail view: the name column's pane
+  HWND rightPane;                     // detail view: the other columns' pane
+  HWND fileMenu;                      // pop-up menu 3060
+  HWND optionsMenu;                   // pop-up menu 3091
+  std::atomic<ULONG> selectionTracking;  // clear: selection changes are not counted
 };

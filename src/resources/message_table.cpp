@@ -110,6 +110,10 @@ constexpr MessageEntry kMessages[] = {
     {7163, "CORVALIN.INI was damaged and is kept as %s. Defaults are in use."},
     // Formatting a diskette needs the disk formatter, which this version cannot start yet.
     {7180, "Formatting disks is not available in this version."},
+    // Enter on a file whose launcher, viewer or zip viewer this version does not have yet.
+    {7181, "Starting programs is not available in this version."},
+    {7182, "Viewing zip files is not available in this version."},
+    {7183, "Viewing files is not available in this version."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

@@ -1,7 +1,6 @@
 #include "shell/command_table.h"
 
 #include <QAbstractItemView>
-#include <QListView>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -13,6 +12,7 @@
 #include "filewin/file_window.h"
 #include "filewin/file_window_data.h"
 #include "filewin/read_directory.h"
+#include "filewin/select_workers.h"
 #include "messages/help.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -74,52 +74,28 @@ constexpr ULONG kTextView = 0x100011;
 constexpr ULONG kNameView = 0x100012;
 constexpr ULONG kIconView = 0x100004;
 
-void StoreView(FileWindowData& window, ULONG view) {
-  window.viewFlags = view;
-  if (g_settings) (IsFirstWindow(window) ? g_settings->window1View : g_settings->window2View) = view;
-}
-
-void ApplyListView(FileWindowData& window, ULONG view) {
-  auto* list = qobject_cast<QListView*>(window.container);
-  if (!list || !window.model) return;
-  const bool icons = view & (CV_NAME | CV_ICON);
-  window.model->SetIconsWanted(icons);
-  if (view & CV_ICON) {
-    list->setViewMode(QListView::IconMode);
-  } else {
-    list->setViewMode(QListView::ListMode);
-    list->setFlow((view & CV_FLOW) ? QListView::TopToBottom : QListView::LeftToRight);
-    list->setWrapping(view & CV_FLOW);
-  }
-  list->setResizeMode(QListView::Adjust);
-  window.model->InvalidateAll();
-}
-
-bool TextView(USHORT, FileWindowData& window) {
-  ApplyListView(window, kTextView);
-  StoreView(window, kTextView);
-  FocusBack(window);
-  return true;
-}
-
 // Name and icon views draw file icons; the model loads them as they are drawn, so the window
 // needs no re-read to get them.
-bool IconViews(USHORT command, FileWindowData& window) {
-  const ULONG view = command == 3096 ? kNameView : kIconView;
-  ApplyListView(window, view);
-  StoreView(window, view);
+bool ViewCommand(USHORT command, FileWindowData& window) {
+  ULONG view = kTextView;
+  switch (command) {
+    case 3096: view = kNameView; break;
+    case 3100: view = kIconView; break;
+    case 3098: view = g_settings && g_settings->detailTitles ? g_settings->detailTitles : 0x108008; break;
+    default: break;
+  }
+  SetFileWindowView(&window, view);
   FocusBack(window);
   return true;
 }
 
 bool SelectionType(USHORT command, FileWindowData& window) {
-  const ULONG type = command == 3104 ? 1 : 2;
-  if (auto* view = qobject_cast<QAbstractItemView*>(window.container))
-    view->setSelectionMode(type == 1 ? QAbstractItemView::ExtendedSelection : QAbstractItemView::MultiSelection);
-  window.selectionType = type;
-  if (g_settings) (IsFirstWindow(window) ? g_settings->selMode1 : g_settings->selMode2) = type;
+  SetFileWindowSelectionType(&window, command == 3104 ? 1 : 2);
   return true;
 }
+
+// Select All and the status panel's "Selected" button: a second press deselects.
+bool SelectAllCommand(USHORT, FileWindowData& window) { return ToggleSelectAll(&window); }
 
 bool SortBy(USHORT command, FileWindowData& window) {
   SortFileWindow(&window, command);
@@ -262,11 +238,10 @@ constexpr CommandEntry kTable[] = {
     {1113, NotAvailable}, {3083, NotAvailable}, {1112, NotAvailable}, {3084, NotAvailable},
     {1118, NotAvailable}, {3074, NotAvailable},  // editor, viewer, print
     {3082, NotAvailable}, {3076, NotAvailable},  // file list
-    {1008, NotAvailable}, {3120, NotAvailable},  // select all, deselect all
+    {1008, SelectAllCommand}, {3120, SelectAllCommand},
     {1004, DriveTotals}, {1006, DriveTotals},
     // views, selection types, sorting
-    {3094, TextView}, {3096, IconViews}, {3100, IconViews},
-    {3098, NotAvailable},  // detail view
+    {3094, ViewCommand}, {3096, ViewCommand}, {3100, ViewCommand}, {3098, ViewCommand},
     {3104, SelectionType}, {3106, SelectionType},
     {3110, SortBy}, {3112, SortBy}, {3114, SortBy}, {3116, SortBy}, {3118, SortNone},
     // windows, focus, setup

@@ -1,5 +1,7 @@
 #include "shell/shutdown.h"
 
+#include "filewin/file_window.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <cctype>
@@ -39,8 +41,8 @@ void CloseMainWindow() {
     WinSetFocus(HWND_DESKTOP, g_windows->fileContainer1 ? g_windows->fileContainer1 : g_windows->fileWindow1);
   const bool minimized = g_globals->windowMode == WindowModeMinimized;
   WinShowWindow(g_windows->frame, 0);
-  // The detail view's split bars are kept by the file containers; they are copied into the
-  // settings here once the detail view exists.
+  // The detail view's split bars are kept by the file containers until now.
+  StoreSplitBars();
   if (g_settings->saveConfig && !minimized) StoreWindowLayout(*g_settings, *g_globals);
   SaveSettings();
   if (g_fileWindow1) ClearFileWindow(g_fileWindow1);

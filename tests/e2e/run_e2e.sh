@@ -49,6 +49,9 @@ export CORVALIN_LOG="$tmp/message.log"
 unset CORVALIN
 echo hello >"$tmp/c/data/readme.txt"
 for i in $(seq 20); do echo "$i" >"$tmp/c/data/file$i.txt"; done
+# A second directory from the start, so that every cached tree of C: holds it.
+mkdir -p "$tmp/c/docs"
+for i in 1 2 3; do echo "doc $i" >"$tmp/c/docs/doc$i.txt"; done
 
 shot() { command -v import >/dev/null && import -window root "$artifacts/$1.png" 2>/dev/null; }
 ini="$tmp/prog/CORVALIN.INI"
@@ -215,6 +218,81 @@ else
   fail "damaged CORVALIN.INI was not kept aside"
 fi
 grep -q '^"\?Window1View"\?=' "$ini" || fail "no fresh CORVALIN.INI after a damaged one"
+
+# 5. File windows on two drives: the keyboard walks the tree (Ctrl+Tab, Down, Enter on a
+#    directory) and moves between the panes (Tab, Alt+arrows); Shift+Down, Ctrl+/, Ctrl+\ and
+#    Alt+T select; Enter on a file says its viewer is not there yet; the four views are chosen
+#    through the Setup menu of the menu bar, each one photographed. The totals lines and the
+#    status panel's fields are read back from the message log.
+mkdir -p "$tmp/f/work"
+for i in $(seq 7); do head -c $((i * 1000)) /dev/zero >"$tmp/f/work/w$i.dat"; done
+saved_drives="$CORVALIN_DRIVES"
+export CORVALIN_DRIVES="C=$tmp/c;D=$tmp/prog;F=$tmp/f"
+log_has() { grep -F -q -- "$1" "$CORVALIN_LOG"; }
+wait_log() {
+  for _ in $(seq 40); do log_has "$1" && return 0; sleep 0.1; done
+  fail "$2: the log never showed '$1'"
+  return 1
+}
+if start_app 'C:\data' 'F:\work' && wait_ready; then
+  wait_log 'totals1   21  Files   -  ' "window 1 totals at start"
+  keys F7  # window 1's container (start-up leaves the second path's window active)
+  shot fw-text-view
+  # Three files by the keyboard: the count on the message line, the bytes in field 1040.
+  keys shift+Down shift+Down
+  wait_log '   3 files selected.' "Shift+Down twice"
+  wait_log 'fields 1040=' "selected bytes"
+  keys ctrl+slash
+  wait_log 'Selecting all files...' "Ctrl+/"
+  wait_log 'Selected 21 file(s)...' "Ctrl+/"
+  keys ctrl+backslash
+  sleep 0.5
+  keys alt+t
+  wait_log 'Selected 21 file(s)...' "Alt+T"
+  : >"$CORVALIN_LOG.mark"
+  keys alt+t  # a second Alt+T deselects
+  sleep 0.5
+  grep 'fields' "$CORVALIN_LOG" | tail -n1 | grep -q 'fields 1040= |' || fail "Alt+T a second time left bytes in field 1040: $(grep fields "$CORVALIN_LOG" | tail -n1)"
+  keys Return
+  wait_log 'Viewing files is not available in this version.' "Enter on a file"
+
+  # The views through the menu bar: Setup > Select View > Text, Detail, Name, Icon.
+  n=1
+  for view in detail name icon text; do
+    downs=""
+    [ $n -gt 0 ] && downs="$(printf 'Down %.0s' $(seq $n))"
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    sleep 0.2
+    # shellcheck disable=SC2086
+    xdotool key --clearmodifiers alt+d
+    sleep 0.6
+    # The first Right only leaves the pull-down's opening; five reach Setup, whose first item
+    # that can be chosen is Windows; Down goes to Select View, Return opens it on Text.
+    xdotool key --delay 250 Right Right Right Right Right Down Return $downs Return
+    sleep 0.8
+    shot "fw-$view-view"
+    n=$(((n + 1) % 4))
+  done
+
+  # The tree: Ctrl+Tab goes to window 1's tree, Down to DOCS, Enter reads it into the window.
+  keys ctrl+Tab
+  keys Down Return
+  wait_log 'totals1    3  Files   -  ' "Enter on DOCS in the tree"
+  shot fw-tree-enter
+  # F8 goes to window 2 on F:, Alt+Left back to window 1, Tab to window 2 again.
+  keys F8 alt+Left Tab
+  keys ctrl+slash
+  wait_log 'Selected 7 file(s)...' "Ctrl+/ in window 2 on F:"
+  wait_log 'totals2    7  Files   -  ' "window 2 totals"
+  keys alt+Left ctrl+backslash
+  shot fw-second-window
+  keys F3
+  wait_exit "F3 after the file windows"
+  # Text was chosen last: 0x100011 as the profile stores it, low byte first.
+  [ "$(ini_value Window1View)" = "hex:11001000" ] ||
+    fail "the view chosen last through the menus (Text) is not in CORVALIN.INI: Window1View=$(ini_value Window1View)"
+fi
+export CORVALIN_DRIVES="$saved_drives"
 
 echo "e2e: screenshots in $artifacts"
 if ((failures)); then echo "e2e: $failures failure(s)"; exit 1; fi

@@ -114,6 +114,9 @@ const Expected kExpected[] = {
 
     {7163, "CORVALIN.INI was damaged and is kept as %s. Defaults are in use."},
     {7180, "Formatting disks is not available in this version."},
+    {7181, "Starting programs is not available in this version."},
+    {7182, "Viewing zip files is not available in this version."},
+    {7183, "Viewing files is not available in this version."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

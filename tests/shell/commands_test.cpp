@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QListView>
+#include <QTreeView>
+#include "filewin/file_container.h"
+#include "shell/background_threads.h"
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -56,6 +59,11 @@ class CommandsTest : public ::testing::Test {
   }
   void TearDown() override {
     SetCommandObserver(nullptr);
+    // The keys start workers (select all, rescan): the windows must outlive them.
+    EXPECT_TRUE(WaitForWorkers(5000));
+    EXPECT_TRUE(testing_support::WaitUntil([] {
+      return !(g_fileWindow1 && g_fileWindow1->busyMark) && !(g_fileWindow2 && g_fileWindow2->busyMark);
+    }));
     delete g_windows->frame;
     platform::DeleteRecord(heap_, g_fileWindow1);
     platform::DeleteRecord(heap_, g_fileWindow2);
@@ -274,18 +282,21 @@ TEST_F(CommandsTest, SelectionIsNeededAndReportedWhenMissing) {
 TEST_F(CommandsTest, ViewSortAndSelectionCommandsChangeTheWindowAndAreRemembered) {
   SetWindow(g_fileWindow1, "C:\\DATA");
   ReadDirectory(g_fileWindow1);
-  auto* list = qobject_cast<QListView*>(g_fileWindow1->container);
-  ASSERT_NE(list, nullptr);
+  ASSERT_NE(ContainerOf(g_fileWindow1), nullptr);
+  QListView* list = ContainerOf(g_fileWindow1)->ListView();
   EXPECT_TRUE(RunCommandTable(3100));
   EXPECT_EQ(g_settings->window1View, 0x100004u);
   EXPECT_EQ(list->viewMode(), QListView::IconMode);
   EXPECT_TRUE(RunCommandTable(3094));
   EXPECT_EQ(g_settings->window1View, 0x100011u);
   EXPECT_EQ(list->viewMode(), QListView::ListMode);
-  EXPECT_FALSE(RunCommandTable(3098)) << "no detail view yet";
+  EXPECT_TRUE(RunCommandTable(3098));
+  EXPECT_EQ(g_settings->window1View, g_settings->detailTitles);
+  EXPECT_EQ(ContainerOf(g_fileWindow1)->View(), CV_DETAIL);
 
   EXPECT_TRUE(RunCommandTable(3106));
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::MultiSelection);
+  EXPECT_EQ(ContainerOf(g_fileWindow1)->DetailRight()->selectionMode(), QAbstractItemView::MultiSelection);
   EXPECT_EQ(g_settings->selMode1, 2u);
   EXPECT_EQ(g_fileWindow1->selectionType, 2u);
 

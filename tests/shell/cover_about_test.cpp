@@ -120,7 +120,8 @@ TEST_F(CoverAndAbout, AboutOpensOnceAndEscGivesTheFocusBack) {
   EXPECT_EQ(g_windows->aboutWindow, nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(about);
-  EXPECT_EQ(frame_->focusWidget(), g_windows->fileWindow1) << "the focus goes back to the active file window";
+  EXPECT_TRUE(g_windows->fileWindow1->isAncestorOf(frame_->focusWidget()))
+      << "the focus goes back to the active file window's container";
 
   // The picture button closes a new one the same way.
   ASSERT_TRUE(DispatchCommand(g_windows->client, 3200));

@@ -1,0 +1,102 @@
+#pragma once
+// The container of a file window (1410 or 1510): the window's records in one of four views.
+// Text, name and icon views are one list view; the detail view is two tree views side by side
+// (the name column, then size, date, time and attributes) with a split bar between them.
+// The records' marks (CRA_SELECTED, CRA_CURSORED) are the truth: the views' selection follows
+// them and every selection the user makes is written back into them.
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include "platform/pm.h"
+
+class FileListModel;
+struct FileRecord;
+struct FileWindowData;
+class QAbstractItemView;
+class QItemSelection;
+class QItemSelectionModel;
+class QListView;
+class QSplitter;
+class QStackedLayout;
+class QTreeView;
+
+// The five detail columns over the file list: Filename, Size, Date, Time, Attr.
+class DetailModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit DetailModel(FileListModel* files, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  // The column texts of a record, as the detail view shows them.
+  static QString SizeText(const FileRecord* record);
+  static QString DateText(const FileRecord* record);
+  static QString TimeText(const FileRecord* record);
+
+ private:
+  FileListModel* files_;
+};
+
+class FileContainer : public QWidget {
+  Q_OBJECT
+ public:
+  FileContainer(FileWindowData* window, FileListModel* model, QWidget* parent);
+
+  // View flags of the window-attribute word: the low four bits pick the view; in the detail
+  // view CA_DETAILSVIEWTITLES shows the column titles.
+  void SetView(ULONG flags);
+  ULONG View() const { return view_; }
+  // 1 extended, 2 multiple.
+  void SetSelectionType(ULONG type);
+  void SetBackground(const QColor& colour);
+  // The view that shows the records now (the detail view's right pane for the detail view).
+  QAbstractItemView* CurrentView() const;
+  QListView* ListView() const { return list_; }
+  QTreeView* DetailLeft() const { return left_; }
+  QTreeView* DetailRight() const { return right_; }
+  QSplitter* Splitter() const { return splitter_; }
+  int SplitBarPosition() const;
+  void SetSplitBarPosition(int position);
+
+  // Selects or deselects every record in one step (the container's Ctrl+/ and Ctrl+\).
+  void SelectAllRecords();
+  void DeselectAllRecords();
+  // Puts the focus on the view that shows the records.
+  void FocusView();
+  // Brings the views' selection and cursor in line with the records' marks.
+  void SyncFromRecords();
+
+ signals:
+  void Entered();                  // Enter or a double click on a record
+  void EmphasisChanged();          // the user changed the selection or the cursor
+  void ContextMenuAt(QPoint at);   // global position
+  void Scrolled();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void WireView(QAbstractItemView* view);
+  void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void ViewCurrentChanged(const QModelIndex& current);
+  void RecordsChanged(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles);
+  QItemSelectionModel* ActiveSelection() const;
+  bool FilterKey(QKeyEvent* event);
+  bool FilterMouse(QMouseEvent* event);
+
+  FileWindowData* window_;
+  FileListModel* model_;
+  DetailModel* detail_;
+  QStackedLayout* stack_;
+  QListView* list_;
+  QSplitter* splitter_;
+  QTreeView* left_;
+  QTreeView* right_;
+  ULONG view_ = 0;
+  int splitBar_ = 128;
+  bool syncing_ = false;
+};
+
+// The file window's container widget, or nullptr.
+FileContainer* ContainerOf(const FileWindowData* window);

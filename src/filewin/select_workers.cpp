@@ -1,0 +1,137 @@
+#include "filewin/select_workers.h"
+
+#include <cstdio>
+
+#include "filewin/file_container.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
+#include "filewin/file_window_data.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "platform/threads.h"
+#include "shell/app_records.h"
+#include "shell/background_threads.h"
+#include "shell/commands.h"
+
+namespace {
+
+constexpr USHORT kFileFields[] = {ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+                                  ID_CURSORED_ATTRIBUTES};
+
+// The fields stay as they are while the marks change, so that they do not flicker.
+void FreezeFileFields(bool frozen) {
+  HWND panel = g_windows ? g_windows->statusPanel : nullptr;
+  if (!panel) return;
+  for (USHORT id : kFileFields) WinEnableWindowUpdate(WinWindowFromID(panel, id), frozen ? 0 : 1);
+}
+
+void FocusContainer(FileWindowData* window) {
+  WinSendToGui([window] {
+    if (FileContainer* container = ContainerOf(window); container && g_flags && g_flags->appActive)
+      container->FocusView();
+  });
+}
+
+bool Start(void (*worker)(void*), FileWindowData* window) {
+  if (!window) return false;
+  if (StartWorkerThread(worker, window, 0x4000) == THREAD_START_FAILED) {
+    ReportError(7040, true, 1);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SelectAllFiles(FileWindowData* window) { return Start(SelectAllWorker, window); }
+
+bool DeselectAllFiles(FileWindowData* window) { return Start(DeselectAllWorker, window); }
+
+bool ToggleSelectAll(FileWindowData* window) {
+  if (!window) return false;
+  return window->selectedCount < 2 ? SelectAllFiles(window) : DeselectAllFiles(window);
+}
+
+void SelectAllWorker(void* argument) {
+  WorkerScope scope;
+  auto* window = static_cast<FileWindowData*>(argument);
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) return;
+  DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
+  window->selectedCount = 0;
+  window->selectedBytes = 0;
+  FreezeFileFields(true);
+  ReportStatus(7064);
+  window->selectionTracking = 0;
+
+  // The count is taken from the records themselves: they are what is selected, even when the
+  // directory has changed since it was read.
+  ULONG count = 0;
+  std::uint64_t bytes = 0;
+  WinSendToGui([&] {
+    FileListModel* model = window->model;
+    FileContainer* container = ContainerOf(window);
+    if (!model) return;
+    if (container) container->SelectAllRecords();
+    for (ULONG row = 0; row < model->Count(); ++row) {
+      FileRecord* record = model->RecordAt(row);
+      record->emphasis |= CRA_SELECTED;
+      ++count;
+      bytes += record->allocatedSize;
+    }
+    if (FileRecord* first = model->First()) {
+      model->SetEmphasis(first, CRA_SELECTED | CRA_CURSORED, true);
+      window->currentRecord = first;
+    }
+    window->selectedCount = count;
+    window->selectedBytes = bytes;
+  });
+  FreezeFileFields(false);
+  ShowSelectedBytes(window);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%d%s", "Selected ", static_cast<int>(count), " file(s)...");
+  ReportInfoText(text);
+  WinSendToGui([] { LogFileWindowFields(); });
+  window->allSelected = count != 0 ? 1 : 0;
+  // Counting resumes with the user's next change; the select-all count stands until then.
+  window->selectionTracking = 1;
+  FocusContainer(window);
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  EndWorkerThread(hab, queue);
+}
+
+void DeselectAllWorker(void* argument) {
+  WorkerScope scope;
+  auto* window = static_cast<FileWindowData*>(argument);
+  HAB hab = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(hab, 0);
+  if (!queue) return;
+  DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
+  FreezeFileFields(true);
+  window->selectionTracking = 0;
+  WinSendToGui([&] {
+    FileListModel* model = window->model;
+    if (!model) return;
+    if (FileContainer* container = ContainerOf(window)) container->DeselectAllRecords();
+    for (ULONG row = 0; row < model->Count(); ++row) model->RecordAt(row)->emphasis &= ~CRA_SELECTED;
+  });
+  FreezeFileFields(false);
+  ClearMessageLine();
+  if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, ID_SELECTED_BYTES, "");
+  window->selectedCount = 0;
+  window->selectedBytes = 0;
+  window->selectionTracking = 1;
+  window->allSelected = 0;
+  if (g_flags) g_flags->statusShowing = 0;
+  WinSendToGui([&] {
+    if (FileRecord* cursored = window->model ? window->model->Cursored() : nullptr) {
+      window->currentRecord = cursored;
+      ShowCursoredFile(window);
+    }
+    LogFileWindowFields();
+  });
+  FocusContainer(window);
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  EndWorkerThread(hab, queue);
+}

@@ -1,0 +1,375 @@
+// The file windows: views, selection kept in step with the records' marks, the select workers,
+// the keys' focus moves, Enter, the pop-up menus and activation.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QListView>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeView>
+#include <string>
+
+#include "filewin/file_container.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
+#include "filewin/read_directory.h"
+#include "filewin/select_workers.h"
+#include "messages/messages.h"
+#include "shell/background_threads.h"
+#include "shell/command_table.h"
+#include "shell/menus.h"
+#include "../shell/window_fixture.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+class FileWindowTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    FinishStartUp();
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+  }
+  void TearDown() override {
+    EXPECT_TRUE(WaitForWorkers(5000));
+    SetFileOpener(FileOpener::Execute, nullptr);
+    SetFileOpener(FileOpener::ZipViewer, nullptr);
+    SetFileOpener(FileOpener::Viewer, nullptr);
+    MainWindowFixture::TearDown();
+  }
+  // Files f00.txt ... of 1, 2, 3 ... bytes, read into the window.
+  void Fill(FileWindowData* window, int files) {
+    for (int i = 0; i < files; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "DATA/f%02d.txt", i);
+      drives_.WriteFile('C', name, std::string(static_cast<std::size_t>(i + 1), 'x'));
+    }
+    CopyText(window->directory, "C:\\DATA");
+    CopyText(window->driveRoot, "C:\\");
+    ReadDirectory(window);
+    ASSERT_EQ(window->model->Count(), static_cast<ULONG>(files));
+  }
+  static FileContainer* Container(FileWindowData* window) { return ContainerOf(window); }
+  static void Click(FileWindowData* window, int row, Qt::KeyboardModifiers modifiers = {}) {
+    QAbstractItemView* view = Container(window)->CurrentView();
+    const QModelIndex at = view->model()->index(row, view == Container(window)->DetailRight() ? 1 : 0);
+    view->scrollTo(at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(at).center());
+  }
+  static std::vector<int> SelectedRows(FileWindowData* window) {
+    std::vector<int> rows;
+    for (ULONG row = 0; row < window->model->Count(); ++row)
+      if (window->model->RecordAt(row)->emphasis & CRA_SELECTED) rows.push_back(static_cast<int>(row));
+    return rows;
+  }
+  static std::vector<int> ViewRows(FileWindowData* window) {
+    std::vector<int> rows;
+    for (const QModelIndex& at : Container(window)->CurrentView()->selectionModel()->selectedRows())
+      rows.push_back(at.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  static std::uint64_t AllocatedOf(FileWindowData* window, std::initializer_list<int> rows) {
+    std::uint64_t sum = 0;
+    for (int row : rows) sum += window->model->RecordAt(static_cast<ULONG>(row))->allocatedSize;
+    return sum;
+  }
+};
+
+TEST_F(FileWindowTest, ClicksMarkTheRecordsAndTheCountAndBytesFollow) {
+  FileWindowData* window = g_fileWindow2;  // window 2 reports the count through ReportStatus
+  Fill(window, 6);
+  EXPECT_EQ(ViewRows(window), std::vector<int>{0}) << "the read marks the first file; the view shows it";
+
+  for (ULONG view : {0x100011u, 0x108008u}) {
+    SetFileWindowView(window, view);
+    Click(window, 1);
+    Click(window, 2, Qt::ControlModifier);
+    Click(window, 4, Qt::ControlModifier);
+    EXPECT_EQ(SelectedRows(window), (std::vector<int>{1, 2, 4})) << view;
+    EXPECT_EQ(ViewRows(window), (std::vector<int>{1, 2, 4})) << view;
+    EXPECT_EQ(window->selectedCount, 3u);
+    EXPECT_EQ(window->selectedBytes, AllocatedOf(window, {1, 2, 4}));
+    EXPECT_STREQ(g_globals->statusText, "   3 files selected.");
+    EXPECT_EQ(window->model->Cursored(), window->model->RecordAt(4));
+    EXPECT_STREQ(window->currentRecord->name, "f04.txt");
+
+    // A plain click in the extended type leaves only the clicked file.
+    Click(window, 5);
+    EXPECT_EQ(SelectedRows(window), std::vector<int>{5});
+    EXPECT_EQ(window->selectedCount, 1u);
+  }
+
+  // Multiple: each click adds a file.
+  SetFileWindowSelectionType(window, 2);
+  SetFileWindowView(window, 0x100012);
+  Click(window, 0);
+  Click(window, 3);
+  EXPECT_EQ(SelectedRows(window), (std::vector<int>{0, 3, 5}));
+  EXPECT_EQ(g_settings->selMode2, 2u);
+
+  // Marks the program sets show in the view.
+  window->model->SetEmphasis(window->model->RecordAt(3), CRA_SELECTED, false);
+  EXPECT_EQ(ViewRows(window), (std::vector<int>{0, 5}));
+}
+
+TEST_F(FileWindowTest, WindowOneWritesTheCountStraightOntoTheMessageLine) {
+  Fill(g_fileWindow1, 4);
+  Click(g_fileWindow1, 0);
+  Click(g_fileWindow1, 3, Qt::ShiftModifier);
+  EXPECT_EQ(g_fileWindow1->selectedCount, 4u);
+  HWND line = WinWindowFromID(g_windows->statusPanel, 1064);
+  EXPECT_TRUE(WaitUntil([&] { return WinQueryWindowText(line) == "   4 files selected."; }))
+      << WinQueryWindowText(line);
+}
+
+TEST_F(FileWindowTest, SelectAllAndDeselectAllRunOnWorkersAndKeepViewAndRecordsInStep) {
+  FileWindowData* window = g_fileWindow1;
+  Fill(window, 40);
+  const std::uint64_t all = [&] {
+    std::uint64_t sum = 0;
+    for (ULONG row = 0; row < 40; ++row) sum += window->model->RecordAt(row)->allocatedSize;
+    return sum;
+  }();
+  for (ULONG view : {0x100011u, 0x108008u}) {
+    SetFileWindowView(window, view);
+    ASSERT_TRUE(RunCommandTable(3120));  // Select All, with one file selected
+    ASSERT_TRUE(WaitUntil([&] { return window->allSelected != 0; }));
+    ASSERT_TRUE(WaitForWorkers(5000));
+    EXPECT_EQ(SelectedRows(window).size(), 40u);
+    EXPECT_EQ(ViewRows(window).size(), 40u);
+    EXPECT_EQ(window->selectedCount, 40u);
+    EXPECT_EQ(window->selectedBytes, all);
+    EXPECT_STREQ(g_globals->infoText, "Selected 40 file(s)...");
+    EXPECT_EQ(window->model->Cursored(), window->model->First());
+
+    ASSERT_TRUE(RunCommandTable(1008));  // the "Selected" button: now it deselects
+    ASSERT_TRUE(WaitUntil([&] { return window->selectedCount == 0 && window->allSelected == 0; }));
+    ASSERT_TRUE(WaitForWorkers(5000));
+    EXPECT_TRUE(SelectedRows(window).empty());
+    EXPECT_TRUE(ViewRows(window).empty());
+    EXPECT_EQ(window->selectionTracking, 1u);
+    EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, ID_SELECTED_BYTES)), "");
+  }
+
+  // The container's keys.
+  Container(window)->FocusView();
+  QTest::keyClick(Container(window)->CurrentView(), Qt::Key_Slash, Qt::ControlModifier);
+  ASSERT_TRUE(WaitUntil([&] { return window->allSelected != 0; }));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_EQ(ViewRows(window).size(), 40u);
+  QTest::keyClick(Container(window)->CurrentView(), Qt::Key_Backslash, Qt::ControlModifier);
+  ASSERT_TRUE(WaitUntil([&] { return window->selectedCount == 0 && window->allSelected == 0; }));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_TRUE(ViewRows(window).empty());
+
+  // A user's change to a full selection ends "all selected": Ctrl+/ selects all again.
+  ASSERT_TRUE(SelectAllFiles(window));
+  ASSERT_TRUE(WaitUntil([&] { return window->allSelected != 0; }));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  Click(window, 7, Qt::ControlModifier);
+  EXPECT_EQ(window->selectedCount, 39u);
+  EXPECT_EQ(window->allSelected, 0u);
+}
+
+TEST_F(FileWindowTest, FourViewsWithTheirColumnsAndSplitBar) {
+  FileWindowData* window = g_fileWindow1;
+  Fill(window, 3);
+  FileContainer* container = Container(window);
+  const struct {
+    USHORT command;
+    ULONG low;
+    QListView::ViewMode mode;
+    bool icons;
+  } cases[] = {{3094, CV_TEXT, QListView::ListMode, false},
+               {3096, CV_NAME, QListView::ListMode, true},
+               {3100, CV_ICON, QListView::IconMode, true},
+               {3098, CV_DETAIL, QListView::ListMode, false}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(RunCommandTable(c.command));
+    EXPECT_EQ(container->View(), c.low) << c.command;
+    EXPECT_EQ(g_settings->window1View & 0xF, c.low) << c.command;
+    if (c.low == CV_DETAIL) {
+      EXPECT_TRUE(container->Splitter()->isVisible());
+      EXPECT_FALSE(container->ListView()->isVisible());
+    } else {
+      EXPECT_TRUE(container->ListView()->isVisible());
+      EXPECT_EQ(container->ListView()->viewMode(), c.mode);
+      EXPECT_TRUE(container->ListView()->isWrapping());
+      EXPECT_EQ(window->model->data(window->model->index(0), Qt::DecorationRole).isValid(), c.icons) << c.command;
+    }
+  }
+  // The detail columns: the name on the left of the split bar, the rest on its right.
+  QTreeView* left = container->DetailLeft();
+  QTreeView* right = container->DetailRight();
+  QStringList titles;
+  for (int column = 0; column < 5; ++column) titles << left->model()->headerData(column, Qt::Horizontal).toString();
+  EXPECT_EQ(titles, (QStringList{"Filename", "Size", "Date", "Time", "Attr"}));
+  EXPECT_FALSE(left->isColumnHidden(0));
+  for (int column = 1; column < 5; ++column) {
+    EXPECT_TRUE(left->isColumnHidden(column));
+    EXPECT_FALSE(right->isColumnHidden(column));
+  }
+  EXPECT_TRUE(right->isColumnHidden(0));
+  EXPECT_FALSE(left->isHeaderHidden());
+  EXPECT_EQ(right->model()->index(2, 1).data().toString(), "3");
+  EXPECT_EQ(right->model()->index(2, 4).data().toString(), QString::fromLatin1(window->model->RecordAt(2)->attributeText));
+  EXPECT_EQ(WinQueryWindowUShortId(window->leftPane), 0x7FF7);
+  EXPECT_EQ(WinQueryWindowUShortId(window->rightPane), 0x7FF8);
+
+  // Without the titles bit the detail view has no titles.
+  SetFileWindowView(window, 0x100008);
+  EXPECT_TRUE(left->isHeaderHidden());
+  EXPECT_TRUE(right->isHeaderHidden());
+
+  // The split bar's position goes into the settings at close.
+  container->SetSplitBarPosition(150);
+  QApplication::processEvents();
+  StoreSplitBars();
+  EXPECT_NEAR(static_cast<int>(g_settings->splitBar1), 150, 2);
+}
+
+TEST_F(FileWindowTest, FocusMovesOfBothWindows) {
+  g_windows->fileContainer1 = g_fileWindow1->container;
+  g_windows->fileContainer2 = g_fileWindow2->container;
+  g_settings->buttonBar = 1;
+  const HWND tree1 = g_fileWindow1->treeContainer, tree2 = g_fileWindow2->treeContainer;
+  ASSERT_NE(tree1, nullptr);
+  const auto alt = Qt::AltModifier;
+  const struct {
+    FileWindowData* window;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    HWND target;
+  } cases[] = {
+      {g_fileWindow1, Qt::Key_Left, alt, tree1},
+      {g_fileWindow2, Qt::Key_Left, alt, g_windows->fileContainer1},
+      {g_fileWindow1, Qt::Key_Right, alt, g_windows->fileContainer2},
+      {g_fileWindow2, Qt::Key_Right, alt, g_windows->driveList},
+      {g_fileWindow1, Qt::Key_Up, alt, g_windows->buttonBar},
+      {g_fileWindow2, Qt::Key_Down, alt, g_windows->statusPanel},  // no dialog open
+      {g_fileWindow1, Qt::Key_Tab, {}, g_windows->fileContainer2},
+      {g_fileWindow2, Qt::Key_Tab, {}, g_windows->driveList},
+      {g_fileWindow1, Qt::Key_Tab, Qt::ControlModifier, tree1},
+      {g_fileWindow2, Qt::Key_Tab, Qt::ControlModifier, g_windows->fileContainer1},
+      {g_fileWindow1, Qt::Key_Left, {}, nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FileWindowKeyTarget(*c.window, c.key, c.modifiers), c.target)
+        << (c.window == g_fileWindow1 ? 1 : 2) << " key " << c.key;
+  (void)tree2;
+
+  // Pressed for real in the container's view.
+  Container(g_fileWindow1)->FocusView();
+  ASSERT_TRUE(WaitUntil([&] { return Container(g_fileWindow1)->isAncestorOf(QApplication::focusWidget()); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(WaitUntil([&] { return Container(g_fileWindow2)->isAncestorOf(QApplication::focusWidget()); }));
+  EXPECT_EQ(g_windows->activeFileWindow, g_windows->fileWindow2) << "focus coming in activates the window";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+  EXPECT_TRUE(WaitUntil([&] { return Container(g_fileWindow1)->isAncestorOf(QApplication::focusWidget()); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+  EXPECT_TRUE(WaitUntil([&] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == g_windows->statusPanel || g_windows->statusPanel->isAncestorOf(focus));
+  }));
+}
+
+TEST_F(FileWindowTest, EnterHandsTheFileToItsOpenerOrSaysItIsNotAvailable) {
+  const struct {
+    const char* path;
+    FileOpener opener;
+  } cases[] = {{"C:\\DATA\\a.exe.txt", FileOpener::Execute}, {"C:\\X.ZIP\\RUN.EXE", FileOpener::Execute},
+               {"C:\\DATA\\pack.zip", FileOpener::ZipViewer}, {"C:\\DATA\\tool.cmd", FileOpener::Execute},
+               {"C:\\DATA\\readme.txt", FileOpener::Viewer},  {"C:\\a.bat", FileOpener::Execute},
+               {"C:\\DATA\\x.com", FileOpener::Execute}};
+  for (const auto& c : cases) EXPECT_EQ(OpenerForPath(c.path), c.opener) << c.path;
+
+  Fill(g_fileWindow1, 2);
+  Container(g_fileWindow1)->FocusView();
+  QTest::keyClick(Container(g_fileWindow1)->CurrentView(), Qt::Key_Return);
+  EXPECT_STREQ(g_globals->warningText, "Viewing files is not available in this version.");
+
+  static std::string opened;
+  SetFileOpener(FileOpener::Viewer, [](FileWindowData*, const char* path) {
+    opened = path;
+    return true;
+  });
+  Click(g_fileWindow1, 1);
+  QTest::mouseDClick(Container(g_fileWindow1)->CurrentView()->viewport(), Qt::LeftButton, {},
+                     Container(g_fileWindow1)->CurrentView()->visualRect(g_fileWindow1->model->index(1)).center());
+  EXPECT_EQ(opened, "C:\\DATA\\f01.txt");
+}
+
+TEST_F(FileWindowTest, CommandsNeedingASelectionStopAtAnEmptyWindow) {
+  std::vector<USHORT> seen;
+  SetCommandObserver([&](USHORT command) { seen.push_back(command); });
+  g_globals->warningText[0] = '\0';
+  EXPECT_FALSE(FileWindowCommand(g_fileWindow1, 3064));
+  EXPECT_STREQ(g_globals->warningText, "No files selected.");
+  EXPECT_TRUE(seen.empty()) << "the dispatcher never saw it";
+  EXPECT_TRUE(FileWindowCommand(g_fileWindow1, 3094)) << "views need no selection";
+  EXPECT_EQ(seen, std::vector<USHORT>{3094});
+  SetCommandObserver(nullptr);
+}
+
+TEST_F(FileWindowTest, MenusShowTheWindowsStateAndEnableWhatCanRun) {
+  FileWindowData* window = g_fileWindow1;
+  HWND fileMenu = window->fileMenu;
+  HWND options = window->optionsMenu;
+  ASSERT_NE(fileMenu, nullptr);
+  EXPECT_EQ(WinQueryWindowUShortId(fileMenu), 3060);
+  EXPECT_EQ(WinQueryWindowUShortId(options), 3091);
+
+  for (ULONG count : {0u, 1u, 2u, 5u}) {
+    window->selectedCount = count;
+    UpdateFileMenu(window);
+    EXPECT_EQ(QueryMenuItem(fileMenu, 3120).text, count > 1 ? "Deselec~t All\tCtrl+\\" : "Selec~t All\tCtrl+/");
+  }
+  for (ULONG confirm : {0u, 1u}) {
+    g_settings->confirmDelete = confirm;
+    UpdateFileMenu(window);
+    EXPECT_EQ(QueryMenuItem(fileMenu, 3070).text, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
+    EXPECT_EQ(QueryMenuItem(fileMenu, 3070).framed, confirm == 0);
+  }
+  for (USHORT id : {3064, 3066, 3070, 3088, 3090, 3078, 3079, 3082, 3076, 1110, 3068, 3083, 3084, 3089, 3074, 3120}) {
+    EXPECT_TRUE(QueryMenuItem(fileMenu, id).found) << id;
+    EXPECT_EQ(QueryMenuItem(fileMenu, id).enabled, CommandAvailable(id)) << id;
+  }
+  EXPECT_TRUE(QueryMenuItem(fileMenu, 3120).enabled);
+
+  SetFileWindowView(window, 0x108008);
+  SetFileWindowSelectionType(window, 2);
+  window->sortKey = 3114;
+  UpdateWindowOptionsMenu(window);
+  for (USHORT id : {3094, 3096, 3098, 3100, 3104, 3106, 3110, 3112, 3114, 3116, 3118}) {
+    const bool want = id == 3098 || id == 3106 || id == 3114;
+    EXPECT_EQ(QueryMenuItem(options, id).checked, want) << id;
+  }
+  // A right click on the totals line opens it.
+  QWidget* totals = WinWindowFromID(window->dialog, 1420);
+  ASSERT_NE(totals, nullptr);
+  QTest::mouseClick(totals, Qt::RightButton, {}, QPoint(5, 5));
+  auto* menu = qobject_cast<QMenu*>(options);
+  EXPECT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+  menu->close();
+}
+
+TEST_F(FileWindowTest, ActivatingAnEmptyWindowSaysSo) {
+  g_globals->statusText[0] = '\0';
+  ActivateFileWindow(g_fileWindow2);
+  EXPECT_EQ(g_windows->activeFileWindow, g_windows->fileWindow2);
+  EXPECT_STREQ(g_globals->statusText, " No files.");
+
+  Fill(g_fileWindow1, 3);
+  g_fileWindow1->selectedCount = 0;
+  ActivateFileWindow(g_fileWindow1);
+  EXPECT_EQ(g_windows->activeFileWindow, g_windows->fileWindow1);
+  EXPECT_EQ(g_fileWindow1->selectedCount, 1u);
+  EXPECT_EQ(g_fileWindow1->selectedBytes, g_fileWindow1->model->First()->allocatedSize);
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1044)), "f00.txt");
+}
+
+}  // namespace

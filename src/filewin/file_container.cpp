@@ -23,10 +23,6 @@
 
 namespace {
 
-FileRecord* RecordOf(const QModelIndex& index) {
-  return static_cast<FileRecord*>(index.data(FileListModel::RecordRole).value<void*>());
-}
-
 bool CtrlHeld() { return g_flags && g_flags->ctrlHeld; }
 
 }  // namespace

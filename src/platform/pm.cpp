@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <queue>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -110,9 +111,12 @@ ULONG WinQueryWindowULong(HWND window, int slot) {
   return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(WinQueryWindowPtr(window, slot)));
 }
 
+// Static initialisation runs on the process's first thread, which is the GUI thread.
+const std::thread::id g_firstThread = std::this_thread::get_id();
+
 bool IsGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() == app->thread();
+  return app ? QThread::currentThread() == app->thread() : std::this_thread::get_id() == g_firstThread;
 }
 
 void WinSendToGui(const std::function<void()>& fn) {
@@ -120,12 +124,14 @@ void WinSendToGui(const std::function<void()>& fn) {
     fn();
     return;
   }
+  // Once the application is gone, a worker has no window left to change.
+  if (!QCoreApplication::instance()) return;
   QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
 }
 
 void WinPostToGui(std::function<void()> fn) {
   if (!QCoreApplication::instance()) {
-    fn();
+    if (IsGuiThread()) fn();
     return;
   }
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);

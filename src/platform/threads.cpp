@@ -13,15 +13,19 @@ struct StartBlock {
 };
 
 std::atomic<TID> g_nextId{2};  // 1 is the main thread
+std::atomic<unsigned> g_running{0};
 
 void* Trampoline(void* raw) {
   StartBlock block = *static_cast<StartBlock*>(raw);
   delete static_cast<StartBlock*>(raw);
   block.function(block.argument);
+  --g_running;
   return nullptr;
 }
 
 }  // namespace
+
+unsigned RunningWorkerThreads() { return g_running.load(); }
 
 TID StartWorkerThread(ThreadFunction function, void* argument, ULONG stackSize) {
   pthread_attr_t attr;
@@ -30,9 +34,11 @@ TID StartWorkerThread(ThreadFunction function, void* argument, ULONG stackSize) 
   pthread_attr_setstacksize(&attr, std::max<ULONG>(stackSize, kMinimumStack));
   auto* block = new StartBlock{function, argument};
   pthread_t thread;
+  ++g_running;
   int rc = pthread_create(&thread, &attr, Trampoline, block);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    --g_running;
     delete block;
     return THREAD_START_FAILED;
   }

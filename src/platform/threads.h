@@ -9,6 +9,8 @@ constexpr ULONG kMinimumStack = 256 * 1024;
 
 // Starts a detached thread; answers its id, or THREAD_START_FAILED.
 TID StartWorkerThread(ThreadFunction function, void* argument, ULONG stackSize);
+// Threads started above that have not returned yet.
+unsigned RunningWorkerThreads();
 
 // Priorities: the system schedules our threads itself; the call sites stay.
 constexpr ULONG PRTYS_PROCESS = 0;

@@ -62,7 +62,7 @@ WorkerScope::~WorkerScope() { --g_workers; }
 
 bool WaitForWorkers(int milliseconds) {
   QDeadlineTimer deadline(milliseconds);
-  while (g_workers > 0) {
+  while (g_workers > 0 || RunningWorkerThreads() > 0) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }

@@ -18,7 +18,8 @@ class WorkerScope {
   WorkerScope(const WorkerScope&) = delete;
   WorkerScope& operator=(const WorkerScope&) = delete;
 };
-// Lets the GUI thread run until no counted worker is left or the time is up.
+// Lets the GUI thread run until no worker is left (counted, or started through the layer) or
+// the time is up.
 bool WaitForWorkers(int milliseconds);
 // Sleeps in short steps; answers false as soon as the program is closing.
 bool SleepUnlessClosing(ULONG milliseconds);

@@ -39,8 +39,6 @@ bool NotAvailable(USHORT, FileWindowData&) { return false; }
 
 void FocusBack(FileWindowData& window) { SetFocusIfAllowed(window.dialog); }
 
-bool IsFirstWindow(const FileWindowData& window) { return &window == g_fileWindow1; }
-
 void LayoutPanesNow() {
   if (g_windows) LayoutPanes(g_windows->activeFileWindow);
 }

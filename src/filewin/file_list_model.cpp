@@ -1,5 +1,8 @@
 #include "filewin/file_list_model.h"
 
+#include <QApplication>
+#include <QStyle>
+
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <algorithm>
@@ -14,33 +17,41 @@ namespace {
 struct SortItem {
   std::uint64_t key0, key1;
   FileRecord* record;
+  bool complete;  // the key holds all the comparator looks at: equal keys are equal records
 };
 
 inline unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
 // Upper-cased bytes with the sign bit flipped: unsigned order of the key is the comparators'
 // signed-byte order, and the terminator (0x80) sorts where a NUL does.
-void TextKey(const char* text, std::uint64_t& key0, std::uint64_t& key1) {
+bool TextKey(const char* text, std::uint64_t& key0, std::uint64_t& key1) {
   unsigned char bytes[16];
   std::memset(bytes, 0x80, sizeof bytes);
-  for (int i = 0; i < 16 && text[i]; ++i) bytes[i] = Upper(static_cast<unsigned char>(text[i])) ^ 0x80;
+  int i = 0;
+  for (; i < 16 && text[i]; ++i) bytes[i] = Upper(static_cast<unsigned char>(text[i])) ^ 0x80;
+  const bool complete = i < 16;
   key0 = key1 = 0;
   for (int i = 0; i < 8; ++i) key0 = key0 << 8 | bytes[i];
   for (int i = 8; i < 16; ++i) key1 = key1 << 8 | bytes[i];
+  return complete;
 }
 
-void MakeKey(FileComparator compare, const FileRecord* r, std::uint64_t& key0, std::uint64_t& key1) {
+bool MakeKey(FileComparator compare, const FileRecord* r, std::uint64_t& key0, std::uint64_t& key1) {
   key0 = key1 = 0;
-  if (compare == CompareByName) {
-    TextKey(r->name, key0, key1);
-  } else if (compare == CompareByExtension) {
+  if (compare == CompareByName) return TextKey(r->name, key0, key1);
+  if (compare == CompareByExtension) {
     const char* dot = std::strrchr(r->name, '.');
-    TextKey(dot ? dot : " ", key0, key1);
-  } else if (compare == CompareBySize) {
-    key0 = r->size;
-  } else if (compare == CompareByDate) {
-    key0 = static_cast<std::uint64_t>(r->date.year) << 16 | r->date.month << 8 | r->date.day;
+    return TextKey(dot ? dot : " ", key0, key1);
   }
+  if (compare == CompareBySize) {
+    key0 = r->size;
+    return true;
+  }
+  if (compare == CompareByDate) {
+    key0 = static_cast<std::uint64_t>(r->date.year) << 16 | r->date.month << 8 | r->date.day;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -87,6 +98,8 @@ QIcon FileListModel::IconFor(const FileRecord* record) const {
       record->icon = *found;
     } else {
       QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+      // A desktop without an icon theme still gets the style's plain file icon.
+      if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
       icons_.push_back(icon);
       record->icon = static_cast<USHORT>(icons_.size());
       iconByType_.insert(type.name(), record->icon);
@@ -133,11 +146,12 @@ void FileListModel::Sort(FileComparator compare) {
   std::vector<SortItem> items(order_.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     items[i].record = order_[i];
-    MakeKey(compare, order_[i], items[i].key0, items[i].key1);
+    items[i].complete = MakeKey(compare, order_[i], items[i].key0, items[i].key1);
   }
   std::stable_sort(items.begin(), items.end(), [compare](const SortItem& a, const SortItem& b) {
     if (a.key0 != b.key0) return a.key0 < b.key0;
     if (a.key1 != b.key1) return a.key1 < b.key1;
+    if (a.complete && b.complete) return false;
     return compare(a.record, b.record) < 0;
   });
   for (ULONG row = 0; row < order_.size(); ++row) {

@@ -3,6 +3,8 @@
 // memory each record costs; beside the readdir()+stat() floor.
 // Run by hand: ./build/file_window_bench
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -85,18 +87,8 @@ void ReadIntoWindow() {
 
 void BM_ReaddirStat(benchmark::State& state) {
   for (auto _ : state) {
-    DIR* dir = opendir(g_native.c_str());
-    int dfd = dirfd(dir);
     std::uint64_t bytes = 0;
-    long count = 0;
-    while (dirent* e = readdir(dir)) {
-      struct stat st;
-      if (fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
-        bytes += st.st_size;
-        ++count;
-      }
-    }
-    closedir(dir);
+    long count = bench_support::ReaddirStat(g_native, bytes);
     benchmark::DoNotOptimize(bytes);
     if (count != kFiles) state.SkipWithError("wrong count");
   }
@@ -176,16 +168,6 @@ BENCHMARK(BM_SelectAll)->Arg(0x100011)->Arg(0x108008)->Unit(benchmark::kMillisec
 BENCHMARK(BM_DeselectAll)->Arg(0x100011)->Arg(0x108008)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_Sort)->Arg(SORT_NAME)->Arg(SORT_EXT)->Arg(SORT_SIZE)->Arg(SORT_DATE)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        g_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-  }
-};
-
 // Heap bytes above the empty window, per record, with the window shown in the view.
 double BytesPerRecord(ULONG view) {
   SetFileWindowView(g_window, view);
@@ -228,7 +210,7 @@ int main(int argc, char** argv) {
   const double detailBytes = BytesPerRecord(0x108008);
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench_support::SecondsReporter reporter(g_seconds);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   double floor = 0;

@@ -2,6 +2,8 @@
 // directory search in 80-entry batches, and a whole read into a file list model.
 // Run by hand: ./build/read_directory_bench
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,18 +51,8 @@ void MakeFiles() {
 
 void BM_ReaddirStat(benchmark::State& state) {
   for (auto _ : state) {
-    DIR* dir = opendir(g_native.c_str());
-    int dfd = dirfd(dir);
     std::uint64_t bytes = 0;
-    long count = 0;
-    while (dirent* e = readdir(dir)) {
-      struct stat st;
-      if (fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
-        bytes += st.st_size;
-        ++count;
-      }
-    }
-    closedir(dir);
+    long count = bench_support::ReaddirStat(g_native, bytes);
     benchmark::DoNotOptimize(bytes);
     if (count != kFiles) state.SkipWithError("wrong count");
   }
@@ -127,17 +119,6 @@ BENCHMARK(BM_DosFind)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadDirectory)->Arg(SORT_NONE)->Arg(SORT_NAME)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadDirectoryWorker)->Arg(SORT_NAME)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps the mean time of every run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        g_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +133,7 @@ int main(int argc, char** argv) {
   g_settings->mixedCase = 1;
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench_support::SecondsReporter reporter(g_seconds);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   double floor = 0;

@@ -53,7 +53,6 @@ bool ToggleSelectAll(FileWindowData* window) {
 }
 
 void SelectAllWorker(void* argument) {
-  WorkerScope scope;
   auto* window = static_cast<FileWindowData*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
@@ -102,7 +101,6 @@ void SelectAllWorker(void* argument) {
 }
 
 void DeselectAllWorker(void* argument) {
-  WorkerScope scope;
   auto* window = static_cast<FileWindowData*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);

@@ -24,7 +24,6 @@
 
 namespace {
 
-std::atomic<int> g_workers{0};
 
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -57,12 +56,9 @@ bool EnterDirectory(const char* path) {
 
 }  // namespace
 
-WorkerScope::WorkerScope() { ++g_workers; }
-WorkerScope::~WorkerScope() { --g_workers; }
-
 bool WaitForWorkers(int milliseconds) {
   QDeadlineTimer deadline(milliseconds);
-  while (g_workers > 0 || RunningWorkerThreads() > 0) {
+  while (RunningWorkerThreads() > 0) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
@@ -113,7 +109,6 @@ std::string ClockTimeText(const ClockTime& t, const COUNTRYINFO& country) {
 }
 
 void ClockThread(void* argument) {
-  WorkerScope scope;
   auto* windows = static_cast<AppWindows*>(argument);
   HWND panel = windows ? windows->statusPanel : nullptr;
   HAB hab = WinInitialize(0);
@@ -156,7 +151,6 @@ std::string SystemInfoRound(const AppGlobals& globals, int& toggle) {
 }
 
 void SystemInfoThread(void* argument) {
-  WorkerScope scope;
   auto* globals = static_cast<AppGlobals*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
@@ -166,7 +160,6 @@ void SystemInfoThread(void* argument) {
 }
 
 void RefreshWindowWorker(void* argument) {
-  WorkerScope scope;
   auto* window = static_cast<FileWindowData*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
@@ -176,7 +169,6 @@ void RefreshWindowWorker(void* argument) {
 }
 
 void RefreshBothWindowsWorker(void* argument) {
-  WorkerScope scope;
   auto* active = static_cast<FileWindowData*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);

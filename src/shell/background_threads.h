@@ -10,16 +10,8 @@ struct FileWindowData;
 struct COUNTRYINFO;
 struct AppGlobals;
 
-// Counts a worker in and out, so that the teardown can wait for the workers that use the records.
-class WorkerScope {
- public:
-  WorkerScope();
-  ~WorkerScope();
-  WorkerScope(const WorkerScope&) = delete;
-  WorkerScope& operator=(const WorkerScope&) = delete;
-};
-// Lets the GUI thread run until no worker is left (counted, or started through the layer) or
-// the time is up.
+// Lets the GUI thread run until every worker started through the layer has returned, or the
+// time is up.
 bool WaitForWorkers(int milliseconds);
 // Sleeps in short steps; answers false as soon as the program is closing.
 bool SleepUnlessClosing(ULONG milliseconds);

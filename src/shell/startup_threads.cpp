@@ -90,7 +90,6 @@ void FindWindowsLoader(AppGlobals& globals) {
 }  // namespace
 
 void StartupThread(void* argument) {
-  WorkerScope scope;
   auto* globals = static_cast<AppGlobals*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
@@ -127,7 +126,6 @@ void StartupThread(void* argument) {
 }
 
 void WindowInitThread(void* argument) {
-  WorkerScope scope;
   auto* window1 = static_cast<FileWindowData*>(argument);
   FileWindowData* window2 = g_fileWindow2;
   HAB hab = WinInitialize(0);

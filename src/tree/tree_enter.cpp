@@ -9,7 +9,6 @@ constexpr ULONG kTreeEnterStack = 0x5000;
 }
 
 void TreeEnterThread(void* argument) {
-  WorkerScope counted;
   auto* window = static_cast<FileWindowData*>(argument);
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);

@@ -18,6 +18,7 @@
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window_data.h"
+#include "fileops/operation_state.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "messages/message_log.h"
@@ -249,10 +250,13 @@ void WatchActivation() {
 HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   platform::AppHeap* heap = platform::ProgramHeap();
   auto* record = heap ? platform::NewRecord<FileWindowData>(*heap) : nullptr;
-  if (!record) {
+  auto* selection = record ? platform::NewRecord<SelectionList>(*heap) : nullptr;
+  if (!selection) {
+    if (record) platform::DeleteRecord(*heap, record);
     ShowMessageBox(MSG_MEMORY_ERROR, BOX_WARNING, true);
     return nullptr;
   }
+  record->selectionList = selection;
   const bool first = windowNumber == 1;
   record->cb = sizeof(FileWindowData);
   auto* dialog = new FileWindowDialog(client);

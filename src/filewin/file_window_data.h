@@ -1,5 +1,6 @@
 #pragma once
 // The record of one file window (two instances, in the program's heap).
+#include <atomic>
 #include <cstdint>
 
 #include "platform/os2types.h"
@@ -7,6 +8,7 @@
 #include "settings/settings.h"
 
 struct FileRecord;
+struct SelectionList;
 struct TreeRecord;
 struct TreeRecords;
 class TreeModel;
@@ -43,7 +45,9 @@ struct FileWindowData {
   char cursoredPath[CCHMAXPATH + 2];  // room for the quotes around a path with a blank
   char scratch[CCHMAXPATH];
   ULONG allSelected;
-  USHORT operationCode;
+  // The operation running on the window (OP_*): a drive or tree worker, a file operation or a
+  // drop; 0 when idle. Written by the GUI thread and the workers.
+  std::atomic<USHORT> operationCode;
   APIRET readError;       // why the last read found no files (0: it could list the directory)
   APIRET startPathError;  // why the start directory of the command line was not taken
   // tree
@@ -68,7 +72,6 @@ struct FileWindowData {
   LONG deviceType;
   LONG mediaByte;                  // 0: no recognised medium
   char fileSystemName[16];         // "FAT", "CDFS", "LAN" ...
-  std::atomic<USHORT> busyMark;    // DRIVE_BUSY while the drive or the rescan thread works on it
   std::atomic<ULONG> driveRecovery;  // a failed drive change is falling back: no second fallback
 
   // file window
@@ -77,4 +80,8 @@ struct FileWindowData {
   HWND fileMenu;                      // pop-up menu 3060
   HWND optionsMenu;                   // pop-up menu 3091
   std::atomic<ULONG> selectionTracking;  // clear: selection changes are not counted
+
+  // file operations
+  SelectionList* selectionList;  // the selected records an operation works through
+  HWND pauseWindow;              // pause strip 13400 of the running operation, or nullptr
 };

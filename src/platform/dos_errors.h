@@ -46,6 +46,8 @@ constexpr APIRET ERROR_DIRECTORY_IN_USE = 251;
 constexpr APIRET ERROR_INVALID_EA_NAME = 254;
 constexpr APIRET ERROR_EA_LIST_INCONSISTENT = 255;
 constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
+// The program's own: source and target of a copy or move are one file.
+constexpr APIRET ERROR_SAME_FILE = 0xFF01;
 
 // The one table from errno to return numbers.
 APIRET ApiretFromErrno(int err);

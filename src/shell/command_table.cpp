@@ -122,7 +122,6 @@ bool ToggleArrangement(USHORT, FileWindowData& window) {
 
 bool ResetLayout(USHORT, FileWindowData& window) {
   LayoutPanesNow();
-  window.busyMark = 0;
   window.operationCode = OP_IDLE;
   return true;
 }
@@ -274,8 +273,7 @@ bool CommandAvailable(USHORT command) {
 
 void SetCommandObserver(std::function<void(USHORT)> observer) { g_observer = std::move(observer); }
 
-// The drive and tree workers mark a window in busyMark, the file operations in operationCode.
-USHORT BusyMark(const FileWindowData& window) { return window.busyMark ? window.busyMark.load() : window.operationCode; }
+USHORT BusyMark(const FileWindowData& window) { return window.operationCode.load(); }
 
 void ShowDriveTotals() {
   ULONG current = 0, map = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "filewin/file_window_data.h"
+#include "fileops/operation_state.h"
 #include "filewin/read_directory.h"
 #include "messages/help.h"
 #include "platform/app_heap.h"
@@ -97,6 +98,8 @@ void ShutDown() {
   RemoveWindowListEntry();
   DestroyHelp();
   platform::AppHeap* heap = platform::ProgramHeap();
+  for (FileWindowData* window : {g_fileWindow1, g_fileWindow2})
+    if (window && window->selectionList) platform::DeleteRecord(*heap, window->selectionList);
   platform::DeleteRecord(*heap, g_fileWindow1);
   platform::DeleteRecord(*heap, g_fileWindow2);
   g_fileWindow1 = g_fileWindow2 = nullptr;

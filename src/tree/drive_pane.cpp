@@ -159,12 +159,12 @@ void FillDriveList(HWND window, ULONG driveMap) {
 
 DriveMenuState DriveMenuRules(const FileWindowData& active, const FileWindowData& other) {
   DriveMenuState state{true, true, true};
-  if (active.busyMark) state = {false, false, false};
+  if (active.operationCode) state = {false, false, false};
   if (active.selectedDrive[0] && Upper(active.selectedDrive[0]) == Upper(other.directory[0]))
     state.check = state.format = false;
   if (active.treeDirectory[0] && SameTextIgnoringCase(active.treeDirectory, other.directory))
     state.check = state.format = false;
-  if (other.busyMark && active.selectedDrive[0] && Upper(other.directory[0]) == Upper(active.selectedDrive[0]))
+  if (other.operationCode && active.selectedDrive[0] && Upper(other.directory[0]) == Upper(active.selectedDrive[0]))
     state = {false, false, false};
   return state;
 }
@@ -194,7 +194,7 @@ void DriveListSelected(const char* itemText) {
 
 bool DriveListEntered(const char* itemText) {
   FileWindowData* active = ActiveFileWindowData();
-  if (!active || !itemText[0] || active->busyMark) return false;
+  if (!active || !itemText[0] || active->operationCode) return false;
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
   CopyText(active->driveRoot, std::string(itemText, strnlen(itemText, 2)) + "\\");
   const bool started = StartDriveThread(active);
@@ -207,7 +207,7 @@ void DriveMenuCommand(USHORT command) {
   if (!active) return;
   switch (command) {
     case CMD_DRIVE_RESCAN:
-      if (!active->busyMark) StartRescanThread(active);
+      if (!active->operationCode) StartRescanThread(active);
       break;
     case CMD_DRIVE_QUERY: {
       const char letter = active->selectedDrive[0] ? active->selectedDrive[0] : active->driveRoot[0];

@@ -60,7 +60,7 @@ void DriveThread(void* argument) {
   }
   // A thread started from inside another drive change (the boot-drive fallback) waits for the
   // first to finish: one worker on a window at a time.
-  for (USHORT idle = 0; !window->busyMark.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
+  for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
   const bool readFiles = window->expandOnly == 0;
   window->driveRoot[0] = Upper(window->driveRoot[0]);
 
@@ -80,6 +80,6 @@ void DriveThread(void* argument) {
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   }
   window->expandOnly = 0;
-  window->busyMark = 0;
+  window->operationCode = 0;
   EndWorkerThread(hab, queue);
 }

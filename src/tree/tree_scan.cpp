@@ -170,7 +170,7 @@ void RescanThread(void* argument) {
     return;
   }
   // One drive change or rescan on a window at a time.
-  for (USHORT idle = 0; !window->busyMark.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
+  for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
   if (window->selectedDrive[0]) CopyText(window->driveRoot, FieldText(window->selectedDrive));
   if (SelectDrive(window) == NO_ERROR) {
     QueryWindowDirectory(window);
@@ -179,7 +179,7 @@ void RescanThread(void* argument) {
     LoadDriveTree(window, true);
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   }
-  window->busyMark = 0;
+  window->operationCode = 0;
   WinDestroyMsgQueue(queue);
   WinTerminate(hab);
 }

@@ -62,7 +62,7 @@ class CommandsTest : public ::testing::Test {
     // The keys start workers (select all, rescan): the windows must outlive them.
     EXPECT_TRUE(WaitForWorkers(5000));
     EXPECT_TRUE(testing_support::WaitUntil([] {
-      return !(g_fileWindow1 && g_fileWindow1->busyMark) && !(g_fileWindow2 && g_fileWindow2->busyMark);
+      return !(g_fileWindow1 && g_fileWindow1->operationCode) && !(g_fileWindow2 && g_fileWindow2->operationCode);
     }));
     delete g_windows->frame;
     platform::DeleteRecord(heap_, g_fileWindow1);
@@ -222,8 +222,8 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
     SetWindow(g_fileWindow1, c.dir1);
     CopyText(g_fileWindow1->treeDirectory, c.tree1);
     SetWindow(g_fileWindow2, c.dir2);
-    g_fileWindow1->busyMark = c.busy1;
-    g_fileWindow2->busyMark = c.busy2;
+    g_fileWindow1->operationCode = c.busy1;
+    g_fileWindow2->operationCode = c.busy2;
     InitMenu(*g_fileWindow1);
     for (USHORT id : watched) {
       const bool expected = !c.disabled.count(id) && (id == 3062 || CommandAvailable(id));
@@ -231,7 +231,7 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
     }
   }
 
-  g_fileWindow1->busyMark = g_fileWindow2->busyMark = 0;
+  g_fileWindow1->operationCode = g_fileWindow2->operationCode = 0;
   g_settings->window1View = 0x100012;
   g_fileWindow1->sortKey = 3114;
   g_fileWindow1->selectionType = 2;
@@ -317,10 +317,8 @@ TEST_F(CommandsTest, ArrangementToggleAndCloseCommand) {
   g_settings->horizWindows = 0;
   EXPECT_TRUE(RunCommandTable(3152));
   EXPECT_EQ(g_settings->horizWindows, 1u);
-  g_fileWindow1->busyMark = 112;
   g_fileWindow1->operationCode = OP_DELETE;
   EXPECT_TRUE(RunCommandTable(3153));
-  EXPECT_EQ(g_fileWindow1->busyMark, 0);
   EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
 
   EnableCloseItem(frame_);

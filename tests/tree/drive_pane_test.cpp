@@ -55,7 +55,7 @@ TEST_F(DrivePaneTest, AWindowWhoseDirectoryIsGoneGoesToTheBootDrive) {
   ASSERT_FALSE(Warnings().empty());
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
   EXPECT_STREQ(w.selectedDrive, "C:\\");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "C:\\Home" && w.busyMark == 0; }))
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "C:\\Home" && w.operationCode == 0; }))
       << w.directory;
   EXPECT_STREQ(w.driveRoot, "C:\\");
   EXPECT_EQ(List()->currentItem()->text(), "C:");
@@ -85,15 +85,15 @@ TEST_F(DrivePaneTest, EnterStartsTheDriveThreadUnlessTheWindowIsBusy) {
   FileWindowData& w = windows_[0];
   List()->setCurrentRow(2);
 
-  w.busyMark = DRIVE_BUSY;
+  w.operationCode = DRIVE_BUSY;
   QTest::keyClick(List(), Qt::Key_Return);
   EXPECT_STREQ(w.driveRoot, "C:\\") << "ignored while busy";
   EXPECT_FALSE(DriveListEntered("X:"));
 
-  w.busyMark = 0;
+  w.operationCode = 0;
   QTest::keyClick(List(), Qt::Key_Return);
   EXPECT_STREQ(w.driveRoot, "X:\\");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "X:\\Projects" && w.busyMark == 0; }))
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "X:\\Projects" && w.operationCode == 0; }))
       << w.directory;
   EXPECT_EQ(w.driveNumber, 24u);
   EXPECT_EQ(w.expandOnly, 0u);
@@ -101,13 +101,13 @@ TEST_F(DrivePaneTest, EnterStartsTheDriveThreadUnlessTheWindowIsBusy) {
 
 TEST_F(DrivePaneTest, AThreadStartedDuringAnotherWaitsForIt) {
   FileWindowData& w = windows_[0];
-  w.busyMark = DRIVE_BUSY;  // as if the first drive change were still running
+  w.operationCode = DRIVE_BUSY;  // as if the first drive change were still running
   CopyText(w.driveRoot, "X:\\");
   ASSERT_TRUE(StartDriveThread(&w));
   QTest::qWait(100);
   EXPECT_STREQ(w.directory, "C:\\") << "the second thread has not begun";
-  w.busyMark = 0;
-  EXPECT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "X:\\" && w.busyMark == 0; }));
+  w.operationCode = 0;
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "X:\\" && w.operationCode == 0; }));
 }
 
 TEST_F(DrivePaneTest, MenuRules) {
@@ -134,9 +134,9 @@ TEST_F(DrivePaneTest, MenuRules) {
     FileWindowData& other = windows_[1];
     CopyText(active.selectedDrive, c.selected);
     CopyText(active.treeDirectory, c.tree);
-    active.busyMark = c.activeBusy;
+    active.operationCode = c.activeBusy;
     CopyText(other.directory, c.otherDirectory);
-    other.busyMark = c.otherBusy;
+    other.operationCode = c.otherBusy;
     const DriveMenuState state = DriveMenuRules(active, other);
     EXPECT_EQ(state.rescan, c.expected.rescan) << c.selected << " " << c.otherDirectory;
     EXPECT_EQ(state.check, c.expected.check) << c.selected << " " << c.otherDirectory;
@@ -163,11 +163,11 @@ TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesWhatThisVersionCanDo) {
   UpdateDriveMenu(menu);
   EXPECT_EQ(enabled(), (std::map<int, bool>{{3024, true}, {3026, true}, {3028, false}, {3030, false},
                                               {3032, false}, {3034, false}}));
-  windows_[0].busyMark = DRIVE_BUSY;
+  windows_[0].operationCode = DRIVE_BUSY;
   UpdateDriveMenu(menu);
   EXPECT_FALSE(enabled()[3024]);
   EXPECT_TRUE(enabled()[3026]);
-  windows_[0].busyMark = 0;
+  windows_[0].operationCode = 0;
 }
 
 TEST_F(DrivePaneTest, QueryOpensTheDialogForTheSelectedDrive) {
@@ -249,7 +249,7 @@ TEST_F(DrivePaneTest, AnUnformattedDisketteAsksToFormatAndTheWindowStays) {
     CopyText(w.selectedDrive, "A:\\");
     List()->setCurrentRow(0);
     QTest::keyClick(List(), Qt::Key_Return);
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return !question.empty() && w.busyMark == 0; })) << c.answer;
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !question.empty() && w.operationCode == 0; })) << c.answer;
     EXPECT_EQ(question, "Unknown media type or disk not formatted!\nFormat disk?");
     EXPECT_STREQ(w.driveRoot, "C:\\") << c.answer;
     EXPECT_STREQ(w.directory, "C:\\Work") << c.answer;

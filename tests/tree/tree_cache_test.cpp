@@ -146,6 +146,6 @@ TEST_F(TreeTest, RescanThreadScansAgainAndClearsTheBusyMark) {
   Load(false);
   EXPECT_EQ(window1_.directoryCount, 2u);
   ASSERT_TRUE(StartRescanThread(&window1_));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return window1_.directoryCount == 3u && window1_.busyMark == 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return window1_.directoryCount == 3u && window1_.operationCode == 0; }));
   EXPECT_EQ(CacheCount("Drive_C"), 3u);
 }

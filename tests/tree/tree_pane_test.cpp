@@ -75,7 +75,7 @@ class TreePaneTest : public DriveFixture {
   }
   void TearDown() override {
     // Workers this test started must be done before the records go.
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].busyMark == 0 && windows_[1].busyMark == 0; }));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].operationCode == 0 && windows_[1].operationCode == 0; }));
     ASSERT_TRUE(WaitForWorkers(5000));
     QCoreApplication::processEvents();
     for (int i = 0; i < 2; ++i) {
@@ -149,7 +149,7 @@ TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneSendsItToTheBootDrive) {
   EXPECT_FALSE(ShowWindowTree(&windows_[0], true));
   ASSERT_FALSE(Warnings().empty());
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].busyMark == 0; }))
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].operationCode == 0; }))
       << windows_[0].directory;
   EXPECT_STREQ(windows_[0].driveRoot, "C:\\");
 }
@@ -261,9 +261,9 @@ TEST_F(TreePaneTest, EnterDoesNothingWhileTheWindowCopiesOrBeforeStartUpIsDone) 
   }
   windows_[0].operationCode = 0;
   g_flags->initDone = 1;
-  windows_[0].busyMark = 112;  // a drive change does not stop it
+  windows_[0].operationCode = 112;  // a drive change does not stop it
   EXPECT_TRUE(TreeRecordEntered(&windows_[0]));
-  windows_[0].busyMark = 0;
+  windows_[0].operationCode = 0;
   ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].fileCount == 2; }));
 }
 
@@ -276,7 +276,7 @@ TEST_F(TreePaneTest, EnterOnADirectoryDeletedOutsideTheProgramReportsAndGoesToTh
   Key(0, Qt::Key_Return);
   ASSERT_TRUE(testing_support::WaitUntil([&] { return !Warnings().empty(); }));
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].busyMark == 0; }))
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].operationCode == 0; }))
       << windows_[0].directory;
 }
 
@@ -423,12 +423,12 @@ TEST_F(TreePaneTest, PopUpMenuRules) {
     CopyText(a.selectedDrive, "C:\\");
     CopyText(o.directory, c.otherDirectory);
     a.operationCode = c.busy;
-    o.busyMark = c.otherBusy;
+    o.operationCode = c.otherBusy;
     const TreeMenuState s = TreeMenuRules(a, o);
     EXPECT_EQ((std::array{s.rescan, s.move, s.rename, s.create, s.remove}),
               (std::array{c.expected.rescan, c.expected.move, c.expected.rename, c.expected.create, c.expected.remove}))
         << c.name;
-    o.busyMark = 0;
+    o.operationCode = 0;
     a.operationCode = 0;
   }
 }

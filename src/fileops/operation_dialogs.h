@@ -1,0 +1,31 @@
+#pragma once
+// The Copy (1900), Move (1920) and Delete (1940) dialogs over the file-window area, the fill
+// and refresh of an operation dialog, and the delete started without a dialog. GUI thread.
+#include <Qt>
+
+#include "platform/os2types.h"
+#include "platform/pm.h"
+
+struct FileWindowData;
+struct OperationState;
+class QKeyEvent;
+
+// Open the dialog for the window's selection (the dispatcher checked that one exists).
+HWND OpenCopyDialog(FileWindowData* window);
+HWND OpenMoveDialog(FileWindowData* window);
+HWND OpenDeleteDialog(FileWindowData* window);
+
+// Fills an operation dialog and its state; false when nothing is selected (the dialog is closed
+// and 7134 reported). A refresh while Ctrl is held keeps the user's target.
+bool FillOperationDialog(OperationState* state);
+// Ends a dialog without starting anything.
+void CancelOperationDialog(HWND dialog, OperationState* state);
+// Alt+Del or Delete with ConfirmDelete off.
+void StartDeleteNow(FileWindowData* window);
+
+// After a Ctrl-click in the source window: refreshes the open Copy, Move or Delete dialog of
+// that window; false when the refresh found nothing selected.
+bool RefreshOperationDialog(FileWindowData* window);
+
+// Keys shared by the operation dialogs; true when consumed.
+bool OperationDialogKeys(HWND dialog, QKeyEvent* event);

@@ -1,0 +1,60 @@
+#pragma once
+// The records a file operation runs on: the selected files of a window, chained through their
+// own records, and the state of one running copy, move, delete (and later zip, unzip,
+// attribute and date/time) operation.
+#include <atomic>
+
+#include "platform/os2types.h"
+#include "platform/pm.h"
+
+struct FileRecord;
+struct FileWindowData;
+
+// One per file window, rebuilt whenever an operation is set up. The chain runs through the
+// records' `next` field and stays valid only until the window is read again.
+struct SelectionList {
+  USHORT cb;
+  HWND lastLeftColumn;  // the detail view's "Filename" column
+  FileRecord* first;
+  ULONG count;
+};
+
+struct OperationState {
+  USHORT cb;
+  HWND dialog;  // the dialog that set the operation up
+  FileWindowData* sourceWindow;
+  FileWindowData* otherWindow;
+  char sourcePath[CCHMAXPATH];       // the file being processed
+  char targetPath[CCHMAXPATH];       // its full target (move), or the archive (zip)
+  char sourceDirectory[CCHMAXPATH];  // the source window's directory
+  char target[CCHMAXPATH];           // the accepted target; for delete the other window's directory
+  char changeDirectory[CCHMAXPATH];  // attribute and date/time workers
+  char causeText[128];               // shown after "Cause:"
+  char switchString[40];             // zip and unzip switches
+  HWND sourceDialog;                 // the source file window (owner of the pause strip)
+  HWND targetDialog;                 // the other file window (unzip: the source window)
+  HWND sourceContainer;
+  ULONG sourceContainerId;  // 1410 or 1510
+  ULONG total;              // files in the selection list when the worker started
+  LONG attributes[4];       // read-only, hidden, system, archive: 0, +bit or -bit
+  LONG dateTime[6];         // month, day, year from 1900, hour, minute, second
+  FileRecord* currentRecord;
+  FileRecord* nextRecord;  // saved before the current record may be freed
+  SelectionList* selectionList;
+  TID workerThread;  // zip and unzip
+  char terminationQueue[64];
+  std::atomic<ULONG> pauseRequest;  // the worker waits while it is set
+  std::atomic<ULONG> cancel;        // the worker stops after the current file
+};
+
+// A zero-filled state from the program's heap (nullptr when the heap is exhausted), and back.
+OperationState* AllocOperationState();
+void FreeOperationState(OperationState* state);
+
+// The state stored in the main client's operation slot of a file window (slot 6 or 7).
+OperationState* OperationOf(const FileWindowData* window);
+void SetOperationOf(const FileWindowData* window, OperationState* state);
+
+// Links the selected records of the window in display order into its SelectionList; answers
+// the first (nullptr when none is selected).
+FileRecord* BuildSelectionList(FileWindowData* window);

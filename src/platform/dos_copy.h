@@ -1,0 +1,20 @@
+#pragma once
+// Copying and moving one file. Paths in drive form.
+#include "platform/os2types.h"
+
+// Copy option: an existing target is replaced.
+constexpr ULONG DCPY_EXISTING = 0x1;
+
+// Copies the file source to target, which names the new file or an existing directory that
+// receives it under the source's name. Without DCPY_EXISTING an existing target answers
+// ERROR_ACCESS_DENIED. A symbolic link is copied as a link. The data goes to a temporary name
+// in the target's directory and replaces the target only when complete, with times, mode and
+// user extended attributes kept; on failure nothing is left under any name and an existing
+// target is unharmed. Source and target being one file (through a link, a hard link or two
+// drive letters for one directory) answers ERROR_SAME_FILE and touches nothing.
+APIRET DosCopy(const char* source, const char* target, ULONG option);
+
+// Renames source to target (a file name, or an existing directory that receives it under the
+// source's name). An existing target is never replaced: ERROR_ACCESS_DENIED. Across file
+// systems ERROR_NOT_SAME_DEVICE; one file under both names ERROR_SAME_FILE.
+APIRET DosMove(const char* source, const char* target);

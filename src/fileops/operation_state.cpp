@@ -1,0 +1,53 @@
+#include "fileops/operation_state.h"
+
+#include "filewin/file_list_model.h"
+#include "filewin/file_record.h"
+#include "filewin/file_window_data.h"
+#include "platform/app_heap.h"
+#include "shell/app_records.h"
+
+OperationState* AllocOperationState() {
+  platform::AppHeap* heap = platform::ProgramHeap();
+  return heap ? platform::NewRecord<OperationState>(*heap) : nullptr;
+}
+
+void FreeOperationState(OperationState* state) {
+  if (platform::AppHeap* heap = platform::ProgramHeap()) platform::DeleteRecord(*heap, state);
+}
+
+namespace {
+int SlotOf(const FileWindowData* window) {
+  return window == g_fileWindow2 ? SlotOperation2 : SlotOperation1;
+}
+}  // namespace
+
+OperationState* OperationOf(const FileWindowData* window) {
+  if (!window || !g_windows || !g_windows->client) return nullptr;
+  return static_cast<OperationState*>(WinQueryWindowPtr(g_windows->client, SlotOf(window)));
+}
+
+void SetOperationOf(const FileWindowData* window, OperationState* state) {
+  if (window && g_windows && g_windows->client) WinSetWindowPtr(g_windows->client, SlotOf(window), state);
+}
+
+FileRecord* BuildSelectionList(FileWindowData* window) {
+  if (!window || !window->model) return nullptr;
+  FileRecord* first = nullptr;
+  FileRecord* last = nullptr;
+  ULONG count = 0;
+  for (FileRecord* record = window->model->FirstWithEmphasis(CRA_SELECTED); record;
+       record = window->model->FirstWithEmphasis(CRA_SELECTED, record)) {
+    if (last)
+      last->next = record;
+    else
+      first = record;
+    record->next = nullptr;
+    last = record;
+    ++count;
+  }
+  if (SelectionList* list = window->selectionList) {
+    list->first = first;
+    list->count = count;
+  }
+  return first;
+}

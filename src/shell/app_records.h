@@ -40,6 +40,7 @@ struct AppFlags {
   Flag helpAvailable;
   Flag ctrlHeld;        // Ctrl held in a file window or an operation dialog's list
   Flag operationAbort;  // a running drop copy or move stops after the current item
+  Flag forceDelete;     // the delete worker removes files for good instead of into the Trash
 };
 
 // Window modes of the main frame.

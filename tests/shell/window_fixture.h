@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include "filewin/file_window_data.h"
+#include "fileops/operation_state.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
@@ -32,6 +33,8 @@ class MainWindowFixture : public ::testing::Test {
   void TearDown() override {
     SetMenuBarLoader(nullptr);
     delete g_windows->frame;
+    for (FileWindowData* window : {g_fileWindow1, g_fileWindow2})
+      if (window) platform::DeleteRecord(heap_, window->selectionList);
     platform::DeleteRecord(heap_, g_fileWindow1);
     platform::DeleteRecord(heap_, g_fileWindow2);
     g_fileWindow1 = g_fileWindow2 = nullptr;

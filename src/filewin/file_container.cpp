@@ -11,12 +11,15 @@
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QTime>
+#include <QTimer>
 #include <QTreeView>
 
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "filewin/file_window_data.h"
 #include "filewin/select_workers.h"
+#include "fileops/operation_dialogs.h"
+#include "fileops/operation_state.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
 #include "shell/command_table.h"
@@ -24,6 +27,14 @@
 namespace {
 
 bool CtrlHeld() { return g_flags && g_flags->ctrlHeld; }
+
+// True while a Copy, Move or Delete dialog set up on this window is open.
+bool OperationDialogOf(const FileWindowData* window) {
+  const OperationState* state = OperationOf(window);
+  if (!state || !state->dialog || !g_windows) return false;
+  return state->dialog == g_windows->copyDialog || state->dialog == g_windows->moveDialog ||
+         state->dialog == g_windows->deleteDialog;
+}
 
 }  // namespace
 
@@ -375,8 +386,18 @@ bool FileContainer::FilterMouse(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return false;
   const USHORT busy = BusyMark(*window_);
   // While an operation runs on the window its selection stays as the operation took it.
-  if (busy && busy != OP_DRIVE && !CtrlHeld() && !(event->modifiers() & Qt::ControlModifier)) return true;
+  const bool ctrl = CtrlHeld() || (event->modifiers() & Qt::ControlModifier);
+  if (busy && busy != OP_DRIVE && !ctrl) return true;
   window_->selectionTracking = 1;
+  // A Ctrl-click changes the list of an open Copy, Move or Delete dialog: once the view has
+  // taken the click, the dialog's summary follows and its edited target stays.
+  if (ctrl && OperationDialogOf(window_) && !(g_windows && g_windows->viewerZipDialog)) {
+    if (g_flags) g_flags->ctrlHeld = 1;
+    FileWindowData* window = window_;
+    QTimer::singleShot(0, this, [window] {
+      if (RefreshOperationDialog(window) && g_flags) g_flags->ctrlHeld = 0;
+    });
+  }
   return false;
 }
 

@@ -19,6 +19,7 @@
 #include "filewin/file_list_model.h"
 #include "filewin/file_window_data.h"
 #include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "messages/message_log.h"
@@ -595,8 +596,9 @@ bool IsFileWindowKey(const QKeyEvent* event) {
 bool HandleFileWindowKey(FileWindowData* window, QKeyEvent* event) {
   if (!window || event->type() != QEvent::KeyPress) return false;
   if (event->key() == Qt::Key_Escape) {
-    // The pause strip of a running operation comes with the file operations; idle, Esc does
-    // nothing.
+    // Only an operation with a pause strip can be paused: without its Continue button a paused
+    // worker would wait for ever.
+    if (window->operationCode && window->pauseWindow && OperationOf(window)) PauseOperation(window);
     return true;
   }
   if (!IsFileWindowKey(event)) return false;

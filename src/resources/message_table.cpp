@@ -114,6 +114,8 @@ constexpr MessageEntry kMessages[] = {
     {7181, "Starting programs is not available in this version."},
     {7182, "Viewing zip files is not available in this version."},
     {7183, "Viewing files is not available in this version."},
+    // A window carries one file operation at a time: its state slot and busy code hold one.
+    {7184, "An operation is still running in this window."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

@@ -164,7 +164,7 @@ void RefreshWindowWorker(void* argument) {
   HAB hab = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(hab, 0);
   if (!queue) return;
-  if (window && EnterDirectory(window->directory)) ReadDirectory(window);
+  if (window && !window->operationCode && EnterDirectory(window->directory)) ReadDirectory(window);
   EndWorkerThread(hab, queue);
 }
 
@@ -175,7 +175,8 @@ void RefreshBothWindowsWorker(void* argument) {
   if (!hab || !queue) return;
   FileWindowData* other = active == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
   for (FileWindowData* window : {other, active}) {
-    if (!window) continue;
+    // A running operation walks the window's records; a re-read would free them under it.
+    if (!window || window->operationCode) continue;
     window->directory[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(window->directory[0])));
     if (EnterDirectory(window->directory)) ReadDirectory(window);
   }

@@ -11,6 +11,7 @@
 #include "filewin/file_record.h"
 #include "filewin/file_window.h"
 #include "filewin/file_window_data.h"
+#include "fileops/operation_dialogs.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "messages/help.h"
@@ -63,6 +64,45 @@ bool Expand(USHORT, FileWindowData& window) {
 
 bool DriveTotals(USHORT, FileWindowData&) {
   ShowDriveTotals();
+  return true;
+}
+
+// --- copy, move and delete ---
+
+// The window's operation slot holds one operation; a second one on a busy window would take
+// the running worker's state from it.
+bool WindowFree(const FileWindowData& window) {
+  if (!window.operationCode) return true;
+  ReportWarning(7184);
+  return false;
+}
+
+bool CopyCommand(USHORT, FileWindowData& window) {
+  if (g_windows->copyDialog) return true;
+  if (!HasSelection(&window) || !WindowFree(window)) return true;
+  OpenCopyDialog(&window);
+  return true;
+}
+
+bool MoveCommand(USHORT, FileWindowData& window) {
+  // During a move the command stops a running drop move.
+  if (window.operationCode == OP_MOVE) {
+    g_flags->operationAbort = 1;
+    return true;
+  }
+  if (g_windows->moveDialog) return true;
+  if (!HasSelection(&window) || !WindowFree(window)) return true;
+  OpenMoveDialog(&window);
+  return true;
+}
+
+bool DeleteCommand(USHORT, FileWindowData& window) {
+  if (IsOperationDialogOpen()) return true;
+  if (!HasSelection(&window) || !WindowFree(window)) return true;
+  if (g_settings->confirmDelete)
+    OpenDeleteDialog(&window);
+  else
+    StartDeleteNow(&window);
   return true;
 }
 
@@ -224,9 +264,9 @@ constexpr CommandEntry kTable[] = {
     {1108, NotAvailable},                        // directory dialog 2300
     {3056, NotAvailable},                        // directory information 3700
     // files
-    {1114, NotAvailable}, {3064, NotAvailable},  // copy 1900
-    {1116, NotAvailable}, {3066, NotAvailable},  // move 1920
-    {1120, NotAvailable}, {3070, NotAvailable},  // delete 1940
+    {1114, CopyCommand}, {3064, CopyCommand},
+    {1116, MoveCommand}, {3066, MoveCommand},
+    {1120, DeleteCommand}, {3070, DeleteCommand},
     {1010, NotAvailable}, {3068, NotAvailable},  // rename 1960
     {1018, NotAvailable}, {3078, NotAvailable},  // attributes 2400
     {1014, NotAvailable}, {1016, NotAvailable}, {3079, NotAvailable},  // date/time 5000

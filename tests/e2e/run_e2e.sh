@@ -294,6 +294,76 @@ if start_app 'C:\data' 'F:\work' && wait_ready; then
 fi
 export CORVALIN_DRIVES="$saved_drives"
 
+# 6. Copy, move and delete: three files selected, Alt+C, the other window's directory accepted
+#    with Enter, the files arrive; the same copy again asks with "File Copy Error" and O/W All
+#    replaces them all; with ConfirmDelete off Alt+Del puts the selection into the Trash at once.
+mkdir -p "$tmp/g/src" "$tmp/h/dst" "$tmp/xdg"
+for i in 1 2 3; do head -c $((i * 5000 + 7)) /dev/urandom >"$tmp/g/src/part $i.bin"; done
+saved_drives="$CORVALIN_DRIVES"
+export CORVALIN_DRIVES="C=$tmp/c;D=$tmp/prog;G=$tmp/g;H=$tmp/h"
+export XDG_DATA_HOME="$tmp/xdg"
+log_count() { grep -F -c -- "$1" "$CORVALIN_LOG" 2>/dev/null; }
+wait_count() {
+  for _ in $(seq 50); do [ "$(log_count "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  fail "$3: the log shows '$1' $(log_count "$1") time(s), not $2"
+  return 1
+}
+# Keys to whatever window has the focus now (a dialog of the program).
+focused_keys() { sleep 0.3; xdotool key --clearmodifiers "$@"; sleep 0.4; }
+if start_app 'G:\src' 'H:\dst' && wait_ready; then
+  keys F7 ctrl+slash
+  wait_log 'Selected 3 file(s)...' "Ctrl+/ on G:\\src"
+  keys alt+c
+  sleep 0.5
+  shot copy-dialog
+  [ -n "$(window_named '^Copy - Select Target Path$')" ] || fail "Alt+C opened no Copy dialog"
+  focused_keys Return
+  wait_count 'Copied    3 of    3 selected file(s)' 1 "the first copy"
+  for i in 1 2 3; do
+    cmp -s "$tmp/g/src/part $i.bin" "$tmp/h/dst/part $i.bin" || fail "part $i.bin did not arrive intact"
+  done
+  shot copied
+  # The copied files stay in window 1, deselected: select them again and copy onto themselves.
+  echo "changed" >"$tmp/h/dst/part 2.bin"
+  keys F7 ctrl+slash
+  wait_count 'Selected 3 file(s)...' 2 "Ctrl+/ a second time"
+  keys alt+c
+  focused_keys Return
+  sleep 0.8
+  shot file-copy-error
+  if [ -n "$(window_named '^File Copy Error$')" ]; then
+    focused_keys Return  # O/W All is the default
+    wait_count 'Copied    3 of    3 selected file(s)' 2 "the copy with O/W All"
+    sleep 0.5
+    [ -n "$(window_named '^File Copy Error$')" ] && fail "O/W All asked again for a later file"
+    cmp -s "$tmp/g/src/part 2.bin" "$tmp/h/dst/part 2.bin" || fail "O/W All did not replace part 2.bin"
+  else
+    fail "a copy onto existing files with CopyOver on showed no File Copy Error dialog"
+  fi
+  keys F3
+  wait_exit "F3 after the copies"
+fi
+sed -i -E 's/^("?ConfirmDelete"?)=.*/\1=hex:00000000/' "$ini"
+if start_app 'G:\src' 'H:\dst' && wait_ready; then
+  keys F7 ctrl+slash
+  wait_log 'Selected 3 file(s)...' "Ctrl+/ before Alt+Del"
+  keys alt+Delete
+  wait_log 'Deleted    3 of    3 selected file(s)' "Alt+Del with ConfirmDelete off"
+  shot deleted
+  ls "$tmp/g/src" | grep -q 'part' && fail "Alt+Del left files in G:\\src"
+  for i in 1 2 3; do
+    trashed="$(find "$tmp/xdg/Trash/files" "$tmp/g/.Trash-$(id -u)/files" -name "part $i.bin" 2>/dev/null | head -n1)"
+    if [ -n "$trashed" ]; then
+      cmp -s "$trashed" "$tmp/h/dst/part $i.bin" || fail "part $i.bin in the Trash differs from its copy"
+    else
+      fail "part $i.bin is not in the Trash"
+    fi
+  done
+  keys F3
+  wait_exit "F3 after the delete"
+fi
+export CORVALIN_DRIVES="$saved_drives"
+
 echo "e2e: screenshots in $artifacts"
 if ((failures)); then echo "e2e: $failures failure(s)"; exit 1; fi
 echo "e2e: all checks passed"

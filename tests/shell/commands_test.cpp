@@ -187,10 +187,10 @@ TEST_F(CommandsTest, EveryMenuItemAndKeyHasItsRowAndTheRestAnswerFalse) {
   EXPECT_FALSE(RunCommandTable(2614)) << "the zip viewer's Delete goes to default processing";
   EXPECT_FALSE(RunCommandTable(9999));
   // A command that is not built yet answers false, opens nothing, and shows disabled.
-  EXPECT_FALSE(CommandAvailable(3064));
-  EXPECT_FALSE(RunCommandTable(3064));
-  EXPECT_EQ(g_windows->copyDialog, nullptr);
-  EXPECT_FALSE(Item(3064).enabled);
+  EXPECT_FALSE(CommandAvailable(3068));
+  EXPECT_FALSE(RunCommandTable(3068));
+  EXPECT_EQ(g_windows->renameDialog, nullptr);
+  EXPECT_FALSE(Item(3068).enabled);
   EXPECT_TRUE(Item(3138).enabled);
   // Without the active window's record nothing is dispatched.
   g_windows->activeFileWindow = nullptr;

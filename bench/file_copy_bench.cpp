@@ -175,13 +175,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  auto ratio = [&](const char* a, const char* b) {
-    return seconds.count(a) && seconds.count(b) && seconds[b] > 0 ? seconds[a] / seconds[b] : -1.0;
+  auto ratio = [&](const char* label, const std::string& a, const std::string& b) {
+    if (seconds.count(a) && seconds.count(b) && seconds[b] > 0)
+      std::printf("%s %.2fx\n", label, seconds[a] / seconds[b]);
   };
-  std::printf("1 GiB file, DosCopy / cp:            %.2fx (goal 1.1x)\n",
-              ratio("BigFile/DosCopy/iterations:3", "BigFile/cp/iterations:3"));
-  std::printf("10,000 x 4 KiB, DosCopy / cp -r:     %.2fx (goal 1.5x)\n",
-              ratio("SmallFiles/DosCopy/iterations:3", "SmallFiles/cp -r/iterations:3"));
+  ratio("1 GiB file, DosCopy / cp (goal 1.1x):       ", "BigFile/DosCopy/iterations:3", "BigFile/cp/iterations:3");
+  ratio("10,000 x 4 KiB, DosCopy / cp -r (goal 1.5x):", "SmallFiles/DosCopy/iterations:3",
+        "SmallFiles/cp -r/iterations:3");
   if (seconds.count("SmallFiles/DosMove/iterations:4"))
     std::printf("10,000 moves with DosMove:           %.3f s (goal under 1 s)\n",
                 seconds["SmallFiles/DosMove/iterations:4"]);

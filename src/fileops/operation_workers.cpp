@@ -31,7 +31,6 @@ namespace {
 // The window follows the worker at most this often; before a dialog, a pause and at the end it
 // is brought fully up to date.
 constexpr auto kUpdateInterval = std::chrono::milliseconds(50);
-constexpr ULONG kDurableCopy = 0;  // until the layer's durable copy option is in
 
 const char* ProgressPrefix(USHORT code) {
   switch (code) {
@@ -418,7 +417,7 @@ APIRET MoveFile(const char* source, const char* target, ULONG option, bool& dele
 
 APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool& deleteFailed) {
   deleteFailed = false;
-  APIRET rc = DosCopy(source, target, option | kDurableCopy);
+  APIRET rc = DosCopy(source, target, option | DCPY_DURABLE);
   if (rc != NO_ERROR) return rc;
   rc = RemoveMovedSource(source);
   deleteFailed = rc != NO_ERROR;

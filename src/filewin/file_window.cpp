@@ -20,6 +20,7 @@
 #include "filewin/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
+#include "fileops/pause_strip.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "messages/message_log.h"
@@ -200,6 +201,10 @@ class FileWindowDialog : public QFrame {
   }
   void focusInEvent(QFocusEvent*) override {
     if (FileContainer* container = ContainerOf(FileWindowDataOf(this))) container->FocusView();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    CenterPauseStrip(FileWindowDataOf(this));
   }
 };
 

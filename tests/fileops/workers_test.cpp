@@ -1,0 +1,440 @@
+// The copy, move and delete workers on real files in a real main window: the error dialogs and
+// their answers, the records and totals afterwards, pause and abort, and that no byte is lost.
+#include <sys/resource.h>
+
+#include <QTest>
+#include <csignal>
+
+#include "fileops/pause_strip.h"
+#include "platform/dos.h"
+#include "workers_fixture.h"
+
+namespace workers_test {
+namespace {
+
+class WorkersTest : public WorkersFixture {};
+
+// --- the cause texts ---
+
+TEST(CauseTextTest, TableOfCodes) {
+  struct Case {
+    USHORT op;
+    APIRET rc;
+    bool exists;
+    const char* text;
+  } cases[] = {
+      {OP_COPY, 5, true, " File exists in target directory."},
+      {OP_MOVE, 5, true, " File exists in target directory."},
+      {OP_DELETE, 5, true, " File has 'Read Only' attribute."},
+      {OP_COPY, 5, false, " File access denied."},
+      {OP_DELETE, 5, false, " File access denied."},
+      {OP_COPY, 2, false, "Error code - 2"},
+      {OP_DELETE, 2, false, " File not found."},
+      {OP_MOVE, 3, false, " Invalid path/Path not found."},
+      {OP_COPY, 32, false, " Sharing violation."},
+      {OP_DELETE, 32, false, " Sharing violation. File in use."},
+      {OP_COPY, 36, false, " Sharing Buffer overflow."},
+      {OP_DELETE, 36, false, " Sharing buffer overflow."},
+      {OP_DELETE, 87, false, " Invalid parameter."},
+      {OP_MOVE, 108, false, " Drive locked."},
+      {OP_DELETE, 108, false, "Error code - 108"},
+      {OP_COPY, 112, false, " Disk full."},
+      {OP_MOVE, 112, false, "Error code - 112"},
+      {OP_COPY, 206, false, " Invalid file name."},
+      {OP_COPY, 267, false, " Directory error."},
+      {OP_MOVE, 267, false, "Error code - 267"},
+      {OP_COPY, ERROR_SAME_FILE, false, " Source and target are the same file."},
+      {OP_MOVE, ERROR_SAME_FILE, true, " Source and target are the same file."},
+      {OP_COPY, 19, false, "Error code - 19"},
+      {OP_DELETE, 999, false, "Error code - 999"},
+  };
+  for (const Case& c : cases) {
+    char text[128] = "old";
+    CauseText(c.op, c.rc, c.exists, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << "op " << c.op << " rc " << c.rc;
+  }
+  // A delete failing with a code of 1000 or more keeps the cause it had.
+  char text[128] = " File not found.";
+  CauseText(OP_DELETE, 1000, false, text, sizeof text);
+  EXPECT_STREQ(text, " File not found.");
+}
+
+// --- records taken out of the model ---
+
+TEST(RemoveRecordsTest, RowsStayNumberedAndTheCursorMovesOn) {
+  FileListModel model;
+  FileRecordBatch batch;
+  batch.count = 6;
+  batch.records.reset(new FileRecord[6]{});
+  static const char* names[] = {"a", "b", "c", "d", "e", "f"};
+  for (int i = 0; i < 6; ++i) batch.records[i].name = names[i];
+  FileRecord* records = batch.records.get();
+  model.AppendBatch(std::move(batch));
+  model.SetEmphasis(&records[2], CRA_CURSORED, true);
+
+  FileRecord* gone[] = {&records[4], &records[1], &records[2], &records[4]};  // a repeat is ignored
+  model.RemoveRecords(gone, 4);
+  ASSERT_EQ(model.Count(), 3u);
+  const char* left[] = {"a", "d", "f"};
+  for (ULONG row = 0; row < 3; ++row) {
+    EXPECT_STREQ(model.RecordAt(row)->name, left[row]);
+    EXPECT_EQ(model.RecordAt(row)->row, row);
+  }
+  EXPECT_EQ(model.Cursored(), &records[3]) << "the record now at the cursor's place";
+  EXPECT_FALSE(model.IndexOf(&records[1]).isValid());
+  EXPECT_STREQ(records[1].name, "b") << "removed records stay readable";
+
+  model.RemoveRecord(&records[1]);  // not in the model any more
+  EXPECT_EQ(model.Count(), 3u);
+  model.SetEmphasis(&records[5], CRA_CURSORED, true);
+  model.RemoveRecord(&records[5]);
+  EXPECT_EQ(model.Cursored(), &records[3]) << "the last record takes the cursor";
+}
+
+// --- copy ---
+
+TEST_F(WorkersTest, CopyOntoExistingFilesAsksOnceAndOverwriteAllReplacesTheRest) {
+  // The first target exists but is empty: it still counts as existing.
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) drives_.WriteFile('C', std::string("SRC/") + name, std::string("new ") + name);
+  drives_.WriteFile('C', "DST/a.txt", "");
+  drives_.WriteFile('C', "DST/b.txt", "old b");
+  drives_.WriteFile('C', "DST/c.txt", "old c");
+  g_settings->copyOver = 1;
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  Select(g_fileWindow1);
+  const auto before = Tree();
+  answers_ = {DID_OVERWRITE_ALL};
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].id, DLG_FILE_ERROR);
+  EXPECT_EQ(seen_[0].title, "File Copy Error");
+  EXPECT_EQ(seen_[0].cause, " File exists in target directory.");
+  EXPECT_EQ(seen_[0].filename, "C:\\SRC\\a.txt");
+  EXPECT_EQ(seen_[0].defaultButton, DID_OVERWRITE_ALL);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    EXPECT_EQ(ReadAll(Dir(std::string("DST/") + name)), std::string("new ") + name);
+  EXPECT_EQ(LastInfo(), "Copied    3 of    3 selected file(s)");
+  // The source keeps its records, none selected; the other window shows the copies.
+  EXPECT_EQ(Names(g_fileWindow1).size(), 3u);
+  EXPECT_TRUE(SelectedNames(g_fileWindow1).empty());
+  EXPECT_EQ(g_fileWindow1->selectedCount, 0u);
+  EXPECT_EQ(ReadAll(Dir("DST/a.txt")).size(), g_fileWindow2->model->RecordAt(0)->size);
+  EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
+  // Old target contents are gone by request; every source byte is still there.
+  std::map<std::string, std::string> sources;
+  for (const auto& [path, content] : before)
+    if (path.rfind("SRC", 0) == 0) sources[path] = content;
+  ExpectNothingLost(sources);
+}
+
+TEST_F(WorkersTest, CopyAnswersSkipOverwriteAndCancelPerFile) {
+  struct Case {
+    std::deque<USHORT> answers;
+    size_t dialogs;
+    const char* summary;
+    std::vector<std::string> replaced;  // targets holding the new content afterwards
+  } cases[] = {
+      {{DID_SKIP, DID_SKIP, DID_SKIP}, 3, "Copied    0 of    3 selected file(s)", {}},
+      {{DID_OVERWRITE, DID_SKIP, DID_OVERWRITE}, 3, "Copied    2 of    3 selected file(s)", {"a", "c"}},
+      {{DID_SKIP, DID_ERROR_CANCEL}, 2, "Copied    0 of    3 selected file(s)", {}},
+  };
+  g_settings->copyOver = 1;
+  for (const Case& c : cases) {
+    for (const char* name : {"a", "b", "c"}) {
+      drives_.WriteFile('C', std::string("SRC/") + name, std::string("new ") + name);
+      drives_.WriteFile('C', std::string("DST/") + name, std::string("old ") + name);
+    }
+    Show(g_fileWindow1, "SRC");
+    Show(g_fileWindow2, "DST");
+    Select(g_fileWindow1);
+    seen_.clear();
+    answers_ = c.answers;
+    RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+    EXPECT_EQ(seen_.size(), c.dialogs) << c.summary;
+    EXPECT_EQ(LastInfo(), c.summary);
+    for (const char* name : {"a", "b", "c"}) {
+      const bool replaced = std::find(c.replaced.begin(), c.replaced.end(), name) != c.replaced.end();
+      EXPECT_EQ(ReadAll(Dir(std::string("DST/") + name)), std::string(replaced ? "new " : "old ") + name)
+          << c.summary << " " << name;
+    }
+  }
+}
+
+TEST_F(WorkersTest, CopyOverOffReplacesSilentlyAndASecondRunDoesTheSame) {
+  drives_.WriteFile('C', "SRC/a", "aaa");
+  drives_.WriteFile('C', "SRC/b", "bbbb");
+  drives_.WriteFile('C', "DST/a", "old");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  for (int run = 0; run < 2; ++run) {
+    Select(g_fileWindow1);
+    RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+    EXPECT_TRUE(seen_.empty());
+    EXPECT_EQ(LastInfo(), "Copied    2 of    2 selected file(s)");
+    EXPECT_EQ(ReadAll(Dir("DST/a")), "aaa");
+    EXPECT_EQ(ReadAll(Dir("DST/b")), "bbbb");
+    EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"a", "b"}));
+  }
+  ExpectNothingLost(Tree());
+}
+
+TEST_F(WorkersTest, CopyIntoAFullDiskLeavesNoPartFileAndSkipGoesOn) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
+  drives_.MakeDir('C', "FULL");
+  if (!MountTmpfs("FULL", "size=64k")) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  drives_.WriteFile('C', "SRC/1small", std::string(1000, '1'));
+  drives_.WriteFile('C', "SRC/2big", std::string(300 * 1024, '2'));
+  drives_.WriteFile('C', "SRC/3small", std::string(1000, '3'));
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "FULL");
+  Select(g_fileWindow1);
+  const auto before = Tree();
+  answers_ = {DID_SKIP};
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("FULL"));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].cause, " Disk full.");
+  EXPECT_EQ(seen_[0].filename, "C:\\SRC\\2big");
+  EXPECT_EQ(LastInfo(), "Copied    2 of    3 selected file(s)");
+  EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"1small", "3small"}));
+  EXPECT_EQ(SelectedNames(g_fileWindow1), (std::vector<std::string>{"2big"})) << "the skipped file stays selected";
+  ExpectNothingLost(before);
+
+  // Cancel at the full disk: the file after it is not copied.
+  fs::remove(Dir("FULL/1small"));
+  fs::remove(Dir("FULL/3small"));
+  Show(g_fileWindow2, "FULL");
+  Select(g_fileWindow1);
+  seen_.clear();
+  answers_ = {DID_ERROR_CANCEL};
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("FULL"));
+  EXPECT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(LastInfo(), "Copied    1 of    3 selected file(s)");
+  EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"1small"}));
+  ExpectNothingLost(before);
+}
+
+TEST_F(WorkersTest, CopyIntoAReadOnlyDirectoryAndFromAVanishedSource) {
+  drives_.WriteFile('C', "SRC/a", "a");
+  drives_.WriteFile('C', "SRC/gone", "g");
+  drives_.WriteFile('C', "SRC/z", "z");
+  drives_.MakeDir('C', "DST");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  Select(g_fileWindow1);
+  fs::remove(Dir("SRC/gone"));
+  answers_ = {DID_SKIP};
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].filename, "C:\\SRC\\gone");
+  EXPECT_EQ(seen_[0].cause, "Error code - 2");
+  EXPECT_EQ(LastInfo(), "Copied    2 of    3 selected file(s)");
+  EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"a", "z"}));
+
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "a read-only bind mount needs root";
+  drives_.MakeDir('C', "RO");
+  if (!MountReadOnly("RO")) GTEST_SKIP() << "bind mounts are not allowed here";
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "RO");
+  Select(g_fileWindow1);
+  const auto before = Tree();
+  seen_.clear();
+  answers_ = {DID_SKIP, DID_OVERWRITE};
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("RO"));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0].cause, "Error code - 19") << "the write-protected file system's own code";
+  EXPECT_EQ(LastInfo(), "Copied    0 of    2 selected file(s)");
+  EXPECT_TRUE(fs::is_empty(Dir("RO")));
+  ExpectNothingLost(before);
+}
+
+TEST_F(WorkersTest, HardLinkedTargetIsTheSameFileAndALinkIsCopiedAsALink) {
+  drives_.WriteFile('C', "SRC/same", "one file");
+  drives_.WriteFile('C', "SRC/plain", "p");
+  drives_.MakeDir('C', "DST");
+  fs::create_hard_link(Dir("SRC/same"), Dir("DST/same"));
+  fs::create_symlink("plain", Dir("SRC/link"));
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  Select(g_fileWindow1);
+  const auto before = Tree();
+  answers_ = {DID_OVERWRITE};
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].filename, "C:\\SRC\\same");
+  EXPECT_EQ(seen_[0].cause, " Source and target are the same file.");
+  EXPECT_EQ(LastInfo(), "Copied    2 of    3 selected file(s)");
+  EXPECT_EQ(ReadAll(Dir("DST/same")), "one file");
+  EXPECT_EQ(fs::hard_link_count(Dir("SRC/same")), 2u) << "the file is left as it was";
+  ASSERT_TRUE(fs::is_symlink(Dir("DST/link")));
+  EXPECT_EQ(fs::read_symlink(Dir("DST/link")), "plain");
+  ExpectNothingLost(before);
+}
+
+// --- move ---
+
+TEST_F(WorkersTest, MoveAcrossFileSystemsCopiesAndRemovesAndTheTotalsDrop) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "mounting a second file system needs root";
+  drives_.MakeDir('C', "SHM");
+  if (!MountTmpfs("SHM", "size=4m")) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  for (int i = 0; i < 5; ++i) drives_.WriteFile('C', "SRC/f" + std::to_string(i), std::string(100 * (i + 1), 'a' + i));
+  fs::permissions(Dir("SRC/f1"), fs::perms::owner_read | fs::perms::group_read);  // read-only source
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "SHM");
+  Select(g_fileWindow1, {"f0", "f1", "f3"});
+  const auto before = Tree();
+  RunOperation(OP_MOVE, g_fileWindow1, g_fileWindow2, DrivePath("SHM"));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(LastInfo(), "Moved    3 of    3 selected file(s)");
+  EXPECT_EQ(Names(g_fileWindow1), (std::vector<std::string>{"f2", "f4"}));
+  EXPECT_EQ(g_fileWindow1->fileCount, 2u);
+  EXPECT_EQ(g_fileWindow1->totalBytes, 800u);
+  EXPECT_EQ(TotalsOf(g_fileWindow1), TotalsLine(2, 800));
+  EXPECT_EQ(TotalsOf(g_fileWindow1), "   2  Files   -         800  Bytes");
+  EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"f0", "f1", "f3"}));
+  for (const char* name : {"f0", "f1", "f3"}) EXPECT_FALSE(fs::exists(Dir(std::string("SRC/") + name)));
+  EXPECT_TRUE(fs::is_empty(dataHome_)) << "a moved file never goes to the Trash";
+  ExpectNothingLost(before);
+  // The model's cursor and the window's current record are records still shown.
+  EXPECT_TRUE(g_fileWindow1->model->IndexOf(g_fileWindow1->currentRecord).isValid());
+}
+
+TEST_F(WorkersTest, MoveWhoseSourceCannotBeRemovedKeepsTheRecordAndBothCopies) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "read-only bind and tmpfs mounts need root";
+  drives_.WriteFile('C', "SRC/a", "keep a");
+  drives_.WriteFile('C', "SRC/b", "keep b");
+  drives_.MakeDir('C', "SHM");
+  if (!MountTmpfs("SHM", "size=1m") || !MountReadOnly("SRC")) GTEST_SKIP() << "mounts are not allowed here";
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "SHM");
+  Select(g_fileWindow1);
+  const auto before = Tree();
+  answers_ = {DID_OVERWRITE, DID_ERROR_CANCEL};
+  RunOperation(OP_MOVE, g_fileWindow1, g_fileWindow2, DrivePath("SHM"));
+  ASSERT_EQ(seen_.size(), 2u) << "a retry that fails again is not reported, the next file asks";
+  EXPECT_EQ(seen_[1].filename, "C:\\SRC\\b");
+  EXPECT_EQ(seen_[0].title, "File Move Error");
+  EXPECT_EQ(seen_[0].cause, "Error code - 19") << "the failed removal's cause";
+  EXPECT_EQ(LastInfo(), "Moved    0 of    2 selected file(s)");
+  EXPECT_EQ(Names(g_fileWindow1), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(TotalsOf(g_fileWindow1), TotalsLine(2, 12));
+  EXPECT_EQ(ReadAll(Dir("SRC/a")), "keep a");
+  EXPECT_EQ(ReadAll(Dir("SHM/a")), "keep a");
+  ExpectNothingLost(before);
+}
+
+// --- delete ---
+
+TEST_F(WorkersTest, DeleteGoesToTheTrashUnlessForced) {
+  for (const char* name : {"a", "b", "c"}) drives_.WriteFile('C', std::string("SRC/") + name, name);
+  drives_.MakeDir('C', "OTHER");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "OTHER");
+  Select(g_fileWindow1, {"a", "c"});
+  const auto before = Tree();
+  RunOperation(OP_DELETE, g_fileWindow1, g_fileWindow2, DrivePath("OTHER"));
+  EXPECT_EQ(LastInfo(), "Deleted    2 of    2 selected file(s)");
+  EXPECT_EQ(Names(g_fileWindow1), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(TotalsOf(g_fileWindow1), "   1  Files   -           1  Bytes");
+  EXPECT_EQ(ReadAll(dataHome_ + "/Trash/files/a"), "a");
+  EXPECT_EQ(ReadAll(dataHome_ + "/Trash/files/c"), "c");
+  ExpectNothingLost(before);
+
+  g_flags->forceDelete = 1;
+  Select(g_fileWindow1);
+  RunOperation(OP_DELETE, g_fileWindow1, g_fileWindow2, DrivePath("OTHER"));
+  EXPECT_EQ(LastInfo(), "Deleted    1 of    1 selected file(s)");
+  EXPECT_TRUE(Names(g_fileWindow1).empty());
+  EXPECT_FALSE(fs::exists(Dir("SRC/b")));
+  EXPECT_FALSE(fs::exists(dataHome_ + "/Trash/files/b"));
+}
+
+TEST_F(WorkersTest, DeleteOfAReadOnlyFileAsksAndDelReadOnlyRemovesIt) {
+  for (const char* name : {"a", "ro", "ro2"}) drives_.WriteFile('C', std::string("SRC/") + name, name);
+  drives_.MakeDir('C', "OTHER");
+  for (const char* name : {"ro", "ro2"}) {
+    FILESTATUS3 status{};
+    status.attrFile = FILE_READONLY;
+    ASSERT_EQ(DosSetPathInfo((std::string("C:\\SRC\\") + name).c_str(), FIL_STANDARD, &status, sizeof status, 0), 0u);
+  }
+  g_flags->forceDelete = 1;
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "OTHER");
+  Select(g_fileWindow1);
+  answers_ = {DID_DELETE_READONLY, DID_DELETE_SKIP};
+  RunOperation(OP_DELETE, g_fileWindow1, g_fileWindow2, DrivePath("OTHER"));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0].id, DLG_DELETE_ERROR);
+  EXPECT_EQ(seen_[0].title, "File Delete Error");
+  EXPECT_EQ(seen_[0].filename, "C:\\SRC\\ro");
+  EXPECT_EQ(seen_[0].cause, " File has 'Read Only' attribute.");
+  EXPECT_EQ(seen_[0].defaultButton, DID_DELETE_READONLY);
+  EXPECT_EQ(LastInfo(), "Deleted    2 of    3 selected file(s)");
+  EXPECT_EQ(Names(g_fileWindow1), (std::vector<std::string>{"ro2"}));
+  EXPECT_TRUE(fs::exists(Dir("SRC/ro2")));
+  EXPECT_FALSE(fs::exists(Dir("SRC/ro")));
+}
+
+// --- pause and abort ---
+
+TEST_F(WorkersTest, PauseStopsAfterTheCurrentFileContinueGoesOnAbortEndsWithTheSummary) {
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "SRC/f%03d", i);
+    drives_.WriteFile('C', name, std::string(4096, static_cast<char>('a' + i % 26)));
+  }
+  drives_.MakeDir('C', "DST");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  Select(g_fileWindow1);
+  // Two files vanish, so that the worker stops at known places: the user presses Esc while the
+  // error dialog shows, and OverWrite's silent second failure still counts the file.
+  fs::remove(Dir("SRC/f005"));
+  fs::remove(Dir("SRC/f050"));
+  const auto before = Tree();
+  answers_ = {DID_OVERWRITE, DID_OVERWRITE};
+  onDialog_ = [] { PauseOperation(g_fileWindow1); };
+  OperationState* state = StartOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+  ASSERT_NE(state, nullptr);
+  HWND strip = g_fileWindow1->pauseWindow;
+  ASSERT_NE(strip, nullptr);
+  auto button = [&](USHORT id) { return qobject_cast<QPushButton*>(WinWindowFromID(strip, id)); };
+  EXPECT_EQ(button(DID_PAUSE_BUTTON)->text(), "Push/Esc to Pause");
+  EXPECT_EQ(button(DID_PAUSE_ABORT)->text(), "Abort");
+  EXPECT_EQ(button(DID_PAUSE_CONTINUE)->text(), "Continue");
+  // Centred at the bottom of the file window.
+  const QRect placed = strip->geometry();
+  EXPECT_NEAR(placed.center().x(), g_fileWindow1->dialog->width() / 2, 2);
+  EXPECT_GE(placed.bottom(), g_fileWindow1->dialog->height() - 3);
+  auto copied = [&] { return std::distance(fs::directory_iterator(Dir("DST")), fs::directory_iterator()); };
+
+  ASSERT_TRUE(WaitUntil([&] { return seen_.size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return button(DID_PAUSE_ABORT)->isVisible(); }));
+  EXPECT_TRUE(button(DID_PAUSE_CONTINUE)->isVisible());
+  EXPECT_FALSE(button(DID_PAUSE_BUTTON)->isVisible());
+  EXPECT_TRUE(button(DID_PAUSE_ABORT)->isDefault());
+  QTest::qWait(300);
+  EXPECT_EQ(copied(), 5) << "the worker waits after the failed file";
+
+  button(DID_PAUSE_CONTINUE)->click();
+  EXPECT_TRUE(button(DID_PAUSE_BUTTON)->isVisible());
+  EXPECT_FALSE(button(DID_PAUSE_ABORT)->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return seen_.size() == 2 && button(DID_PAUSE_ABORT)->isVisible(); }));
+  QTest::qWait(300);
+  EXPECT_EQ(copied(), 49);
+  // The window is up to date while the worker waits: the copied records are deselected.
+  EXPECT_EQ(SelectedNames(g_fileWindow1).size(), 200u - 49u);
+  button(DID_PAUSE_ABORT)->click();
+  ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }));
+  EXPECT_EQ(copied(), 49) << "nothing after the abort";
+  EXPECT_EQ(LastInfo(), "Copied   49 of  200 selected file(s)");
+  EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
+  EXPECT_EQ(Names(g_fileWindow2).size(), 49u);
+  EXPECT_FALSE(fs::exists(Dir("DST/f051")));
+  ExpectNothingLost(before);
+  for (const auto& [path, content] : before) EXPECT_EQ(ReadAll(Dir(path)), content) << path;
+}
+
+}  // namespace
+}  // namespace workers_test

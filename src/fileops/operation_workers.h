@@ -5,6 +5,7 @@
 #include "platform/pm.h"
 
 struct OperationState;
+struct FileWindowData;
 
 // Thread entry points; the argument is the OperationState, which the worker frees at its end.
 void CopyWorker(void* state);
@@ -28,3 +29,8 @@ HWND LoadPauseStrip(OperationState* state);
 // Esc in a file window that runs an operation: pause request set, Abort made the default and
 // focused.
 void PauseOperation(FileWindowData* window);
+
+// The second half of a move that could not rename: copies source to target (synced before the
+// source goes) and removes the source for good. deleteFailed: the copy is complete and only
+// the source's removal failed; its code is answered.
+APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool& deleteFailed);

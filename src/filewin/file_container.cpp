@@ -33,6 +33,9 @@ DetailModel::DetailModel(FileListModel* files, QObject* parent) : QAbstractTable
   connect(files, &QAbstractItemModel::rowsAboutToBeInserted, this,
           [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
   connect(files, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+  connect(files, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
+  connect(files, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
   connect(files, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
   connect(files, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
   // A sort moves every row: the views are told the rows changed, the container puts the

@@ -135,6 +135,44 @@ void FileListModel::RemoveAll() {
   endResetModel();
 }
 
+void FileListModel::RemoveRecord(FileRecord* record) { RemoveRecords(&record, 1); }
+
+void FileListModel::RemoveRecords(FileRecord* const* records, ULONG count) {
+  std::vector<ULONG> rows;
+  rows.reserve(count);
+  for (ULONG i = 0; i < count; ++i)
+    if (IndexOf(records[i]).isValid()) rows.push_back(records[i]->row);
+  if (rows.empty()) return;
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+
+  const bool cursorGone = cursored_ && std::binary_search(rows.begin(), rows.end(), cursored_->row);
+  const ULONG cursorRow = cursorGone ? cursored_->row : 0;
+  if (cursorGone) {
+    cursored_->emphasis &= ~CRA_CURSORED;
+    cursored_ = nullptr;
+  }
+  // Runs of adjacent rows go in one removal each, from the bottom up, so that the rows still to
+  // go keep their numbers; the rows below a run are renumbered before its signal goes out.
+  std::size_t end = rows.size();
+  while (end > 0) {
+    std::size_t begin = end - 1;
+    while (begin > 0 && rows[begin - 1] + 1 == rows[begin]) --begin;
+    const ULONG first = rows[begin];
+    const ULONG last = rows[end - 1];
+    beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
+    order_.erase(order_.begin() + first, order_.begin() + last + 1);
+    for (ULONG row = first; row < order_.size(); ++row) order_[row]->row = row;
+    endRemoveRows();
+    end = begin;
+  }
+  if (cursorGone && !order_.empty()) {
+    const auto before = std::lower_bound(rows.begin(), rows.end(), cursorRow) - rows.begin();
+    const std::size_t at = std::min<std::size_t>(cursorRow - before, order_.size() - 1);
+    SetEmphasis(order_[at], CRA_CURSORED, true);
+  }
+}
+
 void FileListModel::Sort(FileComparator compare) {
   if (!compare || order_.size() < 2) return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -34,6 +34,11 @@ class FileListModel : public QAbstractListModel {
   void AppendBatch(FileRecordBatch&& batch);
   // Removes and frees every record.
   void RemoveAll();
+  // Takes records out of the display without a re-read; their memory stays until RemoveAll, so
+  // pointers held to them stay readable. A removed cursored record hands the cursor to the
+  // record now at its place (or the last). Records not in the model are ignored.
+  void RemoveRecord(FileRecord* record);
+  void RemoveRecords(FileRecord* const* records, ULONG count);
   // Reorders the records with the comparator; ties keep no defined order.
   void Sort(FileComparator compare);
   // Redraws every record in place.

@@ -19,6 +19,8 @@
 #include "filewin/file_list_model.h"
 #include "filewin/file_window_data.h"
 #include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
+#include "fileops/pause_strip.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "messages/message_log.h"
@@ -199,6 +201,10 @@ class FileWindowDialog : public QFrame {
   }
   void focusInEvent(QFocusEvent*) override {
     if (FileContainer* container = ContainerOf(FileWindowDataOf(this))) container->FocusView();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    CenterPauseStrip(FileWindowDataOf(this));
   }
 };
 
@@ -595,8 +601,8 @@ bool IsFileWindowKey(const QKeyEvent* event) {
 bool HandleFileWindowKey(FileWindowData* window, QKeyEvent* event) {
   if (!window || event->type() != QEvent::KeyPress) return false;
   if (event->key() == Qt::Key_Escape) {
-    // The pause strip of a running operation comes with the file operations; idle, Esc does
-    // nothing.
+    // Esc pauses the operation running on the window; idle, it does nothing.
+    if (window->operationCode && OperationOf(window)) PauseOperation(window);
     return true;
   }
   if (!IsFileWindowKey(event)) return false;

@@ -4,6 +4,9 @@
 
 // Copy option: an existing target is replaced.
 constexpr ULONG DCPY_EXISTING = 0x1;
+// Copy option (the program's own): the new file and its directory are on the disk before the
+// call returns, so that a move done as copy and delete can remove the source safely.
+constexpr ULONG DCPY_DURABLE = 0x100;
 
 // Copies the file source to target, which names the new file or an existing directory that
 // receives it under the source's name. Without DCPY_EXISTING an existing target answers
@@ -11,7 +14,9 @@ constexpr ULONG DCPY_EXISTING = 0x1;
 // in the target's directory and replaces the target only when complete, with times, mode and
 // user extended attributes kept; on failure nothing is left under any name and an existing
 // target is unharmed. Source and target being one file (through a link, a hard link or two
-// drive letters for one directory) answers ERROR_SAME_FILE and touches nothing.
+// drive letters for one directory) answers ERROR_SAME_FILE and touches nothing. A target that
+// exists as a directory under the file's name is never replaced (ERROR_ACCESS_DENIED). Disk
+// full, also a file-size limit, answers ERROR_DISK_FULL. Only regular files and links copy.
 APIRET DosCopy(const char* source, const char* target, ULONG option);
 
 // Renames source to target (a file name, or an existing directory that receives it under the

@@ -1,0 +1,365 @@
+#include "platform/dos_copy.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos_errors.h"
+#include "platform/drive_map.h"
+
+namespace {
+
+// A write past RLIMIT_FSIZE raises SIGXFSZ, which ends the process by default. With a handler
+// the write fails with EFBIG instead and the copy answers "disk full". A handler and not
+// SIG_IGN: an ignored signal would stay ignored in every child the program starts.
+void OnFileSizeSignal(int) {}
+
+void CatchFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnFileSizeSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &sa, nullptr);
+  });
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string BaseName(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirName(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A name in the target's directory that nobody else uses; the leading dot keeps it out of
+// listings while the copy runs.
+std::string TemporaryName(const std::string& target) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = BaseName(target);
+  // Room for the dot and the suffix within one name component.
+  if (name.size() > 200) name.resize(200);
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) suffix += kChars[rng() % (sizeof kChars - 1)];
+  std::string dir = DirName(target);
+  return (dir == "/" ? "" : dir) + "/." + name + ".corvalin-" + suffix;
+}
+
+// Where a copy or move goes: the target itself, or the source's name inside a target
+// directory. Answers the final native target and its lstat (exists false when absent).
+struct Target {
+  std::string path;
+  bool exists = false;
+  struct stat st {};
+  struct stat followed {};
+  bool followedOk = false;
+};
+
+APIRET ResolveTarget(const std::string& source, std::string target, Target& out) {
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (target.empty() || target.back() != '/') target += '/';
+    target += BaseName(source);
+  }
+  out.path = target;
+  if (lstat(target.c_str(), &out.st) == 0) {
+    out.exists = true;
+    out.followedOk = stat(target.c_str(), &out.followed) == 0;
+    return NO_ERROR;
+  }
+  if (errno != ENOENT) return ApiretFromErrno(errno);
+  struct stat dirSt;
+  std::string dir = DirName(target);
+  if (stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return ERROR_PATH_NOT_FOUND;
+  return NO_ERROR;
+}
+
+// One file under both names: the entries themselves, or what they lead to.
+bool SameFile(const std::string& source, const struct stat& sourceSt, const Target& target) {
+  if (!target.exists) return false;
+  if (SameInode(sourceSt, target.st)) return true;
+  struct stat followed;
+  if (target.followedOk && stat(source.c_str(), &followed) == 0 && SameInode(followed, target.followed))
+    return true;
+  return false;
+}
+
+bool FallBackFromFastCopy(int err) {
+  return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
+}
+
+// Copies the data of in to out from offset 0. Answers 0 or an errno.
+int CopyData(int in, int out) {
+  if (ioctl(out, FICLONE, in) == 0) return 0;
+  off_t total = 0;
+  bool fast = true;
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n > 0) {
+      total += n;
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (total == 0 && FallBackFromFastCopy(errno)) {
+      fast = false;
+      break;
+    }
+    return errno;
+  }
+  // Pseudo files report no size and copy nothing through the fast path: read them to the end.
+  if (fast && total > 0) return 0;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += w;
+    }
+  }
+}
+
+bool Unsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
+
+// The user.* extended attributes. A file system without them is no error for the copy.
+int CopyUserXattrs(int in, int out) {
+  ssize_t size = flistxattr(in, nullptr, 0);
+  if (size < 0) return Unsupported(errno) ? 0 : errno;
+  if (size == 0) return 0;
+  std::vector<char> names(static_cast<size_t>(size));
+  size = flistxattr(in, names.data(), names.size());
+  if (size < 0) return Unsupported(errno) ? 0 : errno;
+  std::vector<char> value;
+  for (ssize_t pos = 0; pos < size; pos += static_cast<ssize_t>(std::strlen(names.data() + pos)) + 1) {
+    const char* name = names.data() + pos;
+    if (std::strncmp(name, "user.", 5) != 0) continue;
+    ssize_t len = fgetxattr(in, name, nullptr, 0);
+    if (len < 0) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return errno;
+    }
+    value.resize(static_cast<size_t>(len) + 1);
+    len = fgetxattr(in, name, value.data(), value.size());
+    if (len < 0) return errno == ENODATA ? 0 : errno;
+    if (fsetxattr(out, name, value.data(), static_cast<size_t>(len), 0) != 0) {
+      if (Unsupported(errno)) return 0;
+      return errno;
+    }
+  }
+  return 0;
+}
+
+int SyncDirectory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  return err == EINVAL ? 0 : err;  // some file systems cannot sync a directory
+}
+
+// Puts a complete temporary under the target's name. Without replace an existing target is
+// never overwritten (EEXIST).
+int Install(const std::string& temporary, const std::string& target, bool replace) {
+  if (replace) return rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(temporary.c_str(), target.c_str()) != 0) return errno;
+  unlink(temporary.c_str());
+  return 0;
+}
+
+APIRET CopySymlink(const std::string& source, const struct stat& sourceSt, const Target& target,
+                   bool durable) {
+  std::vector<char> buffer(static_cast<size_t>(sourceSt.st_size > 0 ? sourceSt.st_size : 255) + 1);
+  ssize_t len;
+  for (;;) {
+    len = readlink(source.c_str(), buffer.data(), buffer.size());
+    if (len < 0) return ApiretFromErrno(errno);
+    if (static_cast<size_t>(len) < buffer.size()) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string linkText(buffer.data(), static_cast<size_t>(len));
+  std::string temporary;
+  for (int attempt = 0;; ++attempt) {
+    temporary = TemporaryName(target.path);
+    if (symlink(linkText.c_str(), temporary.c_str()) == 0) break;
+    if (errno != EEXIST || attempt > 100) return ApiretFromErrno(errno);
+  }
+  if (geteuid() == 0) lchown(temporary.c_str(), sourceSt.st_uid, sourceSt.st_gid);
+  struct timespec times[2] = {sourceSt.st_atim, sourceSt.st_mtim};
+  utimensat(AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  if (int err = Install(temporary, target.path, target.exists)) {
+    unlink(temporary.c_str());
+    return err == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(err);
+  }
+  if (durable) SyncDirectory(DirName(target.path));
+  return NO_ERROR;
+}
+
+// An unnamed file in dir when the file system has them (fd only, name empty), else a named
+// temporary created exclusively.
+int CreateTemporary(const Target& target, std::string& name) {
+  std::string dir = DirName(target.path);
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    name.clear();
+    return fd;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = TemporaryName(target.path);
+    fd = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the unnamed file a name: the target's when it must not replace anything, else a
+// temporary one that is renamed over the target.
+int NameUnnamed(int fd, const Target& target, std::string& name) {
+  std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = target.exists ? TemporaryName(target.path) : target.path;
+    int rc = linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno == ENOENT) rc = linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (rc == 0) return 0;
+    if (errno != EEXIST || !target.exists) return errno;
+  }
+  return EEXIST;
+}
+
+APIRET CopyRegular(const std::string& source, const Target& target, bool durable) {
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) return ApiretFromErrno(errno);
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return ERROR_ACCESS_DENIED;
+  }
+  std::string name;
+  int out = CreateTemporary(target, name);
+  if (out < 0) {
+    int err = errno;
+    close(in);
+    return ApiretFromErrno(err);
+  }
+  bool unnamed = name.empty();
+  int err = CopyData(in, out);
+  if (!err) err = CopyUserXattrs(in, out);
+  if (!err && geteuid() == 0 && fchown(out, st.st_uid, st.st_gid) != 0) err = errno;
+  if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
+  if (!err) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (futimens(out, times) != 0) err = errno;
+  }
+  // One good copy is at stake when the new file replaces the old one.
+  if (!err && (durable || target.exists) && fdatasync(out) != 0) err = errno;
+  if (!err && unnamed) {
+    err = NameUnnamed(out, target, name);
+    if (!err && !target.exists) name.clear();  // already under the target's name
+  }
+  close(in);
+  if (close(out) != 0 && !err) err = errno;
+  if (!err && !name.empty()) err = Install(name, target.path, target.exists);
+  if (err) {
+    if (!name.empty()) unlink(name.c_str());
+    return err == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(err);
+  }
+  if (durable) {
+    if (int dirErr = SyncDirectory(DirName(target.path))) return ApiretFromErrno(dirErr);
+  }
+  return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET DosCopy(const char* source, const char* target, ULONG option) {
+  CatchFileSizeSignal();
+  std::string from, to;
+  if (APIRET rc = platform::ToNativePath(source ? source : "", from)) return rc;
+  if (APIRET rc = platform::ToNativePath(target ? target : "", to)) return rc;
+  struct stat sourceSt;
+  if (lstat(from.c_str(), &sourceSt) != 0) return ApiretFromErrno(errno);
+  if (!S_ISREG(sourceSt.st_mode) && !S_ISLNK(sourceSt.st_mode)) return ERROR_ACCESS_DENIED;
+  Target dest;
+  if (APIRET rc = ResolveTarget(from, to, dest)) return rc;
+  if (SameFile(from, sourceSt, dest)) return ERROR_SAME_FILE;
+  if (dest.exists) {
+    if (S_ISDIR(dest.st.st_mode)) return ERROR_ACCESS_DENIED;  // never replaced by a file
+    if (!(option & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
+  }
+  bool durable = (option & DCPY_DURABLE) != 0;
+  if (S_ISLNK(sourceSt.st_mode)) return CopySymlink(from, sourceSt, dest, durable);
+  return CopyRegular(from, dest, durable);
+}
+
+APIRET DosMove(const char* source, const char* target) {
+  std::string from, to;
+  if (APIRET rc = platform::ToNativePath(source ? source : "", from)) return rc;
+  if (APIRET rc = platform::ToNativePath(target ? target : "", to)) return rc;
+  struct stat sourceSt;
+  if (lstat(from.c_str(), &sourceSt) != 0) return ApiretFromErrno(errno);
+  Target dest;
+  if (APIRET rc = ResolveTarget(from, to, dest)) return rc;
+  // rename() between two names of one file does nothing and reports success.
+  if (SameFile(from, sourceSt, dest)) return ERROR_SAME_FILE;
+  if (dest.exists) return ERROR_ACCESS_DENIED;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, dest.path.c_str(), RENAME_NOREPLACE) == 0)
+    return NO_ERROR;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // No atomic no-replace here: a hard link for a file, a checked rename otherwise.
+    if (!S_ISDIR(sourceSt.st_mode) && link(from.c_str(), dest.path.c_str()) == 0) {
+      if (unlink(from.c_str()) == 0) return NO_ERROR;
+      err = errno;
+      unlink(dest.path.c_str());
+    } else {
+      err = S_ISDIR(sourceSt.st_mode) ? 0 : errno;
+      if (err == EEXIST) return ERROR_ACCESS_DENIED;
+      if (err == 0 || err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
+        struct stat st;
+        if (lstat(dest.path.c_str(), &st) == 0) return ERROR_ACCESS_DENIED;
+        if (rename(from.c_str(), dest.path.c_str()) == 0) return NO_ERROR;
+        err = errno;
+      }
+    }
+  }
+  if (err == EEXIST || err == ENOTEMPTY) return ERROR_ACCESS_DENIED;
+  if (err == ENOENT) {
+    struct stat st;
+    return lstat(from.c_str(), &st) != 0 ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  }
+  return ApiretFromErrno(err);
+}

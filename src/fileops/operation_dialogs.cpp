@@ -18,6 +18,7 @@
 #include "filewin/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
+#include "fileops/pause_strip.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
@@ -302,14 +303,16 @@ ThreadFunction WorkerOf(Kind kind) {
 bool StartWorker(ThreadFunction worker, OperationState* state) {
   FileWindowData* source = state->sourceWindow;
   const ULONG count = state->selectionList ? state->selectionList->count : 0;
+  // The strip comes first: a worker that finishes at once must find it to take it down, and
+  // once the thread runs the state is no longer ours to read.
+  if (count > 1) LoadPauseStrip(state);
   if (StartWorkerThread(worker, state, kWorkerStack) == THREAD_START_FAILED) {
+    DestroyPauseStrip(source);
     ShowMessageBox(7040, BOX_WARNING, true);
     source->operationCode = OP_IDLE;
     ReleaseState(state);
     return false;
   }
-  // From here on the worker owns the state; only the count read above is used.
-  if (count > 1) LoadPauseStrip(state);
   return true;
 }
 

@@ -155,6 +155,7 @@ class OperationDialog : public QDialog {
       forceBox_ = new QCheckBox(ResourceText("Files Not Recoverable"), this);
       WinSetWindowId(forceBox_, kForceDeleteBox);
       forceBox_->setAccessibleName(ResourceText("Files Not Recoverable").remove('&'));
+      forceBox_->installEventFilter(this);
       connect(forceBox_, &QCheckBox::clicked, this, [](bool checked) {
         if (g_flags) g_flags->forceDelete = checked ? 1 : 0;
       });

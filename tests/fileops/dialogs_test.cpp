@@ -385,6 +385,17 @@ TEST_F(OperationDialogsTest, KeysMoveTheFocusOrAreConsumed) {
   OperationDialogKeys(copy, &f4);
   EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == g_windows->frame; }, 1000));
 
+  // The Execute dialog sends Alt+Up to the active file window instead of the tree.
+  g_windows->executeDialog = copy;
+  copy->activateWindow();
+  WinSetFocus(HWND_DESKTOP, WinWindowFromID(copy, 1906));
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == WinWindowFromID(copy, 1906); }, 1000));
+  QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
+  EXPECT_TRUE(OperationDialogKeys(copy, &altUp));
+  g_windows->executeDialog = nullptr;
+  HWND active = FocusChild(FileWindowDataOf(g_windows->activeFileWindow)->container);
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == active; }, 1000));
+
   QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
   OperationDialogKeys(copy, &ctrl);
   EXPECT_EQ(g_flags->ctrlHeld.load(), 1u);
@@ -414,7 +425,10 @@ TEST_F(OperationDialogsTest, StartRunsTheWorkerOnTheSelection) {
     std::function<void(const std::string&)> check;  // per selected file
   } cases[] = {
       {"copy", {0, 1},
-       [] { Button(OpenCopyDialog(g_fileWindow1), 1912)->click(); },
+       [] {
+         // Enter in the target field presses the default button.
+         QTest::keyClick(WinWindowFromID(OpenCopyDialog(g_fileWindow1), 1906), Qt::Key_Return);
+       },
        [&](const std::string& name) {
          EXPECT_TRUE(fs::exists(data(name)));
          EXPECT_EQ(fs::file_size(out(name)), fs::file_size(data(name)));

@@ -412,8 +412,9 @@ bool FillOperationDialog(OperationState* state) {
   if (!state || !state->sourceWindow) return false;
   FileWindowData* source = state->sourceWindow;
   HWND dialog = state->dialog;
-  // 1
-  if (!(g_flags && g_flags->ctrlHeld)) {
+  // 1 (a state that has no other window yet is a first fill, whatever the flag says: a Ctrl
+  // left held from a click in the file window must not leave the operation without a target)
+  if (!(g_flags && g_flags->ctrlHeld) || !state->otherWindow) {
     FileWindowData* other = OtherWindowOf(source);
     state->otherWindow = other;
     if (other) {

@@ -231,6 +231,16 @@ TEST_F(OperationDialogsTest, CtrlClickRefreshKeepsTheEditedTarget) {
   EXPECT_TRUE(Button(copy, 1912)->isEnabled());
 }
 
+TEST_F(OperationDialogsTest, FirstFillProposesTheOtherWindowEvenWithCtrlHeld) {
+  g_flags->ctrlHeld = 1;
+  Select({0, 1});
+  HWND move = OpenMoveDialog(g_fileWindow1);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(Text(move, 1926), "C:\\OUT");
+  EXPECT_EQ(OperationOf(g_fileWindow1)->otherWindow, g_fileWindow2);
+  EXPECT_TRUE(Button(move, 1932)->isEnabled());
+}
+
 TEST_F(OperationDialogsTest, RefreshToManyFilesRefusesANewFileName) {
   Select({0});
   HWND copy = OpenCopyDialog(g_fileWindow1);

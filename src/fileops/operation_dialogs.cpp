@@ -1,0 +1,611 @@
+#include "fileops/operation_dialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "filewin/file_record.h"
+#include "filewin/file_window.h"
+#include "filewin/file_window_data.h"
+#include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
+#include "fileops/pause_strip.h"
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/fixed_text.h"
+#include "platform/help_manager.h"
+#include "platform/threads.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "shell/command_table.h"
+#include "shell/dialog_frame.h"
+
+namespace {
+
+enum class Kind { Copy, Move, Delete };
+
+constexpr ULONG kWorkerStack = 0x8000;
+constexpr const char* kHint = "Press Ctrl key, use mouse click to modify selected list";
+
+// The ids and texts that tell the three dialogs apart.
+struct Layout {
+  USHORT dialogId;
+  const char* label;  // of the first line
+  USHORT firstLine, firstLimit;
+  USHORT summary;
+  const char* targetLabel;
+  USHORT target, targetLimit;  // 0: no target line
+  USHORT start, cancel, help;
+  const char* startText;
+  USHORT operationCode;
+};
+
+constexpr Layout kLayouts[] = {
+    {1900, "Copy", 1902, 256, 1904, "To", 1906, 256, 1912, 1914, 1916, "C~opy", OP_COPY},
+    {1920, "Move", 1922, 254, 1924, "to", 1926, 254, 1932, 1936, 1934, "~Move", OP_MOVE},
+    {1940, "Delete", 1942, 254, 1944, nullptr, 0, 0, 1955, 1956, 1957, "~Delete", OP_DELETE},
+};
+constexpr USHORT kAndStatic = 1951;
+constexpr USHORT kDeleteWarning = 1946;
+constexpr USHORT kForceDeleteBox = 1958;
+constexpr USHORT kSummaryLimit = 64;
+
+const Layout& LayoutOf(Kind kind) { return kLayouts[static_cast<int>(kind)]; }
+
+HWND* SlotOf(Kind kind) {
+  if (!g_windows) return nullptr;
+  switch (kind) {
+    case Kind::Copy: return &g_windows->copyDialog;
+    case Kind::Move: return &g_windows->moveDialog;
+    case Kind::Delete: return &g_windows->deleteDialog;
+  }
+  return nullptr;
+}
+
+QString ResourceText(const char* text) { return MenuTextFromResource(text).label; }
+
+void FocusWindow(HWND window) {
+  if (!window) return;
+  window->window()->activateWindow();
+  WinSetFocus(HWND_DESKTOP, FocusChild(window));
+}
+
+void FocusFileWindow(const FileWindowData* window) {
+  if (window) FocusWindow(window->container ? window->container : window->dialog);
+}
+
+void FocusActiveFileWindow() {
+  if (!g_windows || !g_windows->activeFileWindow) return;
+  FileWindowData* active = FileWindowDataOf(g_windows->activeFileWindow);
+  if (active)
+    FocusFileWindow(active);
+  else
+    FocusWindow(g_windows->activeFileWindow);
+}
+
+// The state leaves the client's slot only when the slot still holds it.
+void ReleaseState(OperationState* state) {
+  if (!state) return;
+  if (state->sourceWindow && OperationOf(state->sourceWindow) == state) SetOperationOf(state->sourceWindow, nullptr);
+  FreeOperationState(state);
+}
+
+bool PathExists(const char* path) {
+  FILESTATUS3 status{};
+  return path[0] && DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
+}
+
+bool SameDirectory(const char* a, const char* b) {
+  // "C:\DATA\" names the same directory as "C:\DATA".
+  auto trimmed = [](const char* p) {
+    std::size_t n = std::strlen(p);
+    while (n > 3 && p[n - 1] == '\\') --n;
+    return n;
+  };
+  const std::size_t n = trimmed(a);
+  return n == trimmed(b) && strncasecmp(a, b, n) == 0;
+}
+
+// The Ctrl key itself does not report its own modifier on the press.
+bool IsCtrl(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Control || (event->modifiers() & Qt::ControlModifier);
+}
+
+class OperationDialog : public QDialog {
+ public:
+  OperationDialog(Kind kind, QWidget* owner) : QDialog(owner), kind_(kind) {
+    const Layout& l = LayoutOf(kind);
+    WinSetWindowId(this, l.dialogId);
+    auto* grid = new QGridLayout(this);
+    grid->setColumnStretch(1, 1);
+
+    auto* firstLabel = new QLabel(ResourceText(l.label), this);
+    firstLine_ = Field(l.firstLine, l.firstLimit, true, firstLabel, l.label);
+    grid->addWidget(firstLabel, 0, 0);
+    grid->addWidget(firstLine_, 0, 1);
+
+    andLabel_ = new QLabel(this);
+    WinSetWindowId(andLabel_, kAndStatic);
+    summary_ = Field(l.summary, kSummaryLimit, true, andLabel_, "Other selected files");
+    grid->addWidget(andLabel_, 1, 0);
+    grid->addWidget(summary_, 1, 1);
+
+    if (l.target) {
+      auto* targetLabel = new QLabel(ResourceText(l.targetLabel), this);
+      target_ = Field(l.target, l.targetLimit, false, targetLabel, "Target");
+      grid->addWidget(targetLabel, 2, 0);
+      grid->addWidget(target_, 2, 1);
+      connect(target_, &QLineEdit::textChanged, this, [this] {
+        if (isVisible()) ValidateTarget();
+      });
+    } else {
+      auto* warning = new QLabel(this);
+      WinSetWindowId(warning, kDeleteWarning);
+      warning->setAccessibleName("Delete warning");
+      grid->addWidget(warning, 2, 1);
+      forceBox_ = new QCheckBox(ResourceText("Files Not Recoverable"), this);
+      WinSetWindowId(forceBox_, kForceDeleteBox);
+      forceBox_->setAccessibleName(ResourceText("Files Not Recoverable").remove('&'));
+      forceBox_->installEventFilter(this);
+      connect(forceBox_, &QCheckBox::clicked, this, [](bool checked) {
+        if (g_flags) g_flags->forceDelete = checked ? 1 : 0;
+      });
+      grid->addWidget(forceBox_, 3, 1);
+    }
+
+    start_ = Button(l.start, l.startText);
+    start_->setDefault(true);
+    auto* cancel = Button(l.cancel, "~Cancel");
+    auto* help = Button(l.help, "~Help");
+    WinSetHelpButton(help);
+    grid->addWidget(start_, 0, 2);
+    grid->addWidget(cancel, 1, 2);
+    grid->addWidget(help, 2, 2);
+    connect(start_, &QPushButton::clicked, this, [this] { Start(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { CancelOperationDialog(this, state_); });
+
+    auto* hint = new QLabel(kHint, this);
+    hint->setAccessibleName(kHint);
+    grid->addWidget(hint, 4, 0, 1, 3);
+  }
+
+  Kind kind() const { return kind_; }
+  OperationState* state() const { return state_; }
+  void SetState(OperationState* state) { state_ = state; }
+  bool ended() const { return ended_; }
+  QLineEdit* target() const { return target_; }
+  QCheckBox* forceBox() const { return forceBox_; }
+
+  // Takes the dialog out of the program: its slot is cleared, the window goes when Qt is done
+  // with the event that ended it.
+  void End() {
+    ended_ = true;
+    state_ = nullptr;
+    if (HWND* slot = SlotOf(kind_); slot && *slot == this) *slot = nullptr;
+    hide();
+    deleteLater();
+  }
+
+  // Answers whether the target may be started on; enables the start button accordingly.
+  bool ValidateTarget() {
+    if (!target_ || !state_) return true;
+    CopyText(state_->target, TextBytes(target_->text()).c_str());
+    const bool ok = TargetAcceptable();
+    start_->setEnabled(ok);
+    if (!ok && isVisible()) target_->setFocus();
+    return ok;
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!OperationDialogKeys(this, event)) QDialog::keyPressEvent(event);
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (!OperationDialogKeys(this, event)) QDialog::keyReleaseEvent(event);
+  }
+  // Keys taken by a control never reach the dialog; the Ctrl-held flag must still follow them.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (g_flags) {
+        if (event->type() == QEvent::KeyRelease)
+          g_flags->ctrlHeld = 0;
+        else if (IsCtrl(key))
+          g_flags->ctrlHeld = 1;
+      }
+    }
+    return QDialog::eventFilter(watched, event);
+  }
+  void reject() override {
+    if (!ended_) CancelOperationDialog(this, state_);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!ended_) CancelOperationDialog(this, state_);
+    event->accept();
+  }
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    // Fixed height: only the width follows the user.
+    setFixedHeight(sizeHint().height());
+  }
+
+ private:
+  QLineEdit* Field(USHORT id, int limit, bool readOnly, QLabel* label, const char* name) {
+    auto* field = new QLineEdit(this);
+    WinSetWindowId(field, id);
+    field->setMaxLength(limit);
+    field->setReadOnly(readOnly);
+    field->setAccessibleName(QString::fromUtf8(name));
+    field->installEventFilter(this);
+    label->setBuddy(field);
+    return field;
+  }
+  QPushButton* Button(USHORT id, const char* text) {
+    auto* button = new QPushButton(ResourceText(text), this);
+    WinSetWindowId(button, id);
+    button->setAccessibleName(ResourceText(text).remove('&'));
+    button->setAutoDefault(false);
+    button->installEventFilter(this);
+    return button;
+  }
+
+  bool TargetAcceptable() const {
+    const char* target = state_->target;
+    const ULONG count = state_->selectionList ? state_->selectionList->count : 0;
+    if (kind_ == Kind::Copy) {
+      if (count > 1 && !PathExists(target)) return false;
+      char full[CCHMAXPATH];
+      if (!target[0] || DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) return false;
+      // The expanded name catches "C:\DATA\." and the like as well as a letter-case twin.
+      return !SameDirectory(target, state_->sourceDirectory) && !SameDirectory(full, state_->sourceDirectory);
+    }
+    if (!PathExists(target)) return false;
+    char full[CCHMAXPATH];
+    if (DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) == NO_ERROR &&
+        SameDirectory(full, state_->sourceDirectory))
+      return false;
+    return !SameDirectory(target, state_->sourceDirectory);
+  }
+
+  void Start();
+
+  Kind kind_;
+  OperationState* state_ = nullptr;
+  bool ended_ = false;
+  QLineEdit* firstLine_ = nullptr;
+  QLineEdit* summary_ = nullptr;
+  QLineEdit* target_ = nullptr;
+  QLabel* andLabel_ = nullptr;
+  QCheckBox* forceBox_ = nullptr;
+  QPushButton* start_ = nullptr;
+};
+
+OperationDialog* DialogOf(HWND dialog) { return dynamic_cast<OperationDialog*>(dialog); }
+
+ThreadFunction WorkerOf(Kind kind) {
+  switch (kind) {
+    case Kind::Copy: return CopyWorker;
+    case Kind::Move: return MoveWorker;
+    case Kind::Delete: return DeleteWorker;
+  }
+  return nullptr;
+}
+
+// Hands the state to the worker; on failure the operation is undone. Answers whether it runs.
+bool StartWorker(ThreadFunction worker, OperationState* state) {
+  FileWindowData* source = state->sourceWindow;
+  const ULONG count = state->selectionList ? state->selectionList->count : 0;
+  // The strip comes first: a worker that finishes at once must find it to take it down, and
+  // once the thread runs the state is no longer ours to read.
+  if (count > 1) LoadPauseStrip(state);
+  if (StartWorkerThread(worker, state, kWorkerStack) == THREAD_START_FAILED) {
+    DestroyPauseStrip(source);
+    ShowMessageBox(7040, BOX_WARNING, true);
+    source->operationCode = OP_IDLE;
+    ReleaseState(state);
+    return false;
+  }
+  return true;
+}
+
+void OperationDialog::Start() {
+  OperationState* state = state_;
+  if (!state || ended_) return;
+  if (kind_ == Kind::Delete) {
+    CopyText(state->sourcePath, TextBytes(firstLine_->text()).c_str());
+  } else {
+    CopyText(state->target, TextBytes(target_->text()).c_str());
+    if (!TargetAcceptable()) {
+      start_->setEnabled(false);
+      return;
+    }
+  }
+  FileWindowData* source = state->sourceWindow;
+  End();
+  source->pauseWindow = nullptr;
+  StartWorker(WorkerOf(kind_), state);
+  FocusFileWindow(source);
+}
+
+FileWindowData* OtherWindowOf(const FileWindowData* window) {
+  return window == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
+}
+
+// Over the file-window area, spanning its width, at its bottom.
+void PlaceOverFileWindows(QDialog* dialog) {
+  QRect area;
+  for (HWND pane : {g_windows ? g_windows->fileWindow1 : nullptr, g_windows ? g_windows->fileWindow2 : nullptr}) {
+    if (!pane || !pane->isVisible()) continue;
+    area = area.united(QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size()));
+  }
+  const int height = dialog->sizeHint().height();
+  dialog->setFixedHeight(height);
+  if (area.isEmpty()) return;
+  // The frame's own border and title count: the whole window lies over the area.
+  const QSize frame = dialog->frameGeometry().size() - dialog->size();
+  dialog->resize(std::max(1, area.width() - frame.width()), height);
+  dialog->move(area.left(), std::max(area.top(), area.bottom() + 1 - height - frame.height()));
+}
+
+HWND OpenDialog(Kind kind, FileWindowData* window) {
+  if (!window || !g_windows || !g_windows->client) return nullptr;
+  HWND* slot = SlotOf(kind);
+  if (*slot) {
+    FocusWindow(*slot);
+    return *slot;
+  }
+  // One operation per window: the slot and the code belong to the one already running.
+  if (window->operationCode != OP_IDLE) return nullptr;
+  auto* dialog = new OperationDialog(kind, g_windows->client);
+  // 1-2
+  OperationState* state = AllocOperationState();
+  if (!state) {
+    ShowMessageBox(7030, BOX_WARNING, true);
+    delete dialog;
+    FocusActiveFileWindow();
+    return nullptr;
+  }
+  state->dialog = dialog;
+  state->sourceWindow = window;
+  SetOperationOf(window, state);
+  dialog->SetState(state);
+  *slot = dialog;
+  // 3-4 (the limits are set with the fields)
+  SetupDialogFrame(dialog);
+  PlaceOverFileWindows(dialog);
+  // 5
+  if (!FillOperationDialog(state)) return nullptr;
+  // 6
+  if (kind == Kind::Delete) {
+    const bool force = g_settings && g_settings->forceDelete == 1;
+    dialog->forceBox()->setChecked(force);
+    if (g_flags) g_flags->forceDelete = force ? 1 : 0;
+  } else {
+    WinSetDlgItemText(dialog, LayoutOf(kind).target, state->target);
+  }
+  // 7
+  window->operationCode = LayoutOf(kind).operationCode;
+  dialog->show();
+  // Now that the frame exists its borders are known.
+  PlaceOverFileWindows(dialog);
+  // A proposal that would copy or move the files onto themselves must not be startable.
+  dialog->ValidateTarget();
+  return dialog;
+}
+
+}  // namespace
+
+HWND OpenCopyDialog(FileWindowData* window) { return OpenDialog(Kind::Copy, window); }
+HWND OpenMoveDialog(FileWindowData* window) { return OpenDialog(Kind::Move, window); }
+HWND OpenDeleteDialog(FileWindowData* window) { return OpenDialog(Kind::Delete, window); }
+
+bool FillOperationDialog(OperationState* state) {
+  if (!state || !state->sourceWindow) return false;
+  FileWindowData* source = state->sourceWindow;
+  HWND dialog = state->dialog;
+  // 1 (a state that has no other window yet is a first fill, whatever the flag says: a Ctrl
+  // left held from a click in the file window must not leave the operation without a target)
+  if (!(g_flags && g_flags->ctrlHeld) || !state->otherWindow) {
+    FileWindowData* other = OtherWindowOf(source);
+    state->otherWindow = other;
+    if (other) {
+      CopyText(state->target, other->directory);
+      CopyText(state->targetPath, other->directory);
+      state->targetDialog = other->dialog;
+    }
+  }
+  // 2
+  CopyText(state->sourceDirectory, source->directory);
+  state->sourceDialog = source->dialog;
+  state->sourceContainer = source->container;
+  state->sourceContainerId = source->containerId;
+  // 3
+  FileRecord* first = BuildSelectionList(source);
+  if (!first) {
+    if (OperationDialog* own = DialogOf(dialog))
+      CancelOperationDialog(own, state);
+    else if (dialog)
+      dialog->close();
+    ReportWarning(7134);
+    return false;
+  }
+  // 4
+  state->currentRecord = first;
+  state->selectionList = source->selectionList;
+  const ULONG count = source->selectionList ? source->selectionList->count : 1;
+  char firstLine[CCHMAXPATH * 2];
+  std::snprintf(firstLine, sizeof firstLine, "%s%s%s", state->sourceDirectory,
+                std::strlen(state->sourceDirectory) > 3 ? "\\" : "", first->name);
+  // 5
+  char summary[128] = "";
+  if (count > 1) {
+    char bytes[32];
+    FormatThousands(source->selectedBytes, bytes);
+    std::snprintf(summary, sizeof summary, "%d%s%s%s%s%s", static_cast<int>(count - 1), " other selected ",
+                  count == 2 ? "file" : "files", " (", bytes[0] == ' ' ? bytes + 1 : bytes, " bytes)");
+  }
+  if (!dialog) return true;
+  // 6
+  struct {
+    USHORT firstLine, summary;
+    const char* title;
+  } const kinds[] = {{1902, 1904, "Copy - Select Target Path"},
+                     {1922, 1924, "Move - Select Target Path"},
+                     {2502, 2504, "Zip - Select Target Path and Edit Filename"},
+                     {2522, 2524, "Unzip - Select Target Path"},
+                     {1942, 1944, "Delete File(s)"}};
+  for (const auto& k : kinds) {
+    if (!WinWindowFromID(dialog, k.firstLine)) continue;
+    if (k.firstLine == 2522) {
+      CopyText(state->target, state->sourceDirectory);
+      CopyText(state->targetPath, state->sourceDirectory);
+      state->targetDialog = source->dialog;
+    }
+    const bool many = count > 1;
+    WinSetDlgItemText(dialog, k.summary, "");
+    WinSetDlgItemText(dialog, kAndStatic, "");
+    if (k.firstLine == 1942) WinSetDlgItemText(dialog, kDeleteWarning, "");
+    if (many) {
+      WinSetDlgItemText(dialog, k.summary, summary);
+      WinSetDlgItemText(dialog, kAndStatic, "and");
+      if (k.firstLine == 1942) WinSetDlgItemText(dialog, kDeleteWarning, "Deletes all selected files!");
+    }
+    WinSetWindowText(dialog, k.title);
+    WinSetDlgItemText(dialog, k.firstLine, firstLine);
+    break;
+  }
+  if (dialog->isVisible()) {
+    dialog->activateWindow();
+    dialog->setFocus();
+  }
+  return true;
+}
+
+void CancelOperationDialog(HWND dialog, OperationState* state) {
+  OperationDialog* d = DialogOf(dialog);
+  if (d && d->ended()) return;
+  if (state) {
+    if (state->sourceWindow) state->sourceWindow->operationCode = OP_IDLE;
+    ReleaseState(state);
+  }
+  if (d) {
+    d->End();
+  } else if (dialog) {
+    dialog->hide();
+    dialog->deleteLater();
+  }
+  FocusActiveFileWindow();
+}
+
+void StartDeleteNow(FileWindowData* window) {
+  if (!window || window->operationCode != OP_IDLE) return;
+  // 1
+  OperationState* state = AllocOperationState();
+  if (!state) {
+    ShowMessageBox(7030, BOX_WARNING, true);
+    FocusActiveFileWindow();
+    return;
+  }
+  // 2
+  state->sourceWindow = window;
+  SetOperationOf(window, state);
+  FileWindowData* other = OtherWindowOf(window);
+  state->otherWindow = other;
+  if (other) {
+    CopyText(state->target, other->directory);
+    CopyText(state->targetPath, other->directory);
+    state->targetDialog = other->dialog;
+  }
+  CopyText(state->sourceDirectory, window->directory);
+  state->sourceDialog = window->dialog;
+  state->sourceContainer = window->container;
+  state->sourceContainerId = window->containerId;
+  // 3
+  FileRecord* first = BuildSelectionList(window);
+  if (!first) {
+    ReportWarning(7134);
+    ReleaseState(state);
+    return;
+  }
+  state->currentRecord = first;
+  state->selectionList = window->selectionList;
+  // 4-5
+  CopyText(state->sourcePath, state->sourceDirectory);
+  if (std::strlen(state->sourcePath) > 3 && std::strlen(state->sourcePath) + 1 < sizeof state->sourcePath)
+    std::strcat(state->sourcePath, "\\");
+  window->operationCode = OP_DELETE;
+  StartWorker(DeleteWorker, state);
+}
+
+bool RefreshOperationDialog(FileWindowData* window) {
+  if (!window || !g_windows) return true;
+  for (HWND open : {g_windows->copyDialog, g_windows->moveDialog, g_windows->deleteDialog}) {
+    OperationDialog* dialog = DialogOf(open);
+    if (!dialog || dialog->ended() || !dialog->state() || dialog->state()->sourceWindow != window) continue;
+    if (!FillOperationDialog(dialog->state())) return false;
+    // The count may have grown past one: a new file name is no longer a valid target.
+    dialog->ValidateTarget();
+    return true;
+  }
+  return true;
+}
+
+bool OperationDialogKeys(HWND dialog, QKeyEvent* event) {
+  if (!event) return false;
+  if (event->type() == QEvent::KeyRelease) {
+    if (g_flags) g_flags->ctrlHeld = 0;
+    return true;
+  }
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  if (g_flags && IsCtrl(event)) g_flags->ctrlHeld = 1;
+  if (!g_windows) return false;
+  auto focus = [](HWND pane) {
+    if (pane) FocusWindow(pane);
+    return true;
+  };
+  auto tree = [] {
+    HWND container = g_windows->treeContainer1;
+    if (g_windows->treeContainer2 && g_windows->treePane && g_windows->treeContainer2->isVisibleTo(g_windows->treePane))
+      container = g_windows->treeContainer2;
+    return container ? container : g_windows->treePane;
+  };
+  const int key = event->key();
+  if (modifiers & Qt::AltModifier) {
+    if (key == Qt::Key_Up) {
+      if (dialog && dialog == g_windows->executeDialog) {
+        if (FileWindowData* active = FileWindowDataOf(g_windows->activeFileWindow)) FocusFileWindow(active);
+        return true;
+      }
+      return focus(tree());
+    }
+    if (key == Qt::Key_Down) return focus(g_windows->buttonBar);
+    return false;
+  }
+  switch (key) {
+    case Qt::Key_F2: return focus(g_windows->buttonBar);
+    case Qt::Key_F4:
+      if (g_windows->frame) {
+        g_windows->frame->activateWindow();
+        WinSetFocus(HWND_DESKTOP, g_windows->frame);
+      }
+      return true;
+    case Qt::Key_F5: return focus(g_windows->driveList ? g_windows->driveList : g_windows->drivePane);
+    case Qt::Key_F6: return focus(tree());
+    case Qt::Key_F7: FocusFileWindow(g_fileWindow1); return true;
+    case Qt::Key_F8: FocusFileWindow(g_fileWindow2); return true;
+    default: break;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).isPrint() && !(modifiers & Qt::ControlModifier))
+    return !(modifiers & Qt::ShiftModifier);
+  return false;
+}

@@ -397,6 +397,11 @@ HWND OpenDialog(Kind kind, FileWindowData* window) {
   dialog->show();
   // Now that the frame exists its borders are known.
   PlaceOverFileWindows(dialog);
+  // The fill focused nothing while the dialog was hidden; a new window gets no focus by itself
+  // where no window manager gives it one.
+  dialog->raise();
+  dialog->activateWindow();
+  dialog->setFocus();
   // A proposal that would copy or move the files onto themselves must not be startable.
   dialog->ValidateTarget();
   return dialog;

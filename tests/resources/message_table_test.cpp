@@ -117,6 +117,7 @@ const Expected kExpected[] = {
     {7181, "Starting programs is not available in this version."},
     {7182, "Viewing zip files is not available in this version."},
     {7183, "Viewing files is not available in this version."},
+    {7184, "An operation is still running in this window."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

@@ -2,10 +2,13 @@
 // their answers, the records and totals afterwards, pause and abort, and that no byte is lost.
 #include <sys/resource.h>
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <csignal>
 
 #include "fileops/pause_strip.h"
+#include "filewin/file_container.h"
+#include "filewin/file_window.h"
 #include "platform/dos.h"
 #include "workers_fixture.h"
 
@@ -329,6 +332,8 @@ TEST_F(WorkersTest, MoveWhoseSourceCannotBeRemovedKeepsTheRecordAndBothCopies) {
 TEST_F(WorkersTest, DeleteGoesToTheTrashUnlessForced) {
   for (const char* name : {"a", "b", "c"}) drives_.WriteFile('C', std::string("SRC/") + name, name);
   drives_.MakeDir('C', "OTHER");
+  // The detail view shows the records through its own column model, which must follow removals.
+  SetFileWindowView(g_fileWindow1, CV_DETAIL | CA_DETAILSVIEWTITLES);
   Show(g_fileWindow1, "SRC");
   Show(g_fileWindow2, "OTHER");
   Select(g_fileWindow1, {"a", "c"});
@@ -336,6 +341,12 @@ TEST_F(WorkersTest, DeleteGoesToTheTrashUnlessForced) {
   RunOperation(OP_DELETE, g_fileWindow1, g_fileWindow2, DrivePath("OTHER"));
   EXPECT_EQ(LastInfo(), "Deleted    2 of    2 selected file(s)");
   EXPECT_EQ(Names(g_fileWindow1), (std::vector<std::string>{"b"}));
+  QAbstractItemView* view = ContainerOf(g_fileWindow1)->CurrentView();
+  ASSERT_EQ(view->model()->rowCount(), 1);
+  EXPECT_EQ(view->model()->index(0, 0).data().toString(), "b");
+  QApplication::processEvents();
+  const QRect first = view->visualRect(view->model()->index(0, 1));
+  EXPECT_FALSE(view->indexAt(first.center() + QPoint(0, first.height())).isValid()) << "the view still shows the removed rows";
   EXPECT_EQ(TotalsOf(g_fileWindow1), "   1  Files   -           1  Bytes");
   EXPECT_EQ(ReadAll(dataHome_ + "/Trash/files/a"), "a");
   EXPECT_EQ(ReadAll(dataHome_ + "/Trash/files/c"), "c");

@@ -90,11 +90,8 @@ APIRET ResolveTarget(const std::string& source, std::string target, Target& out)
     out.followedOk = stat(target.c_str(), &out.followed) == 0;
     return NO_ERROR;
   }
-  if (errno != ENOENT) return ApiretFromErrno(errno);
-  struct stat dirSt;
-  std::string dir = DirName(target);
-  if (stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return ERROR_PATH_NOT_FOUND;
-  return NO_ERROR;
+  // A missing directory shows when the new file is made there.
+  return errno == ENOENT ? NO_ERROR : ApiretFromErrno(errno);
 }
 
 // One file under both names: the entries themselves, or what they lead to.
@@ -111,15 +108,17 @@ bool FallBackFromFastCopy(int err) {
   return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
 }
 
-// Copies the data of in to out from offset 0. Answers 0 or an errno.
-int CopyData(int in, int out) {
-  if (ioctl(out, FICLONE, in) == 0) return 0;
+// Copies the data of in (size bytes when it was opened) to out from offset 0. Answers 0 or an
+// errno.
+int CopyData(int in, int out, off_t size) {
+  if (size > 0 && ioctl(out, FICLONE, in) == 0) return 0;
   off_t total = 0;
   bool fast = true;
   for (;;) {
     ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
     if (n > 0) {
       total += n;
+      if (total >= size) break;  // the file as it was when opened
       continue;
     }
     if (n == 0) break;
@@ -215,6 +214,7 @@ APIRET CopySymlink(const std::string& source, const struct stat& sourceSt, const
   for (int attempt = 0;; ++attempt) {
     temporary = TemporaryName(target.path);
     if (symlink(linkText.c_str(), temporary.c_str()) == 0) break;
+    if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
     if (errno != EEXIST || attempt > 100) return ApiretFromErrno(errno);
   }
   if (geteuid() == 0) lchown(temporary.c_str(), sourceSt.st_uid, sourceSt.st_gid);
@@ -237,7 +237,7 @@ int CreateTemporary(const Target& target, std::string& name) {
     name.clear();
     return fd;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = TemporaryName(target.path);
     fd = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -252,8 +252,10 @@ int NameUnnamed(int fd, const Target& target, std::string& name) {
   std::string procPath = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = target.exists ? TemporaryName(target.path) : target.path;
-    int rc = linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (rc != 0 && errno == ENOENT) rc = linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    // The descriptor itself where allowed, else its /proc name (no lookup through procfs).
+    int rc = linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (rc != 0 && (errno == ENOENT || errno == EPERM))
+      rc = linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
     if (rc == 0) return 0;
     if (errno != EEXIST || !target.exists) return errno;
   }
@@ -273,12 +275,15 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
   if (out < 0) {
     int err = errno;
     close(in);
-    return ApiretFromErrno(err);
+    return err == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(err);
   }
   bool unnamed = name.empty();
-  int err = CopyData(in, out);
+  int err = CopyData(in, out, st.st_size);
   if (!err) err = CopyUserXattrs(in, out);
-  if (!err && geteuid() == 0 && fchown(out, st.st_uid, st.st_gid) != 0) err = errno;
+  static const uid_t euid = geteuid();
+  static const gid_t egid = getegid();
+  if (!err && euid == 0 && (st.st_uid != euid || st.st_gid != egid) && fchown(out, st.st_uid, st.st_gid) != 0)
+    err = errno;
   if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
   if (!err) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -33,6 +33,7 @@ namespace {
 // The window follows the worker at most this often; before a dialog, a pause and at the end it
 // is brought fully up to date.
 constexpr auto kUpdateInterval = std::chrono::milliseconds(50);
+constexpr APIRET kErrorDirectory = 267;
 
 const char* ProgressPrefix(USHORT code) {
   switch (code) {
@@ -311,7 +312,7 @@ void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size)
     case ERROR_DRIVE_LOCKED: cause = del ? nullptr : " Drive locked."; break;
     case ERROR_DISK_FULL: cause = copy ? " Disk full." : nullptr; break;
     case ERROR_FILENAME_EXCED_RANGE: cause = " Invalid file name."; break;
-    case 267: cause = copy ? " Directory error." : nullptr; break;
+    case kErrorDirectory: cause = copy ? " Directory error." : nullptr; break;
     case ERROR_SAME_FILE: cause = del ? nullptr : " Source and target are the same file."; break;
     default: break;
   }

@@ -1,7 +1,9 @@
 #include "fileops/operation_workers.h"
 
 #include <QAbstractItemView>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +33,7 @@ namespace {
 // The window follows the worker at most this often; before a dialog, a pause and at the end it
 // is brought fully up to date.
 constexpr auto kUpdateInterval = std::chrono::milliseconds(50);
+constexpr APIRET kErrorDirectory = 267;
 
 const char* ProgressPrefix(USHORT code) {
   switch (code) {
@@ -161,33 +164,43 @@ class Run {
     progressDue_ = true;
   }
 
-  // The window as the unthrottled run would have it by now.
-  void Flush() {
-    FileWindowData* window = window_;
-    WinSendToGui([&] {
+  // The window as the unthrottled run would have it by now. While the worker goes on, the
+  // update is posted and the next one waits until the GUI thread has taken it; before a dialog,
+  // a pause and at the end the worker waits for it.
+  void Flush(bool wait = true) {
+    auto update = [window = window_, deselected = std::move(deselected_), removed = std::move(removed_),
+                   current = current_, progress = std::string(progressDue_ ? progress_ : ""),
+                   inFlight = inFlight_]() mutable {
       FileListModel* model = window->model;
       if (model) {
-        for (FileRecord* record : deselected_) model->SetEmphasis(record, CRA_SELECTED, false);
-        if (!removed_.empty()) model->RemoveRecords(removed_.data(), static_cast<ULONG>(removed_.size()));
+        if (!deselected.empty())
+          model->SetEmphasisOf(deselected.data(), static_cast<ULONG>(deselected.size()), CRA_SELECTED, false);
+        if (!removed.empty()) model->RemoveRecords(removed.data(), static_cast<ULONG>(removed.size()));
       }
-      if (current_ && model && model->IndexOf(current_).isValid()) {
-        window->currentRecord = current_;
+      if (current && model && model->IndexOf(current).isValid()) {
+        window->currentRecord = current;
         if (FileContainer* container = ContainerOf(window)) ScrollToCursored(window, container->CurrentView());
         ShowCursoredFile(window);
       }
-      if (progressDue_) {
-        ReportStatusText(progress_);
+      if (!progress.empty()) {
+        ReportStatusText(progress.c_str());
         ShowSelectedBytes(window);
       }
-    });
+      *inFlight = false;
+    };
     deselected_.clear();
     removed_.clear();
     progressDue_ = false;
+    *inFlight_ = true;
+    if (wait)
+      WinSendToGui(update);
+    else
+      WinPostToGui(std::move(update));
     last_ = std::chrono::steady_clock::now();
   }
 
   void MaybeFlush() {
-    if (std::chrono::steady_clock::now() - last_ >= kUpdateInterval) Flush();
+    if (!*inFlight_ && std::chrono::steady_clock::now() - last_ >= kUpdateInterval) Flush(false);
   }
 
   // After a move or delete: the records gone, the totals line with the new count and bytes.
@@ -236,6 +249,7 @@ class Run {
   char progress_[128] = {};
   bool progressDue_ = false;
   std::chrono::steady_clock::time_point last_;
+  std::shared_ptr<std::atomic<bool>> inFlight_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The target path of a copy: into the target directory under the file's name, or the target
@@ -298,7 +312,7 @@ void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size)
     case ERROR_DRIVE_LOCKED: cause = del ? nullptr : " Drive locked."; break;
     case ERROR_DISK_FULL: cause = copy ? " Disk full." : nullptr; break;
     case ERROR_FILENAME_EXCED_RANGE: cause = " Invalid file name."; break;
-    case 267: cause = copy ? " Directory error." : nullptr; break;
+    case kErrorDirectory: cause = copy ? " Directory error." : nullptr; break;
     case ERROR_SAME_FILE: cause = del ? nullptr : " Source and target are the same file."; break;
     default: break;
   }

@@ -173,6 +173,22 @@ void FileListModel::RemoveRecords(FileRecord* const* records, ULONG count) {
   }
 }
 
+void FileListModel::SetEmphasisOf(FileRecord* const* records, ULONG count, ULONG mask, bool on) {
+  mask &= ~CRA_CURSORED;
+  ULONG low = ~0u, high = 0;
+  for (ULONG i = 0; i < count; ++i) {
+    FileRecord* record = records[i];
+    if (!IndexOf(record).isValid()) continue;
+    if (on)
+      record->emphasis |= mask;
+    else
+      record->emphasis &= ~mask;
+    low = std::min(low, record->row);
+    high = std::max(high, record->row);
+  }
+  if (low <= high) emit dataChanged(index(static_cast<int>(low)), index(static_cast<int>(high)), {EmphasisRole});
+}
+
 void FileListModel::Sort(FileComparator compare) {
   if (!compare || order_.size() < 2) return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -39,6 +39,9 @@ class FileListModel : public QAbstractListModel {
   // record now at its place (or the last). Records not in the model are ignored.
   void RemoveRecord(FileRecord* record);
   void RemoveRecords(FileRecord* const* records, ULONG count);
+  // Sets or clears emphasis bits other than the cursor on many records with one change signal
+  // over the rows they span.
+  void SetEmphasisOf(FileRecord* const* records, ULONG count, ULONG mask, bool on);
   // Reorders the records with the comparator; ties keep no defined order.
   void Sort(FileComparator compare);
   // Redraws every record in place.

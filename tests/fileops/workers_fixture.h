@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -46,6 +47,8 @@ struct SeenDialog {
   std::string title, filename, cause;
   USHORT answer;
   USHORT defaultButton;
+  std::vector<std::pair<USHORT, std::string>> buttons;  // id and text, in order
+  QPoint at;                                            // top left on the screen
 };
 
 // A mount made for the test (tmpfs, or a read-only bind), undone at the end.
@@ -86,6 +89,8 @@ class WorkersFixture : public MainWindowFixture {
     if (const char* old = getenv("XDG_DATA_HOME")) oldDataHome_ = old, hadDataHome_ = true;
     setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
     FinishStartUp();
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
     g_settings->copyOver = 0;
     g_flags->forceDelete = 0;
     answerer_ = new QTimer(qApp);
@@ -114,8 +119,11 @@ class WorkersFixture : public MainWindowFixture {
     dialog->setProperty("answered", true);
     SeenDialog seen{id, dialog->windowTitle().toStdString(), TextOf(dialog, ID_ERROR_FILENAME),
                     TextOf(dialog, ID_ERROR_CAUSE), DID_ERROR_CANCEL, 0};
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
       if (button->isDefault()) seen.defaultButton = WinQueryWindowUShortId(button);
+      seen.buttons.emplace_back(WinQueryWindowUShortId(button), button->text().toStdString());
+    }
+    seen.at = dialog->frameGeometry().topLeft();
     if (!answers_.empty()) {
       seen.answer = answers_.front();
       answers_.pop_front();

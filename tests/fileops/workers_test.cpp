@@ -2,10 +2,15 @@
 // their answers, the records and totals afterwards, pause and abort, and that no byte is lost.
 #include <sys/resource.h>
 
+#include <QAbstractItemView>
 #include <QTest>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "fileops/pause_strip.h"
+#include "filewin/file_container.h"
+#include "filewin/file_window.h"
 #include "platform/dos.h"
 #include "workers_fixture.h"
 
@@ -89,6 +94,86 @@ TEST(RemoveRecordsTest, RowsStayNumberedAndTheCursorMovesOn) {
   model.SetEmphasis(&records[5], CRA_CURSORED, true);
   model.RemoveRecord(&records[5]);
   EXPECT_EQ(model.Cursored(), &records[3]) << "the last record takes the cursor";
+}
+
+// --- the dialogs and the strip on their own ---
+
+TEST_F(WorkersTest, ErrorDialogsShowTheirButtonsAndAnswerFromAnyThread) {
+  using Buttons = std::vector<std::pair<USHORT, std::string>>;
+  struct Case {
+    bool deleteDialog;
+    USHORT operation;
+    USHORT answer;
+    const char* title;
+    USHORT defaultButton;
+    Buttons buttons;
+  } cases[] = {
+      {false, OP_MOVE, DID_SKIP, "File Move Error", DID_OVERWRITE_ALL,
+       {{1982, "O/W &All"}, {1978, "&OverWrite"}, {1980, "&Skip"}, {2, "&Cancel"}, {1984, "&Help"}}},
+      {false, OP_COPY, DID_ERROR_CANCEL, "File Copy Error", DID_OVERWRITE_ALL, {}},
+      {true, OP_DELETE, DID_DELETE_READONLY, "File Delete Error", DID_DELETE_READONLY,
+       {{1996, "&Del R/O"}, {1994, "&Skip"}, {2, "&Cancel"}, {1998, "&Help"}}},
+  };
+  for (const Case& c : cases) {
+    seen_.clear();
+    answers_ = {c.answer};
+    std::atomic<int> answer{-1};
+    std::thread worker([&] {
+      answer = c.deleteDialog ? ShowDeleteErrorDialog("C:\\DIR\\F", " cause")
+                              : ShowFileErrorDialog(c.operation, "C:\\DIR\\F", " cause");
+    });
+    EXPECT_TRUE(WaitUntil([&] { return answer >= 0; }));
+    worker.join();
+    EXPECT_EQ(answer, c.answer) << c.title;
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].title, c.title);
+    EXPECT_EQ(seen_[0].filename, "C:\\DIR\\F");
+    EXPECT_EQ(seen_[0].cause, " cause");
+    EXPECT_EQ(seen_[0].defaultButton, c.defaultButton);
+    if (!c.buttons.empty()) EXPECT_EQ(seen_[0].buttons, c.buttons);
+    const QPoint drives = g_windows->driveList->mapToGlobal(QPoint(0, 0));
+    EXPECT_LE((seen_[0].at - drives).manhattanLength(), 20) << "placed at the drive list";
+  }
+}
+
+TEST_F(WorkersTest, EscInABusyWindowPausesOnlyWhenItHasAStrip) {
+  drives_.WriteFile('C', "SRC/a", "a");
+  Show(g_fileWindow1, "SRC");
+  OperationState* state = AllocOperationState();
+  ASSERT_NE(state, nullptr);
+  state->sourceWindow = g_fileWindow1;
+  SetOperationOf(g_fileWindow1, state);
+  g_fileWindow1->operationCode = OP_COPY;
+  QWidget* view = ContainerOf(g_fileWindow1)->CurrentView();
+  view->setFocus();
+
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_EQ(state->pauseRequest, 0u) << "no strip: nothing could continue the operation";
+
+  HWND strip = LoadPauseStrip(state);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(g_fileWindow1->pauseWindow, strip);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_EQ(state->pauseRequest, 1u);
+  auto* abort = qobject_cast<QPushButton*>(WinWindowFromID(strip, DID_PAUSE_ABORT));
+  EXPECT_TRUE(abort->isVisible());
+  EXPECT_TRUE(abort->isDefault());
+  EXPECT_TRUE(abort->hasFocus());
+  abort->click();
+  EXPECT_EQ(state->pauseRequest, 0u);
+  EXPECT_EQ(state->cancel, 1u);
+  EXPECT_FALSE(strip->isVisible());
+
+  // The strip follows the window's size.
+  g_fileWindow1->dialog->resize(g_fileWindow1->dialog->width() + 100, g_fileWindow1->dialog->height());
+  EXPECT_NEAR(strip->geometry().center().x(), g_fileWindow1->dialog->width() / 2, 2);
+
+  DestroyPauseStrip(g_fileWindow1);
+  EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
+  g_fileWindow1->operationCode = OP_IDLE;
+  SetOperationOf(g_fileWindow1, nullptr);
+  FreeOperationState(state);
 }
 
 // --- copy ---
@@ -329,6 +414,8 @@ TEST_F(WorkersTest, MoveWhoseSourceCannotBeRemovedKeepsTheRecordAndBothCopies) {
 TEST_F(WorkersTest, DeleteGoesToTheTrashUnlessForced) {
   for (const char* name : {"a", "b", "c"}) drives_.WriteFile('C', std::string("SRC/") + name, name);
   drives_.MakeDir('C', "OTHER");
+  // The detail view shows the records through its own column model, which must follow removals.
+  SetFileWindowView(g_fileWindow1, CV_DETAIL | CA_DETAILSVIEWTITLES);
   Show(g_fileWindow1, "SRC");
   Show(g_fileWindow2, "OTHER");
   Select(g_fileWindow1, {"a", "c"});
@@ -336,6 +423,12 @@ TEST_F(WorkersTest, DeleteGoesToTheTrashUnlessForced) {
   RunOperation(OP_DELETE, g_fileWindow1, g_fileWindow2, DrivePath("OTHER"));
   EXPECT_EQ(LastInfo(), "Deleted    2 of    2 selected file(s)");
   EXPECT_EQ(Names(g_fileWindow1), (std::vector<std::string>{"b"}));
+  QAbstractItemView* view = ContainerOf(g_fileWindow1)->CurrentView();
+  ASSERT_EQ(view->model()->rowCount(), 1);
+  EXPECT_EQ(view->model()->index(0, 0).data().toString(), "b");
+  QApplication::processEvents();
+  const QRect first = view->visualRect(view->model()->index(0, 1));
+  EXPECT_FALSE(view->indexAt(first.center() + QPoint(0, first.height())).isValid()) << "the view still shows the removed rows";
   EXPECT_EQ(TotalsOf(g_fileWindow1), "   1  Files   -           1  Bytes");
   EXPECT_EQ(ReadAll(dataHome_ + "/Trash/files/a"), "a");
   EXPECT_EQ(ReadAll(dataHome_ + "/Trash/files/c"), "c");

@@ -1,0 +1,207 @@
+// The copy worker over 10,000 files of 4 KiB in a real main window (offscreen), against
+// "cp -r" of the same tree: the progress line, the cursor and the deselects must cost nothing
+// measurable. Run by hand: ./build/file_operation_bench
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <atomic>
+#include <vector>
+
+#include "bench_support.h"
+#include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_window_data.h"
+#include "filewin/read_directory.h"
+#include "platform/app_heap.h"
+#include "platform/dos_copy.h"
+#include "platform/dos_errors.h"
+#include "platform/drive_map.h"
+#include "platform/fixed_text.h"
+#include "platform/profile.h"
+#include "platform/threads.h"
+#include "settings/settings.h"
+#include "shell/app_records.h"
+#include "shell/background_threads.h"
+#include "shell/main_frame.h"
+#include "shell/pane_layout.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int kFiles = 10000;
+std::string g_root;
+std::map<std::string, double> g_seconds;
+
+void MakeFiles() {
+  char templ[] = "/tmp/corvalin-opbench-XXXXXX";
+  if (!mkdtemp(templ)) std::abort();
+  g_root = templ;
+  std::filesystem::create_directories(g_root + "/SRC");
+  std::filesystem::create_directories(g_root + "/DST");
+  std::filesystem::create_directories(g_root + "/PROG");
+  const std::string data(4096, 'x');
+  char name[128];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "%s/SRC/f%05d.dat", g_root.c_str(), i);
+    int fd = open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) std::abort();
+    close(fd);
+  }
+}
+
+void EmptyDirectory(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::filesystem::create_directories(dir);
+}
+
+void SelectAllRecords(FileWindowData* window) {
+  WinSendToGui([window] {
+    std::vector<FileRecord*> records;
+    window->selectedBytes = 0;
+    for (ULONG row = 0; row < window->model->Count(); ++row) {
+      records.push_back(window->model->RecordAt(row));
+      window->selectedBytes += records.back()->allocatedSize;
+    }
+    window->selectedCount = static_cast<ULONG>(records.size());
+    window->model->SetEmphasisOf(records.data(), window->selectedCount, CRA_SELECTED, true);
+  });
+}
+
+void BM_CpRecursive(benchmark::State& state) {
+  const std::string command = "cp -r " + g_root + "/SRC/. " + g_root + "/DST";
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyDirectory(g_root + "/DST");
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+  }
+}
+
+// The layer's copy alone, file by file on this thread: what the worker adds is the rest.
+void BM_DosCopyLoop(benchmark::State& state) {
+  char source[64];
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyDirectory(g_root + "/DST");
+    state.ResumeTiming();
+    for (int i = 0; i < kFiles; ++i) {
+      std::snprintf(source, sizeof source, "C:\\SRC\\f%05d.dat", i);
+      if (DosCopy(source, "C:\\DST", DCPY_EXISTING) != NO_ERROR) {
+        state.SkipWithError("copy failed");
+        break;
+      }
+    }
+  }
+}
+
+void BM_CopyWorker(benchmark::State& state) {
+  FileWindowData* window = g_fileWindow1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyDirectory(g_root + "/DST");
+    SelectAllRecords(window);
+    OperationState* op = AllocOperationState();
+    op->sourceWindow = window;
+    op->otherWindow = g_fileWindow2;
+    CopyText(op->sourceDirectory, window->directory);
+    CopyText(op->target, "C:\\DST");
+    SetOperationOf(window, op);
+    BuildSelectionList(window);
+    op->selectionList = window->selectionList;
+    window->operationCode = OP_COPY;
+    LoadPauseStrip(op);
+    state.ResumeTiming();
+    StartWorkerThread(CopyWorker, op, 0x8000);
+    while (window->operationCode != OP_IDLE || OperationOf(window))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!WaitForWorkers(100)) {
+    }
+  }
+  std::error_code ec;
+  long copied = std::distance(std::filesystem::directory_iterator(g_root + "/DST", ec), {});
+  if (copied != kFiles) state.SkipWithError("not every file copied");
+}
+
+// The re-read of the other window that ends every copy into the directory it shows.
+void BM_ReadTargetWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      ReadDirectory(g_fileWindow2);
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    reader.join();
+    if (g_fileWindow2->model->Count() != static_cast<ULONG>(kFiles)) state.SkipWithError("wrong count");
+  }
+}
+
+BENCHMARK(BM_CpRecursive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DosCopyLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadTargetWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  MakeFiles();
+  setenv("CORVALIN_DRIVES", ("C=" + g_root).c_str(), 1);
+  platform::ReloadDriveMap();
+  static platform::AppHeap heap;
+  platform::SetProgramHeap(&heap);
+  if (!CreateGlobalRecords(heap)) return 1;
+  CopyText(g_globals->programDirectory, "C:\\PROG");
+  platform::SetUserProfilePath(g_root + "/PROG/OS2.INI");
+  LoadSettings(*g_settings, *g_globals);
+  g_settings->copyOver = 0;
+  if (!LoadMainWindow(heap)) return 1;
+  g_flags->initDone = 1;
+  for (HWND pane : {g_windows->buttonBar, g_windows->statusPanel, g_windows->drivePane, g_windows->treePane,
+                    g_windows->fileWindow1, g_windows->fileWindow2})
+    pane->show();
+  g_windows->frame->show();
+  LayoutPanes(g_windows->activeFileWindow);
+  for (FileWindowData* window : {g_fileWindow1, g_fileWindow2}) {
+    CopyText(window->driveRoot, "C:\\");
+    window->driveNumber = 3;
+  }
+  CopyText(g_fileWindow1->directory, "C:\\SRC");
+  ReadDirectory(g_fileWindow1);
+  CopyText(g_fileWindow2->directory, "C:\\DST");
+  ReadDirectory(g_fileWindow2);
+
+  benchmark::Initialize(&argc, argv);
+  bench_support::SecondsReporter reporter(g_seconds);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const double cp = g_seconds["BM_CpRecursive/iterations:3"];
+  const double worker = g_seconds["BM_CopyWorker/iterations:3"];
+  const double layer = g_seconds["BM_DosCopyLoop/iterations:3"];
+  const double reread = g_seconds["BM_ReadTargetWindow/iterations:3"];
+  std::printf("\nCopy of %d files of 4 KiB: cp -r %.1f ms, copy worker in the window %.1f ms\n", kFiles, cp * 1e3,
+              worker * 1e3);
+  std::printf("The layer's copy alone, file by file: %.1f ms\n", layer * 1e3);
+  if (cp > 0) std::printf("Goal: within 1.5x of cp -r; ratio %.2f\n", worker / cp);
+  std::printf("The closing re-read of the target window: %.1f ms\n", reread * 1e3);
+  if (layer > 0)
+    std::printf("The window's share: (worker - re-read) / layer copy alone %.2f\n", (worker - reread) / layer);
+  std::fflush(stdout);
+
+  delete g_windows->frame;
+  FreeGlobalRecords(heap);
+  std::error_code ec;
+  std::filesystem::remove_all(g_root, ec);
+  return 0;
+}

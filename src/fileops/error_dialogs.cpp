@@ -103,6 +103,8 @@ USHORT RunDialog(USHORT dialogId, const char* title, const char* path, const cha
     const int result = dialog->exec();
     if (result > 0) answer = static_cast<USHORT>(result);
     delete dialog.data();
+    // The main window takes the keyboard back, as a window manager would give it back.
+    if (owner && !QApplication::activeWindow()) owner->window()->activateWindow();
   });
   return answer;
 }

@@ -339,6 +339,8 @@ void FinishOperation(OperationState* state, USHORT done) {
   if (!window) return;
   const USHORT code = window->operationCode;
   DestroyPauseStrip(window);
+  // A re-read frees the records an operation running on the other window is walking.
+  if (other && other->operationCode) other = nullptr;
 
   switch (code) {
     case OP_COPY:

@@ -1,13 +1,17 @@
 #pragma once
-// What the directory benchmarks share: the readdir()+stat() floor and a reporter that keeps the
-// mean time of every run for the printed ratios.
+// What the benchmarks share: the readdir()+stat() floor, a worker beside the GUI thread, and a
+// reporter that keeps the mean time of every run for the printed ratios.
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench_support {
@@ -29,6 +33,18 @@ inline long ReaddirStat(const std::string& directory, std::uint64_t& bytes) {
   }
   closedir(dir);
   return count;
+}
+
+// Runs work on a thread of its own, as the program's workers run, while the GUI thread serves
+// the sends it makes.
+inline void RunBesideGui(const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  worker.join();
 }
 
 class SecondsReporter : public benchmark::ConsoleReporter {

@@ -135,13 +135,7 @@ void BM_CopyWorker(benchmark::State& state) {
 // The re-read of the other window that ends every copy into the directory it shows.
 void BM_ReadTargetWindow(benchmark::State& state) {
   for (auto _ : state) {
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-      ReadDirectory(g_fileWindow2);
-      done = true;
-    });
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    reader.join();
+    bench_support::RunBesideGui([] { ReadDirectory(g_fileWindow2); });
     if (g_fileWindow2->model->Count() != static_cast<ULONG>(kFiles)) state.SkipWithError("wrong count");
   }
 }

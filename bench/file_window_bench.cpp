@@ -75,13 +75,7 @@ void Settle() {
 
 // Reads on a worker as the program does; the GUI thread keeps its loop running meanwhile.
 void ReadIntoWindow() {
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    ReadDirectory(g_window);
-    done = true;
-  });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  worker.join();
+  bench_support::RunBesideGui([] { ReadDirectory(g_window); });
   Settle();
 }
 

@@ -102,13 +102,7 @@ void BM_ReadDirectoryWorker(benchmark::State& state) {
   window->viewFlags = CV_DETAIL;
   CopyText(window->directory, "C:\\MANY");
   for (auto _ : state) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      ReadDirectory(window);
-      done = true;
-    });
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    worker.join();
+    bench_support::RunBesideGui([&] { ReadDirectory(window); });
     if (window->fileCount != static_cast<ULONG>(kFiles)) state.SkipWithError("wrong count");
   }
   delete window;

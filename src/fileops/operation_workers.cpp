@@ -291,6 +291,26 @@ void RunWorker(OperationState* state, Body body) {
   EndWorkerThread(hab, queue);
 }
 
+// The answer of dialog 1970: OverWrite retries replacing the target (O/W All also for the rest of
+// the run; a second failure is not reported), Skip leaves the file uncounted, Cancel stops after
+// it. Answers whether the file counts as processed.
+template <class Retry>
+bool AnswerFileError(Run& run, FileRecord* record, USHORT answer, ULONG& option, bool removeRecord, Retry retry) {
+  switch (answer) {
+    case DID_OVERWRITE_ALL:
+      option = DCPY_EXISTING;
+      [[fallthrough]];
+    case DID_OVERWRITE:
+      if (retry()) run.Succeeded(record, removeRecord);
+      return true;
+    case DID_SKIP:
+      return false;
+    default:
+      run.State()->cancel = 1;
+      return true;
+  }
+}
+
 }  // namespace
 
 void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size) {
@@ -401,20 +421,11 @@ void CopyWorker(void* argument) {
       run.PrepareDialog();
       const std::string target = CopyTargetOf(state, record);
       CauseText(OP_COPY, rc, Exists(target.c_str()), state->causeText, sizeof state->causeText);
-      switch (ShowFileErrorDialog(OP_COPY, run.Shown(record).c_str(), state->causeText)) {
-        case DID_OVERWRITE_ALL:
-          option = DCPY_EXISTING;
-          [[fallthrough]];
-        case DID_OVERWRITE:
-          if (state->sourcePath[0] && DosCopy(state->sourcePath, state->target, DCPY_EXISTING) == NO_ERROR)
-            run.Succeeded(record, false);
-          return true;
-        case DID_SKIP:
-          return false;
-        default:
-          state->cancel = 1;
-          return true;
-      }
+      return AnswerFileError(run, record, ShowFileErrorDialog(OP_COPY, run.Shown(record).c_str(), state->causeText),
+                             option, false, [&] {
+                               return state->sourcePath[0] &&
+                                      DosCopy(state->sourcePath, state->target, DCPY_EXISTING) == NO_ERROR;
+                             });
     });
   });
 }
@@ -462,21 +473,12 @@ void MoveWorker(void* argument) {
       // When only the source's removal failed, its cause is shown, not the copy's target.
       const bool exists = !deleteFailed && Exists(state->targetPath);
       CauseText(OP_MOVE, rc, exists, state->causeText, sizeof state->causeText);
-      switch (ShowFileErrorDialog(OP_MOVE, run.Shown(record).c_str(), state->causeText)) {
-        case DID_OVERWRITE_ALL:
-          option = DCPY_EXISTING;
-          [[fallthrough]];
-        case DID_OVERWRITE:
-          if (state->targetPath[0] && CopyThenRemove(state->sourcePath, state->targetPath, DCPY_EXISTING,
-                                                     deleteFailed) == NO_ERROR)
-            run.Succeeded(record, true);
-          return true;
-        case DID_SKIP:
-          return false;
-        default:
-          state->cancel = 1;
-          return true;
-      }
+      return AnswerFileError(run, record, ShowFileErrorDialog(OP_MOVE, run.Shown(record).c_str(), state->causeText),
+                             option, true, [&] {
+                               return state->targetPath[0] &&
+                                      CopyThenRemove(state->sourcePath, state->targetPath, DCPY_EXISTING,
+                                                     deleteFailed) == NO_ERROR;
+                             });
     });
     run.ShowTotals();
   });

@@ -76,6 +76,8 @@ struct Target {
   struct stat st {};
   struct stat followed {};
   bool followedOk = false;
+  dev_t directoryDevice = 0;  // of the target's directory, when the target named it
+  bool directoryKnown = false;
 };
 
 APIRET ResolveTarget(const std::string& source, std::string target, Target& out) {
@@ -83,6 +85,8 @@ APIRET ResolveTarget(const std::string& source, std::string target, Target& out)
   if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     if (target.empty() || target.back() != '/') target += '/';
     target += BaseName(source);
+    out.directoryDevice = st.st_dev;
+    out.directoryKnown = true;
   }
   out.path = target;
   if (lstat(target.c_str(), &out.st) == 0) {
@@ -110,8 +114,21 @@ bool FallBackFromFastCopy(int err) {
 
 // Copies the data of in (size bytes when it was opened) to out from offset 0. Answers 0 or an
 // errno.
-int CopyData(int in, int out, off_t size) {
-  if (size > 0 && ioctl(out, FICLONE, in) == 0) return 0;
+// The pair of file systems that refused the last clone: a copy of many files between them asks
+// only once.
+struct NoClone {
+  dev_t from = 0, to = 0;
+  bool known = false;
+};
+thread_local NoClone t_noClone;
+
+int CopyData(int in, int out, off_t size, dev_t from, const Target& target) {
+  const bool refused = target.directoryKnown && t_noClone.known && t_noClone.from == from &&
+                       t_noClone.to == target.directoryDevice;
+  if (size > 0 && !refused) {
+    if (ioctl(out, FICLONE, in) == 0) return 0;
+    if (target.directoryKnown && (FallBackFromFastCopy(errno) || errno == ENOTTY)) t_noClone = {from, target.directoryDevice, true};
+  }
   off_t total = 0;
   bool fast = true;
   for (;;) {
@@ -278,7 +295,7 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
     return err == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(err);
   }
   bool unnamed = name.empty();
-  int err = CopyData(in, out, st.st_size);
+  int err = CopyData(in, out, st.st_size, st.st_dev, target);
   if (!err) err = CopyUserXattrs(in, out);
   static const uid_t euid = geteuid();
   static const gid_t egid = getegid();
@@ -308,13 +325,22 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
   return NO_ERROR;
 }
 
-}  // namespace
+// Both paths in native form; the drives' roots are looked at only when the service failed as a
+// missing drive would make it fail (a copy of many files saves two lookups each).
+APIRET ToNative(const char* source, const char* target, std::string& from, std::string& to) {
+  if (APIRET rc = platform::ToNativePathUnprobed(source ? source : "", from)) return rc;
+  return platform::ToNativePathUnprobed(target ? target : "", to);
+}
 
-APIRET DosCopy(const char* source, const char* target, ULONG option) {
-  CatchFileSizeSignal();
-  std::string from, to;
-  if (APIRET rc = platform::ToNativePath(source ? source : "", from)) return rc;
-  if (APIRET rc = platform::ToNativePath(target ? target : "", to)) return rc;
+APIRET NotReadyOr(APIRET rc, const char* source, const char* target) {
+  if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) return rc;
+  std::string native;
+  for (const char* path : {source, target})
+    if (platform::ToNativePath(path ? path : "", native) == ERROR_NOT_READY) return ERROR_NOT_READY;
+  return rc;
+}
+
+APIRET CopyNative(const std::string& from, const std::string& to, ULONG option) {
   struct stat sourceSt;
   if (lstat(from.c_str(), &sourceSt) != 0) return ApiretFromErrno(errno);
   if (!S_ISREG(sourceSt.st_mode) && !S_ISLNK(sourceSt.st_mode)) return ERROR_ACCESS_DENIED;
@@ -330,10 +356,7 @@ APIRET DosCopy(const char* source, const char* target, ULONG option) {
   return CopyRegular(from, dest, durable);
 }
 
-APIRET DosMove(const char* source, const char* target) {
-  std::string from, to;
-  if (APIRET rc = platform::ToNativePath(source ? source : "", from)) return rc;
-  if (APIRET rc = platform::ToNativePath(target ? target : "", to)) return rc;
+APIRET MoveNative(const std::string& from, const std::string& to) {
   struct stat sourceSt;
   if (lstat(from.c_str(), &sourceSt) != 0) return ApiretFromErrno(errno);
   Target dest;
@@ -367,4 +390,19 @@ APIRET DosMove(const char* source, const char* target) {
     return lstat(from.c_str(), &st) != 0 ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
   }
   return ApiretFromErrno(err);
+}
+
+}  // namespace
+
+APIRET DosCopy(const char* source, const char* target, ULONG option) {
+  CatchFileSizeSignal();
+  std::string from, to;
+  if (APIRET rc = ToNative(source, target, from, to)) return rc;
+  return NotReadyOr(CopyNative(from, to, option), source, target);
+}
+
+APIRET DosMove(const char* source, const char* target) {
+  std::string from, to;
+  if (APIRET rc = ToNative(source, target, from, to)) return rc;
+  return NotReadyOr(MoveNative(from, to), source, target);
 }

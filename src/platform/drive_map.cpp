@@ -319,7 +319,8 @@ std::string NativeOf(int drive, std::string_view rest) {
   return native;
 }
 
-APIRET ToNativePath(std::string_view drivePath, std::string& native) {
+namespace {
+APIRET ConvertToNative(std::string_view drivePath, std::string& native, bool probeRoot) {
   if (IsNativeAbsolute(drivePath)) {
     if (drivePath.find('\0') != std::string_view::npos) return ERROR_INVALID_NAME;
     if (drivePath.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
@@ -329,13 +330,24 @@ APIRET ToNativePath(std::string_view drivePath, std::string& native) {
   int drive = 0;
   std::string rest;
   if (APIRET rc = ResolveDrivePath(drivePath, drive, rest)) return rc;
-  const std::string& root = CurrentDriveMap().roots[drive - 1];
-  struct stat st;
-  if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_NOT_READY;
+  if (probeRoot) {
+    const std::string& root = CurrentDriveMap().roots[drive - 1];
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_NOT_READY;
+  }
   std::string out = NativeOf(drive, rest);
   if (out.size() > kMaxNative) return ERROR_FILENAME_EXCED_RANGE;
   native = std::move(out);
   return NO_ERROR;
+}
+}  // namespace
+
+APIRET ToNativePath(std::string_view drivePath, std::string& native) {
+  return ConvertToNative(drivePath, native, true);
+}
+
+APIRET ToNativePathUnprobed(std::string_view drivePath, std::string& native) {
+  return ConvertToNative(drivePath, native, false);
 }
 
 APIRET ExpandDrivePath(std::string_view drivePath, std::string& full) {

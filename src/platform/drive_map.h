@@ -30,6 +30,9 @@ ULONG DriveBitMask();
 // Answers 15 for an unmapped drive, 21 when the drive's root is missing, 206 for a result
 // longer than 259 characters, 123 for a malformed path.
 APIRET ToNativePath(std::string_view drivePath, std::string& native);
+// The same without looking at the drive's root: for services that use the path at once and ask
+// ToNativePath for "not ready" only when that use fails.
+APIRET ToNativePathUnprobed(std::string_view drivePath, std::string& native);
 // Full drive-form path with "." and ".." resolved, as DosQueryPathInfo(FIL_QUERYFULLNAME).
 APIRET ExpandDrivePath(std::string_view drivePath, std::string& full);
 // Native absolute path to drive form through the longest matching drive root.

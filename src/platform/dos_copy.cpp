@@ -325,11 +325,12 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
   return NO_ERROR;
 }
 
-// Both paths in native form; the drives' roots are looked at only when the service failed as a
-// missing drive would make it fail (a copy of many files saves two lookups each).
+// Both paths in native form. The source drive's root is looked at only when the service failed
+// as a missing drive would make it fail (a copy of many files saves a lookup each); the target's
+// is looked at first, since a missing root would otherwise read as a new file name in its parent.
 APIRET ToNative(const char* source, const char* target, std::string& from, std::string& to) {
   if (APIRET rc = platform::ToNativePathUnprobed(source ? source : "", from)) return rc;
-  return platform::ToNativePathUnprobed(target ? target : "", to);
+  return platform::ToNativePath(target ? target : "", to);
 }
 
 APIRET NotReadyOr(APIRET rc, const char* source, const char* target) {

@@ -188,6 +188,20 @@ TEST(DosCopyMoveFaults, LeaveSourceAndTargetAsTheyWere) {
          return std::string();
        },
        [] { return DosCopy("C:\\a.txt", "D:\\no\\such\\a.txt", 0); }, ERROR_PATH_NOT_FOUND, nullptr},
+      {"copy onto a drive whose root is gone",
+       [](World& w) {
+         w.unchanged = {w.drives.WriteFile('C', "a.txt", "source")};
+         w.drives.MapMissing('E');
+         return std::string();
+       },
+       [] { return DosCopy("C:\\a.txt", "E:\\", 0); }, ERROR_NOT_READY, nullptr},
+      {"move from a drive whose root is gone",
+       [](World& w) {
+         w.drives.MapMissing('E');
+         return std::string();
+       },
+       [] { return DosMove("E:\\a.txt", "C:\\"); }, ERROR_NOT_READY,
+       [](World& w) { EXPECT_EQ(FilesOf(w.drives.Root('C')), std::vector<std::string>{}); }},
       {"copy of a directory",
        [](World& w) {
          w.drives.MakeDir('C', "dir");

@@ -1,5 +1,6 @@
 #include "tree/target_dialogs.h"
 
+#include <QGuiApplication>
 #include <QVariant>
 #include <QWidget>
 #include <cstdio>
@@ -38,7 +39,12 @@ int OpenTargetDialogs(TargetDialog (&out)[7]) {
   return n;
 }
 
-bool CtrlHeld() { return g_flags && g_flags->ctrlHeld; }
+// The flag, or Ctrl on the input event being handled: a Ctrl-click that moves the focus into a
+// file window activates it before any filter of the window has seen the click.
+bool CtrlHeld() {
+  if (g_flags && g_flags->ctrlHeld) return true;
+  return IsGuiThread() && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+}
 
 void Write(const TargetDialog& d, const char* path) {
   switch (d.kind) {

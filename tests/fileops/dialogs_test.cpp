@@ -1,6 +1,7 @@
 // The Copy, Move and Delete dialogs over real file windows on temporary drives.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
 #include "filewin/file_window.h"
@@ -228,6 +230,28 @@ TEST_F(OperationDialogsTest, CtrlClickRefreshKeepsTheEditedTarget) {
   EXPECT_EQ(Text(copy, 1906), "C:\\ELSE");
   EXPECT_STREQ(OperationOf(g_fileWindow1)->target, "C:\\ELSE");
   EXPECT_EQ(g_fileWindow1->selectionList->count, 4u);
+  EXPECT_TRUE(Button(copy, 1912)->isEnabled());
+}
+
+// The real click: from the dialog's target field into the source window, which activates the
+// window (and shows its tree) before any filter of the window sees the click.
+TEST_F(OperationDialogsTest, CtrlClickInTheWindowRefreshesTheDialogAndKeepsItsTarget) {
+  drives_.MakeDir('C', "ELSE");
+  Select({0, 1, 2});
+  HWND copy = OpenCopyDialog(g_fileWindow1);
+  ASSERT_NE(copy, nullptr);
+  WinSetDlgItemText(copy, 1906, "C:\\ELSE");
+  copy->activateWindow();
+  WinWindowFromID(copy, 1906)->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(copy));
+  g_flags->ctrlHeld = 0;
+  QAbstractItemView* view = ContainerOf(g_fileWindow1)->CurrentView();
+  const QModelIndex fourth = view->model()->index(3, 0);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, view->visualRect(fourth).center());
+  const std::uint64_t size = g_fileWindow1->model->RecordAt(0)->allocatedSize;
+  const std::string summary = "3 other selected files (" + Grouped(4 * size) + " bytes)";
+  EXPECT_TRUE(WaitUntil([&] { return Text(copy, 1904) == summary; })) << Text(copy, 1904);
+  EXPECT_EQ(Text(copy, 1906), "C:\\ELSE");
   EXPECT_TRUE(Button(copy, 1912)->isEnabled());
 }
 

@@ -327,7 +327,13 @@ void EnableCloseItem(HWND frame) { SetSystemMenuItemEnabled(frame, SC_CLOSE, tru
 void SetCloseItemByBusy(HWND fileWindow) {
   FileWindowData* data = FileWindowDataOf(fileWindow);
   if (!data || !g_windows) return;
-  if (data->operationCode)
+  // Both windows count: the end of one window's operation must not let the program close under
+  // the other's. Drive and tree workers never set the item, so they do not hold it either.
+  auto operating = [](const FileWindowData* window) {
+    const USHORT code = window ? window->operationCode.load() : OP_IDLE;
+    return code != OP_IDLE && code != OP_DRIVE;
+  };
+  if (operating(data) || operating(g_fileWindow1) || operating(g_fileWindow2))
     DisableCloseItem(g_windows->frame);
   else
     EnableCloseItem(g_windows->frame);

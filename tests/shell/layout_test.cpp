@@ -305,9 +305,20 @@ TEST_F(LayoutWindow, CloseItemFollowsStartUpAndBusyWindows) {
   g_fileWindow1->operationCode = 0x10;
   SetCloseItemByBusy(g_windows->fileWindow1);
   EXPECT_FALSE(frame_->CloseEnabled());
+  // Window 2's delete ends while window 1 still copies: Close stays off until both are idle.
+  g_fileWindow2->operationCode = 0x30;
+  SetCloseItemByBusy(g_windows->fileWindow2);
+  g_fileWindow2->operationCode = 0;
+  SetCloseItemByBusy(g_windows->fileWindow2);
+  EXPECT_FALSE(frame_->CloseEnabled());
   g_fileWindow1->operationCode = 0;
   SetCloseItemByBusy(g_windows->fileWindow1);
   EXPECT_TRUE(frame_->CloseEnabled());
+  // A drive worker does not hold the item.
+  g_fileWindow2->operationCode = 112;
+  SetCloseItemByBusy(g_windows->fileWindow1);
+  EXPECT_TRUE(frame_->CloseEnabled());
+  g_fileWindow2->operationCode = 0;
 
   AppendAboutItem(frame_);
   AppendAboutItem(frame_);

@@ -441,6 +441,8 @@ TEST_F(WorkersTest, DeleteGoesToTheTrashUnlessForced) {
   EXPECT_TRUE(Names(g_fileWindow1).empty());
   EXPECT_FALSE(fs::exists(Dir("SRC/b")));
   EXPECT_FALSE(fs::exists(dataHome_ + "/Trash/files/b"));
+  // The status panel no longer names the file that went last.
+  for (USHORT id : {1040, 1044, 1048}) EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, id)), "") << id;
 }
 
 TEST_F(WorkersTest, DeleteOfAReadOnlyFileAsksAndDelReadOnlyRemovesIt) {

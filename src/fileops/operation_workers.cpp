@@ -371,12 +371,20 @@ void FinishOperation(OperationState* state, USHORT done) {
   switch (code) {
     case OP_COPY:
     case OP_MOVE:
-    case OP_UNZIP:
-      if (other && SamePath(other->directory, state->target))
+    case OP_UNZIP: {
+      // A copy of one file may name the new file: the window showing its directory shows it.
+      std::string directory = state->target;
+      FILESTATUS3 status{};
+      if (!(QueryStatus(state->target, status) && (status.attrFile & FILE_DIRECTORY))) {
+        const std::size_t cut = directory.rfind('\\');
+        if (cut != std::string::npos) directory.resize(cut <= 2 ? cut + 1 : cut);
+      }
+      if (other && (SamePath(other->directory, state->target) || SamePath(other->directory, directory.c_str())))
         ReadDirectory(other);
-      else if (SamePath(window->directory, state->target))
+      else if (SamePath(window->directory, state->target) || SamePath(window->directory, directory.c_str()))
         ReadDirectory(window);
       break;
+    }
     case OP_DELETE:
       if (other && SamePath(window->directory, state->target)) ReadDirectory(other);
       break;

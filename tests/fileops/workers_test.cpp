@@ -265,6 +265,19 @@ TEST_F(WorkersTest, CopyOverOffReplacesSilentlyAndASecondRunDoesTheSame) {
   ExpectNothingLost(Tree());
 }
 
+// One file copied under a new name: the window that shows the new file's directory shows it.
+TEST_F(WorkersTest, CopyToANewNameShowsTheNewFileInTheOtherWindow) {
+  drives_.WriteFile('C', "SRC/a", "aaa");
+  drives_.MakeDir('C', "DST");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  Select(g_fileWindow1);
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST\\renamed"));
+  EXPECT_EQ(LastInfo(), "Copied    1 of    1 selected file(s)");
+  EXPECT_EQ(ReadAll(Dir("DST/renamed")), "aaa");
+  EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"renamed"}));
+}
+
 TEST_F(WorkersTest, CopyIntoAFullDiskLeavesNoPartFileAndSkipGoesOn) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
   drives_.MakeDir('C', "FULL");

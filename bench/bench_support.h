@@ -2,6 +2,7 @@
 // What the benchmarks share: the readdir()+stat() floor, a worker beside the GUI thread, and a
 // reporter that keeps the mean time of every run for the printed ratios.
 #include <QCoreApplication>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -35,6 +36,14 @@ inline long ReaddirStat(const std::string& directory, std::uint64_t& bytes) {
   return count;
 }
 
+// Serves the GUI thread's events until done() holds. The thread sleeps between events as the
+// program's event loop does: a loop that spins would take a core and locks from the workers.
+inline void ServeGuiUntil(const std::function<bool()>& done) {
+  QTimer tick;  // wakes the wait to look at done() again
+  tick.start(2);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Runs work on a thread of its own, as the program's workers run, while the GUI thread serves
 // the sends it makes.
 inline void RunBesideGui(const std::function<void()>& work) {
@@ -43,7 +52,7 @@ inline void RunBesideGui(const std::function<void()>& work) {
     work();
     done = true;
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ServeGuiUntil([&] { return done.load(); });
   worker.join();
 }
 

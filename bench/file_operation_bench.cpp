@@ -122,8 +122,7 @@ void BM_CopyWorker(benchmark::State& state) {
     LoadPauseStrip(op);
     state.ResumeTiming();
     StartWorkerThread(CopyWorker, op, 0x8000);
-    while (window->operationCode != OP_IDLE || OperationOf(window))
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench_support::ServeGuiUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); });
     while (!WaitForWorkers(100)) {
     }
   }

@@ -32,7 +32,7 @@ namespace {
 
 // The window follows the worker at most this often; before a dialog, a pause and at the end it
 // is brought fully up to date.
-constexpr auto kUpdateInterval = std::chrono::milliseconds(50);
+constexpr auto kUpdateInterval = std::chrono::milliseconds(200);
 constexpr APIRET kErrorDirectory = 267;
 
 const char* ProgressPrefix(USHORT code) {

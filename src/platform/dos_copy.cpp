@@ -42,29 +42,17 @@ bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string BaseName(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirName(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A name in the target's directory that nobody else uses; the leading dot keeps it out of
 // listings while the copy runs.
 std::string TemporaryName(const std::string& target) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = BaseName(target);
+  std::string name = platform::NativeBaseName(target);
   // Room for the dot and the suffix within one name component.
   if (name.size() > 200) name.resize(200);
   std::string suffix;
   for (int i = 0; i < 6; ++i) suffix += kChars[rng() % (sizeof kChars - 1)];
-  std::string dir = DirName(target);
+  std::string dir = platform::NativeDirectoryOf(target);
   return (dir == "/" ? "" : dir) + "/." + name + ".corvalin-" + suffix;
 }
 
@@ -84,7 +72,7 @@ APIRET ResolveTarget(const std::string& source, std::string target, Target& out)
   struct stat st;
   if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     if (target.empty() || target.back() != '/') target += '/';
-    target += BaseName(source);
+    target += platform::NativeBaseName(source);
     out.directoryDevice = st.st_dev;
     out.directoryKnown = true;
   }
@@ -241,14 +229,14 @@ APIRET CopySymlink(const std::string& source, const struct stat& sourceSt, const
     unlink(temporary.c_str());
     return err == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(err);
   }
-  if (durable) SyncDirectory(DirName(target.path));
+  if (durable) SyncDirectory(platform::NativeDirectoryOf(target.path));
   return NO_ERROR;
 }
 
 // An unnamed file in dir when the file system has them (fd only, name empty), else a named
 // temporary created exclusively.
 int CreateTemporary(const Target& target, std::string& name) {
-  std::string dir = DirName(target.path);
+  std::string dir = platform::NativeDirectoryOf(target.path);
   int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
     name.clear();
@@ -320,7 +308,7 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
     return err == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(err);
   }
   if (durable) {
-    if (int dirErr = SyncDirectory(DirName(target.path))) return ApiretFromErrno(dirErr);
+    if (int dirErr = SyncDirectory(platform::NativeDirectoryOf(target.path))) return ApiretFromErrno(dirErr);
   }
   return NO_ERROR;
 }

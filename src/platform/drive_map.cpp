@@ -350,6 +350,17 @@ APIRET ToNativePathUnprobed(std::string_view drivePath, std::string& native) {
   return ConvertToNative(drivePath, native, false);
 }
 
+std::string NativeDirectoryOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string NativeBaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 APIRET ExpandDrivePath(std::string_view drivePath, std::string& full) {
   if (IsNativeAbsolute(drivePath)) {
     if (drivePath.find('\0') != std::string_view::npos) return ERROR_INVALID_NAME;

@@ -39,6 +39,10 @@ APIRET ExpandDrivePath(std::string_view drivePath, std::string& full);
 bool ToDrivePath(std::string_view native, std::string& drivePath);
 // A native absolute path ("/usr/bin") or a drive-form path, as users type either.
 bool IsNativeAbsolute(std::string_view path);
+// The directory of a native path ("/" for a name in the root, "." for a bare name) and its last
+// name.
+std::string NativeDirectoryOf(std::string_view path);
+std::string NativeBaseName(std::string_view path);
 
 // A name taken from a directory listing can be joined into a drive-form path only when it holds
 // no backslash (it would name another file) and no newline. Joins dir and name with one

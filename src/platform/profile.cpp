@@ -361,23 +361,12 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string TempPrefix(const std::string& path) { return BaseName(path) + ".tmp-"; }
+std::string TempPrefix(const std::string& path) { return platform::NativeBaseName(path) + ".tmp-"; }
 
 // Temporary files are only written while the lock is held, so one found then was left by a
 // writer that died.
 void RemoveStaleTemps(const std::string& path) {
-  std::string dir = DirectoryOf(path), prefix = TempPrefix(path);
+  std::string dir = platform::NativeDirectoryOf(path), prefix = TempPrefix(path);
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   while (dirent* e = ::readdir(d)) {
@@ -390,7 +379,7 @@ void RemoveStaleTemps(const std::string& path) {
 class FileLock {
  public:
   explicit FileLock(const std::string& path) {
-    fd_ = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd_ = ::open(platform::NativeDirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
     auto deadline = std::chrono::steady_clock::now() + kLockWait;
     for (;;) {
@@ -415,7 +404,7 @@ class FileLock {
 
 bool WriteAtomically(const std::string& path, const std::string& text) {
   static std::atomic<unsigned> counter{0};
-  std::string dir = DirectoryOf(path);
+  std::string dir = platform::NativeDirectoryOf(path);
   std::string temp = dir + "/" + TempPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -495,7 +484,7 @@ BOOL CloseHandle(Profile* p) {
 // reaches the file at once and other processes see it.
 HINI OpenUserProfile() {
   std::string path = platform::UserProfilePath();
-  std::string dir = DirectoryOf(path);
+  std::string dir = platform::NativeDirectoryOf(path);
   std::string partial;
   for (size_t i = 1; i <= dir.size(); ++i) {
     if (i == dir.size() || dir[i] == '/') ::mkdir(dir.substr(0, i).c_str(), 0700);

@@ -14,41 +14,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/drive_info.h"
+#include "platform/drive_map.h"
+
 namespace platform {
 
 namespace {
-
-std::string DirName(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Mount points in mountinfo write blanks, tabs, newlines and backslashes as \ooo.
-std::string UnescapeMountField(const std::string& field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
-      out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
-bool IsUnder(const std::string& path, const std::string& root) {
-  if (root == "/") return !path.empty() && path[0] == '/';
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
-}
 
 // The device of the Trash directory, or of its nearest existing ancestor before it is made.
 bool DeviceOf(std::string path, dev_t& dev) {
@@ -59,7 +30,7 @@ bool DeviceOf(std::string path, dev_t& dev) {
       return true;
     }
     if (path == "/" || path == ".") return false;
-    path = DirName(path);
+    path = NativeDirectoryOf(path);
   }
 }
 
@@ -67,7 +38,7 @@ int MakeDirs(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (path != "/" && path != ".") {
-    if (int err = MakeDirs(DirName(path))) return err;
+    if (int err = MakeDirs(NativeDirectoryOf(path))) return err;
   }
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   return 0;
@@ -99,7 +70,7 @@ int TrashInto(const std::string& trash, const std::string& infoPath, const std::
   const std::string info = trash + "/info";
   if (int err = OwnDirectory(files)) return err;
   if (int err = OwnDirectory(info)) return err;
-  std::string base = BaseName(native);
+  std::string base = NativeBaseName(native);
   const std::string contents =
       "[Trash Info]\nPath=" + EncodeTrashPath(infoPath) + "\nDeletionDate=" + DeletionDate() + "\n";
   for (int n = 1; n < 100000; ++n) {
@@ -169,15 +140,10 @@ std::string HomeTrashDirectory() {
 
 std::string MountPointOf(const std::string& path) {
   std::ifstream in("/proc/self/mountinfo");
-  std::string line, best = "/";
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, devno, root, mountPoint;
-    if (!(fields >> id >> parent >> devno >> root >> mountPoint)) continue;
-    std::string mp = UnescapeMountField(mountPoint);
-    if (IsUnder(path, mp) && mp.size() > best.size()) best = mp;
-  }
-  return best;
+  std::stringstream text;
+  text << in.rdbuf();
+  MountEntry mount;
+  return FindMountOf(text.str(), path, mount) ? mount.mountPoint : std::string("/");
 }
 
 std::string EncodeTrashPath(std::string_view bytes) {
@@ -222,11 +188,11 @@ int MoveToTrash(const std::string& native, std::string* trashedAs) {
   struct stat st;
   if (lstat(native.c_str(), &st) != 0) return errno;
   // The Path= line names the file as it is reached without links in its directories.
-  char* real = realpath(DirName(native).c_str(), nullptr);
+  char* real = realpath(NativeDirectoryOf(native).c_str(), nullptr);
   if (!real) return errno;
   std::string parent = real;
   free(real);
-  const std::string full = (parent == "/" ? "" : parent) + "/" + BaseName(native);
+  const std::string full = (parent == "/" ? "" : parent) + "/" + NativeBaseName(native);
 
   const std::string home = HomeTrashDirectory();
   dev_t homeDev;

@@ -28,6 +28,7 @@
 #include "shell/app_records.h"
 #include "shell/command_table.h"
 #include "shell/dialog_frame.h"
+#include "tree/drives.h"
 
 namespace {
 
@@ -336,8 +337,30 @@ void OperationDialog::Start() {
   FocusFileWindow(source);
 }
 
-FileWindowData* OtherWindowOf(const FileWindowData* window) {
-  return window == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
+// One operation per window: its state slot and its code belong to the one already running.
+bool WindowFree(const FileWindowData& window) {
+  if (window.operationCode == OP_IDLE) return true;
+  ReportWarning(7184);
+  return false;
+}
+
+// Steps that a dialog's first fill and the delete without a dialog share: the other window's
+// directory as the target, and the source window's directory and handles.
+void ProposeOtherWindow(OperationState* state) {
+  FileWindowData* other = OtherFileWindowData(state->sourceWindow);
+  state->otherWindow = other;
+  if (!other) return;
+  CopyText(state->target, other->directory);
+  CopyText(state->targetPath, other->directory);
+  state->targetDialog = other->dialog;
+}
+
+void TakeSourceWindow(OperationState* state) {
+  const FileWindowData* source = state->sourceWindow;
+  CopyText(state->sourceDirectory, source->directory);
+  state->sourceDialog = source->dialog;
+  state->sourceContainer = source->container;
+  state->sourceContainerId = source->containerId;
 }
 
 // Over the file-window area, spanning its width, at its bottom.
@@ -363,8 +386,7 @@ HWND OpenDialog(Kind kind, FileWindowData* window) {
     FocusWindow(*slot);
     return *slot;
   }
-  // One operation per window: the slot and the code belong to the one already running.
-  if (window->operationCode != OP_IDLE) return nullptr;
+  if (!WindowFree(*window)) return nullptr;
   auto* dialog = new OperationDialog(kind, g_windows->client);
   // 1-2
   OperationState* state = AllocOperationState();
@@ -419,20 +441,9 @@ bool FillOperationDialog(OperationState* state) {
   HWND dialog = state->dialog;
   // 1 (a state that has no other window yet is a first fill, whatever the flag says: a Ctrl
   // left held from a click in the file window must not leave the operation without a target)
-  if (!(g_flags && g_flags->ctrlHeld) || !state->otherWindow) {
-    FileWindowData* other = OtherWindowOf(source);
-    state->otherWindow = other;
-    if (other) {
-      CopyText(state->target, other->directory);
-      CopyText(state->targetPath, other->directory);
-      state->targetDialog = other->dialog;
-    }
-  }
+  if (!(g_flags && g_flags->ctrlHeld) || !state->otherWindow) ProposeOtherWindow(state);
   // 2
-  CopyText(state->sourceDirectory, source->directory);
-  state->sourceDialog = source->dialog;
-  state->sourceContainer = source->container;
-  state->sourceContainerId = source->containerId;
+  TakeSourceWindow(state);
   // 3
   FileRecord* first = BuildSelectionList(source);
   if (!first) {
@@ -512,7 +523,7 @@ void CancelOperationDialog(HWND dialog, OperationState* state) {
 }
 
 void StartDeleteNow(FileWindowData* window) {
-  if (!window || window->operationCode != OP_IDLE) return;
+  if (!window || !WindowFree(*window)) return;
   // 1
   OperationState* state = AllocOperationState();
   if (!state) {
@@ -523,17 +534,8 @@ void StartDeleteNow(FileWindowData* window) {
   // 2
   state->sourceWindow = window;
   SetOperationOf(window, state);
-  FileWindowData* other = OtherWindowOf(window);
-  state->otherWindow = other;
-  if (other) {
-    CopyText(state->target, other->directory);
-    CopyText(state->targetPath, other->directory);
-    state->targetDialog = other->dialog;
-  }
-  CopyText(state->sourceDirectory, window->directory);
-  state->sourceDialog = window->dialog;
-  state->sourceContainer = window->container;
-  state->sourceContainerId = window->containerId;
+  ProposeOtherWindow(state);
+  TakeSourceWindow(state);
   // 3
   FileRecord* first = BuildSelectionList(window);
   if (!first) {

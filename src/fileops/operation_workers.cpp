@@ -83,6 +83,28 @@ bool QueryStatus(const char* path, FILESTATUS3& status) {
   return DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
 }
 
+bool IsDirectory(const char* path) {
+  FILESTATUS3 status{};
+  return QueryStatus(path, status) && (status.attrFile & FILE_DIRECTORY);
+}
+
+// The directory a path lies in, cut at its last "\", which a drive root keeps ("C:\").
+std::string DirectoryPart(const char* path) {
+  std::string directory = path;
+  const std::size_t cut = directory.rfind('\\');
+  if (cut != std::string::npos) directory.resize(cut <= 2 ? cut + 1 : cut);
+  return directory;
+}
+
+// The record's name under a directory, as a path that fits the state's fields.
+APIRET JoinName(const char* directory, const FileRecord* record, char (&path)[CCHMAXPATH]) {
+  std::string joined;
+  APIRET rc = platform::JoinPath(directory, std::string_view(record->name, record->nameLength), joined);
+  if (rc == NO_ERROR && joined.size() >= CCHMAXPATH) rc = ERROR_FILENAME_EXCED_RANGE;
+  CopyText(path, rc == NO_ERROR ? joined.c_str() : "");
+  return rc;
+}
+
 // The attributes alone, the dates left as they are.
 APIRET SetAttributes(const char* path, ULONG attributes) {
   FILESTATUS3 status{};
@@ -139,10 +161,7 @@ class Run {
   // Builds the source path of the record; false (with the cause's code in rc) when the name
   // cannot be joined into one.
   bool SourcePath(const FileRecord* record, APIRET& rc) {
-    std::string path;
-    rc = platform::JoinPath(state_->sourceDirectory, std::string_view(record->name, record->nameLength), path);
-    if (rc == NO_ERROR && path.size() >= CCHMAXPATH) rc = ERROR_FILENAME_EXCED_RANGE;
-    CopyText(state_->sourcePath, rc == NO_ERROR ? path.c_str() : "");
+    rc = JoinName(state_->sourceDirectory, record, state_->sourcePath);
     return rc == NO_ERROR;
   }
   // What the error dialog names: the source path, or the bare name when none could be built.
@@ -261,8 +280,7 @@ class Run {
 // The target path of a copy: into the target directory under the file's name, or the target
 // itself when it names a file.
 std::string CopyTargetOf(const OperationState* state, const FileRecord* record) {
-  FILESTATUS3 status{};
-  if (QueryStatus(state->target, status) && (status.attrFile & FILE_DIRECTORY)) {
+  if (IsDirectory(state->target)) {
     std::string path;
     if (platform::JoinPath(state->target, std::string_view(record->name, record->nameLength), path) == NO_ERROR)
       return path;
@@ -368,36 +386,30 @@ void FinishOperation(OperationState* state, USHORT done) {
   // A re-read frees the records an operation running on the other window is walking.
   if (other && other->operationCode) other = nullptr;
 
+  // The window that shows the directory (or its twin) is read again: the other one first, else
+  // the source.
+  auto reread = [&](const std::string& directory, const char* twin = "") {
+    auto shows = [&](const FileWindowData* w) {
+      return SamePath(w->directory, directory.c_str()) || SamePath(w->directory, twin);
+    };
+    if (other && shows(other))
+      ReadDirectory(other);
+    else if (shows(window))
+      ReadDirectory(window);
+  };
   switch (code) {
     case OP_COPY:
     case OP_MOVE:
-    case OP_UNZIP: {
+    case OP_UNZIP:
       // A copy of one file may name the new file: the window showing its directory shows it.
-      std::string directory = state->target;
-      FILESTATUS3 status{};
-      if (!(QueryStatus(state->target, status) && (status.attrFile & FILE_DIRECTORY))) {
-        const std::size_t cut = directory.rfind('\\');
-        if (cut != std::string::npos) directory.resize(cut <= 2 ? cut + 1 : cut);
-      }
-      if (other && (SamePath(other->directory, state->target) || SamePath(other->directory, directory.c_str())))
-        ReadDirectory(other);
-      else if (SamePath(window->directory, state->target) || SamePath(window->directory, directory.c_str()))
-        ReadDirectory(window);
+      reread(IsDirectory(state->target) ? std::string(state->target) : DirectoryPart(state->target), state->target);
       break;
-    }
     case OP_DELETE:
       if (other && SamePath(window->directory, state->target)) ReadDirectory(other);
       break;
-    case OP_ZIP: {
-      std::string directory = state->targetPath;
-      const std::size_t cut = directory.rfind('\\');
-      if (cut != std::string::npos) directory.resize(cut <= 2 ? cut + 1 : cut);
-      if (other && SamePath(other->directory, directory.c_str()))
-        ReadDirectory(other);
-      else if (SamePath(window->directory, directory.c_str()))
-        ReadDirectory(window);
+    case OP_ZIP:
+      reread(DirectoryPart(state->targetPath));
       break;
-    }
     default: break;
   }
 
@@ -449,8 +461,10 @@ namespace {
 // Rename, else copy (durably) and remove the source. `deleteFailed` tells that the copy is in
 // place and only the source's removal failed.
 APIRET MoveFile(const char* source, const char* target, ULONG option, bool& deleteFailed) {
-  deleteFailed = false;
-  if (DosMove(source, target) == NO_ERROR) return NO_ERROR;
+  if (DosMove(source, target) == NO_ERROR) {
+    deleteFailed = false;
+    return NO_ERROR;
+  }
   return CopyThenRemove(source, target, option, deleteFailed);
 }
 
@@ -473,10 +487,7 @@ void MoveWorker(void* argument) {
       APIRET rc;
       bool deleteFailed = false;
       if (run.SourcePath(record, rc)) {
-        std::string target;
-        rc = platform::JoinPath(state->target, std::string_view(record->name, record->nameLength), target);
-        if (rc == NO_ERROR && target.size() >= CCHMAXPATH) rc = ERROR_FILENAME_EXCED_RANGE;
-        CopyText(state->targetPath, rc == NO_ERROR ? target.c_str() : "");
+        rc = JoinName(state->target, record, state->targetPath);
         if (rc == NO_ERROR) rc = MoveFile(state->sourcePath, state->targetPath, option, deleteFailed);
       }
       if (rc == NO_ERROR) {

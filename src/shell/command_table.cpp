@@ -69,17 +69,9 @@ bool DriveTotals(USHORT, FileWindowData&) {
 
 // --- copy, move and delete ---
 
-// The window's operation slot holds one operation; a second one on a busy window would take
-// the running worker's state from it.
-bool WindowFree(const FileWindowData& window) {
-  if (!window.operationCode) return true;
-  ReportWarning(7184);
-  return false;
-}
-
 bool CopyCommand(USHORT, FileWindowData& window) {
   if (g_windows->copyDialog) return true;
-  if (!HasSelection(&window) || !WindowFree(window)) return true;
+  if (!HasSelection(&window)) return true;
   OpenCopyDialog(&window);
   return true;
 }
@@ -91,14 +83,14 @@ bool MoveCommand(USHORT, FileWindowData& window) {
     return true;
   }
   if (g_windows->moveDialog) return true;
-  if (!HasSelection(&window) || !WindowFree(window)) return true;
+  if (!HasSelection(&window)) return true;
   OpenMoveDialog(&window);
   return true;
 }
 
 bool DeleteCommand(USHORT, FileWindowData& window) {
   if (IsOperationDialogOpen()) return true;
-  if (!HasSelection(&window) || !WindowFree(window)) return true;
+  if (!HasSelection(&window)) return true;
   if (g_settings->confirmDelete)
     OpenDeleteDialog(&window);
   else

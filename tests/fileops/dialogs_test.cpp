@@ -330,6 +330,27 @@ TEST_F(OperationDialogsTest, DeleteCheckBoxFollowsForceDeleteAndSetsTheFlag) {
   }
 }
 
+// A window carries one operation: a second one on it is refused with a warning and takes
+// nothing from the running one.
+TEST_F(OperationDialogsTest, BusyWindowRefusesASecondOperation) {
+  Select({0, 1});
+  g_fileWindow1->operationCode = OP_DELETE;
+  for (const auto& start : std::initializer_list<std::function<HWND()>>{
+           [] { return OpenCopyDialog(g_fileWindow1); },
+           [] { return OpenMoveDialog(g_fileWindow1); },
+           [] { StartDeleteNow(g_fileWindow1); return HWND(nullptr); }}) {
+    CopyText(g_globals->warningText, "");
+    EXPECT_EQ(start(), nullptr);
+    EXPECT_EQ(LastWarning(), "An operation is still running in this window.");
+    EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_DELETE);
+    EXPECT_EQ(OperationOf(g_fileWindow1), nullptr);
+    EXPECT_EQ(g_windows->copyDialog, nullptr);
+    EXPECT_EQ(g_windows->moveDialog, nullptr);
+    EXPECT_EQ(heap_.BytesInUse(), heapBefore_);
+  }
+  g_fileWindow1->operationCode = OP_IDLE;
+}
+
 TEST_F(OperationDialogsTest, NothingSelectedWarnsAndLeavesNoOperation) {
   Select({});
   struct Case {

@@ -553,16 +553,21 @@ void StartDeleteNow(FileWindowData* window) {
   StartWorker(DeleteWorker, state);
 }
 
-bool RefreshOperationDialog(FileWindowData* window) {
-  if (!window || !g_windows) return true;
+HWND OperationDialogOf(const FileWindowData* window) {
+  if (!window || !g_windows) return nullptr;
   for (HWND open : {g_windows->copyDialog, g_windows->moveDialog, g_windows->deleteDialog}) {
     OperationDialog* dialog = DialogOf(open);
-    if (!dialog || dialog->ended() || !dialog->state() || dialog->state()->sourceWindow != window) continue;
-    if (!FillOperationDialog(dialog->state())) return false;
-    // The count may have grown past one: a new file name is no longer a valid target.
-    dialog->ValidateTarget();
-    return true;
+    if (dialog && !dialog->ended() && dialog->state() && dialog->state()->sourceWindow == window) return dialog;
   }
+  return nullptr;
+}
+
+bool RefreshOperationDialog(FileWindowData* window) {
+  OperationDialog* dialog = DialogOf(OperationDialogOf(window));
+  if (!dialog) return true;
+  if (!FillOperationDialog(dialog->state())) return false;
+  // The count may have grown past one: a new file name is no longer a valid target.
+  dialog->ValidateTarget();
   return true;
 }
 

@@ -23,6 +23,8 @@ void CancelOperationDialog(HWND dialog, OperationState* state);
 // Alt+Del or Delete with ConfirmDelete off.
 void StartDeleteNow(FileWindowData* window);
 
+// The open Copy, Move or Delete dialog set up on the window, or nullptr.
+HWND OperationDialogOf(const FileWindowData* window);
 // After a Ctrl-click in the source window: refreshes the open Copy, Move or Delete dialog of
 // that window; false when the refresh found nothing selected.
 bool RefreshOperationDialog(FileWindowData* window);

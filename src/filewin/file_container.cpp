@@ -19,7 +19,6 @@
 #include "filewin/file_window_data.h"
 #include "filewin/select_workers.h"
 #include "fileops/operation_dialogs.h"
-#include "fileops/operation_state.h"
 #include "settings/settings.h"
 #include "shell/app_records.h"
 #include "shell/command_table.h"
@@ -27,14 +26,6 @@
 namespace {
 
 bool CtrlHeld() { return g_flags && g_flags->ctrlHeld; }
-
-// True while a Copy, Move or Delete dialog set up on this window is open.
-bool OperationDialogOf(const FileWindowData* window) {
-  const OperationState* state = OperationOf(window);
-  if (!state || !state->dialog || !g_windows) return false;
-  return state->dialog == g_windows->copyDialog || state->dialog == g_windows->moveDialog ||
-         state->dialog == g_windows->deleteDialog;
-}
 
 }  // namespace
 

@@ -19,7 +19,7 @@
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "filewin/file_list_model.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "platform/app_heap.h"
 #include "platform/dos_copy.h"
@@ -29,7 +29,7 @@
 #include "platform/profile.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/background_threads.h"
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"
@@ -121,7 +121,7 @@ void BM_CopyWorker(benchmark::State& state) {
     window->operationCode = OP_COPY;
     LoadPauseStrip(op);
     state.ResumeTiming();
-    StartWorkerThread(CopyWorker, op, 0x8000);
+    StartWorker([op] { CopyWorker(op); }, 0x8000);
     bench_support::ServeGuiUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); });
     while (!WaitForWorkers(100)) {
     }

@@ -25,7 +25,7 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "tree/tree_cache.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"

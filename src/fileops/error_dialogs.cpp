@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "messages/help.h"
 #include "platform/pm.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/dialog_frame.h"
 
 namespace {

@@ -13,9 +13,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/worker.h"
 #include "filewin/file_record.h"
 #include "filewin/file_window.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
@@ -25,7 +26,7 @@
 #include "platform/help_manager.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/command_table.h"
 #include "shell/dialog_frame.h"
 #include "tree/drives.h"
@@ -292,7 +293,9 @@ class OperationDialog : public QDialog {
 
 OperationDialog* DialogOf(HWND dialog) { return dynamic_cast<OperationDialog*>(dialog); }
 
-ThreadFunction WorkerOf(Kind kind) {
+using OperationWorker = void (*)(OperationState* state);
+
+OperationWorker WorkerOf(Kind kind) {
   switch (kind) {
     case Kind::Copy: return CopyWorker;
     case Kind::Move: return MoveWorker;
@@ -302,15 +305,14 @@ ThreadFunction WorkerOf(Kind kind) {
 }
 
 // Hands the state to the worker; on failure the operation is undone. Answers whether it runs.
-bool StartWorker(ThreadFunction worker, OperationState* state) {
+bool StartOperationWorker(OperationWorker worker, OperationState* state) {
   FileWindowData* source = state->sourceWindow;
   const ULONG count = state->selectionList ? state->selectionList->count : 0;
   // The strip comes first: a worker that finishes at once must find it to take it down, and
   // once the thread runs the state is no longer ours to read.
   if (count > 1) LoadPauseStrip(state);
-  if (StartWorkerThread(worker, state, kWorkerStack) == THREAD_START_FAILED) {
+  if (!StartWorker([worker, state] { worker(state); }, kWorkerStack)) {
     DestroyPauseStrip(source);
-    ShowMessageBox(7040, BOX_WARNING, true);
     source->operationCode = OP_IDLE;
     ReleaseState(state);
     return false;
@@ -333,7 +335,7 @@ void OperationDialog::Start() {
   FileWindowData* source = state->sourceWindow;
   End();
   source->pauseWindow = nullptr;
-  StartWorker(WorkerOf(kind_), state);
+  StartOperationWorker(WorkerOf(kind_), state);
   FocusFileWindow(source);
 }
 
@@ -550,7 +552,7 @@ void StartDeleteNow(FileWindowData* window) {
   if (std::strlen(state->sourcePath) > 3 && std::strlen(state->sourcePath) + 1 < sizeof state->sourcePath)
     std::strcat(state->sourcePath, "\\");
   window->operationCode = OP_DELETE;
-  StartWorker(DeleteWorker, state);
+  StartOperationWorker(DeleteWorker, state);
 }
 
 HWND OperationDialogOf(const FileWindowData* window) {

@@ -2,9 +2,9 @@
 
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "platform/app_heap.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 OperationState* AllocOperationState() {
   platform::AppHeap* heap = platform::ProgramHeap();

@@ -15,7 +15,7 @@
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -23,7 +23,7 @@
 #include "platform/dos_delete.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/background_threads.h"
 #include "shell/main_frame.h"
 #include "tree/drives.h"
@@ -298,21 +298,18 @@ ULONG CopyOption() { return g_settings && g_settings->copyOver ? 0 : DCPY_EXISTI
 // The worker's frame: queue, Close item, the run, the completion step, the state freed.
 template <class Body>
 void RunWorker(OperationState* state, Body body) {
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
   FileWindowData* window = state->sourceWindow;
   USHORT done = 0;
   if (window) {
     WinSendToGui([window] { SetCloseItemByBusy(window->dialog); });
     Run run(state);
-    if (queue) body(run);
+    body(run);
     done = run.Done();
     FinishOperation(state, done);
     // The slot is cleared on the GUI thread, so that the strip and Esc never reach a freed state.
     WinSendToGui([window] { SetOperationOf(window, nullptr); });
   }
   FreeOperationState(state);
-  EndWorkerThread(hab, queue);
 }
 
 // The answer of dialog 1970: OverWrite retries replacing the target (O/W All also for the rest of
@@ -433,8 +430,8 @@ void FinishOperation(OperationState* state, USHORT done) {
   ShowDriveSpace(window->driveNumber);
 }
 
-void CopyWorker(void* argument) {
-  RunWorker(static_cast<OperationState*>(argument), [](Run& run) {
+void CopyWorker(OperationState* state) {
+  RunWorker(state, [](Run& run) {
     OperationState* state = run.State();
     ULONG option = CopyOption();
     run.Loop([&](FileRecord* record) {
@@ -479,8 +476,8 @@ APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool
   return rc;
 }
 
-void MoveWorker(void* argument) {
-  RunWorker(static_cast<OperationState*>(argument), [](Run& run) {
+void MoveWorker(OperationState* state) {
+  RunWorker(state, [](Run& run) {
     OperationState* state = run.State();
     ULONG option = CopyOption();
     run.Loop([&](FileRecord* record) {
@@ -509,8 +506,8 @@ void MoveWorker(void* argument) {
   });
 }
 
-void DeleteWorker(void* argument) {
-  RunWorker(static_cast<OperationState*>(argument), [](Run& run) {
+void DeleteWorker(OperationState* state) {
+  RunWorker(state, [](Run& run) {
     OperationState* state = run.State();
     run.Loop([&](FileRecord* record) {
       const bool forced = g_flags && g_flags->forceDelete;

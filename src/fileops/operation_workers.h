@@ -7,10 +7,10 @@
 struct OperationState;
 struct FileWindowData;
 
-// Thread entry points; the argument is the OperationState, which the worker frees at its end.
-void CopyWorker(void* state);
-void MoveWorker(void* state);
-void DeleteWorker(void* state);
+// Thread bodies; each frees the state at its end.
+void CopyWorker(OperationState* state);
+void MoveWorker(OperationState* state);
+void DeleteWorker(OperationState* state);
 
 // The progress line after each processed file ("Copying    2 of    5 selected file(s)").
 void ReportProgress(OperationState* state, USHORT done);

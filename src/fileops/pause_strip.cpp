@@ -8,8 +8,8 @@
 
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
-#include "filewin/file_window_data.h"
-#include "shell/app_records.h"
+#include "core/file_window_data.h"
+#include "core/app_records.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/select_workers.h"
 #include "fileops/operation_dialogs.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/command_table.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
@@ -28,7 +28,7 @@
 #include "platform/app_heap.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/command_table.h"
 #include "shell/menus.h"
 #include "tree/drives.h"

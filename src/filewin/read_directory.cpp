@@ -12,7 +12,7 @@
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "tree/drives.h"
 
 namespace {

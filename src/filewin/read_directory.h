@@ -4,7 +4,7 @@
 #include <string>
 
 #include "filewin/file_record.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 
 class QAbstractItemView;
 

@@ -2,14 +2,15 @@
 
 #include <cstdio>
 
+#include "core/worker.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/threads.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/background_threads.h"
 #include "shell/commands.h"
 
@@ -32,13 +33,8 @@ void FocusContainer(FileWindowData* window) {
   });
 }
 
-bool Start(void (*worker)(void*), FileWindowData* window) {
-  if (!window) return false;
-  if (StartWorkerThread(worker, window, 0x4000) == THREAD_START_FAILED) {
-    ReportError(7040, true, 1);
-    return false;
-  }
-  return true;
+bool Start(void (*worker)(FileWindowData*), FileWindowData* window) {
+  return window && StartWorker([worker, window] { worker(window); }, 0x4000);
 }
 
 }  // namespace
@@ -52,11 +48,7 @@ bool ToggleSelectAll(FileWindowData* window) {
   return window->selectedCount < 2 ? SelectAllFiles(window) : DeselectAllFiles(window);
 }
 
-void SelectAllWorker(void* argument) {
-  auto* window = static_cast<FileWindowData*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) return;
+void SelectAllWorker(FileWindowData* window) {
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
   window->selectedCount = 0;
   window->selectedBytes = 0;
@@ -97,14 +89,9 @@ void SelectAllWorker(void* argument) {
   window->selectionTracking = 1;
   FocusContainer(window);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
-  EndWorkerThread(hab, queue);
 }
 
-void DeselectAllWorker(void* argument) {
-  auto* window = static_cast<FileWindowData*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) return;
+void DeselectAllWorker(FileWindowData* window) {
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
   FreezeFileFields(true);
   window->selectionTracking = 0;
@@ -131,5 +118,4 @@ void DeselectAllWorker(void* argument) {
   });
   FocusContainer(window);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
-  EndWorkerThread(hab, queue);
 }

@@ -5,12 +5,12 @@
 
 struct FileWindowData;
 
-// Start the worker; error 7040 on the message line when it cannot be started.
+// Start the worker; false (after box 7040) when it cannot be started.
 bool SelectAllFiles(FileWindowData* window);
 bool DeselectAllFiles(FileWindowData* window);
 // The workers' bodies, callable on any thread but the GUI thread's own message loop.
-void SelectAllWorker(void* fileWindowData);
-void DeselectAllWorker(void* fileWindowData);
+void SelectAllWorker(FileWindowData* window);
+void DeselectAllWorker(FileWindowData* window);
 // Select All (3120, the "Selected" button): select all when fewer than 2 files are selected,
 // else deselect all.
 bool ToggleSelectAll(FileWindowData* window);

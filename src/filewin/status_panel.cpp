@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"

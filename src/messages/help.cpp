@@ -7,7 +7,7 @@
 #include "messages/messages.h"
 #include "platform/help_manager.h"
 #include "resources/help_table.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/program_directory.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "messages/help.h"
 #include "platform/help_manager.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "messages/message_line.h"
 #include "messages/messages.h"
 #include "platform/sound.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "messages/help.h"
 #include "messages/message_line.h"
 #include "messages/messages.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/dialog_frame.h"
 
 namespace {

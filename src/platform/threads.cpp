@@ -4,21 +4,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace {
 
 struct StartBlock {
-  ThreadFunction function;
-  void* argument;
+  ThreadBody body;
 };
 
 std::atomic<TID> g_nextId{2};  // 1 is the main thread
 std::atomic<unsigned> g_running{0};
 
 void* Trampoline(void* raw) {
-  StartBlock block = *static_cast<StartBlock*>(raw);
-  delete static_cast<StartBlock*>(raw);
-  block.function(block.argument);
+  {
+    std::unique_ptr<StartBlock> block(static_cast<StartBlock*>(raw));
+    block->body();
+  }
   --g_running;
   return nullptr;
 }
@@ -27,12 +28,12 @@ void* Trampoline(void* raw) {
 
 unsigned RunningWorkerThreads() { return g_running.load(); }
 
-TID StartWorkerThread(ThreadFunction function, void* argument, ULONG stackSize) {
+TID StartWorkerThread(ThreadBody body, ULONG stackSize) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return THREAD_START_FAILED;
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attr, std::max<ULONG>(stackSize, kMinimumStack));
-  auto* block = new StartBlock{function, argument};
+  auto* block = new StartBlock{std::move(body)};
   pthread_t thread;
   ++g_running;
   int rc = pthread_create(&thread, &attr, Trampoline, block);

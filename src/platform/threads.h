@@ -1,14 +1,16 @@
 #pragma once
-// Worker threads: one pointer argument and a stack size. The program's stack sizes were set for
-// a leaner system; the C library and the toolkit need more, so every thread gets at least 256 KiB.
+// Worker threads: a body and a stack size. The program's stack sizes were set for a leaner
+// system; the C library and the toolkit need more, so every thread gets at least 256 KiB.
+#include <functional>
+
 #include "platform/os2types.h"
 
-using ThreadFunction = void (*)(void* argument);
+using ThreadBody = std::function<void()>;
 constexpr TID THREAD_START_FAILED = 0xFFFFFFFFu;
 constexpr ULONG kMinimumStack = 256 * 1024;
 
-// Starts a detached thread; answers its id, or THREAD_START_FAILED.
-TID StartWorkerThread(ThreadFunction function, void* argument, ULONG stackSize);
+// Starts a detached thread; answers its id, or THREAD_START_FAILED (the body is not run).
+TID StartWorkerThread(ThreadBody body, ULONG stackSize);
 // Threads started above that have not returned yet.
 unsigned RunningWorkerThreads();
 

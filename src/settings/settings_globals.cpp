@@ -1,6 +1,6 @@
 // The entry points that find the records through the process's globals.
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 bool SaveSettings() {
   if (!g_settings || !g_globals) return false;

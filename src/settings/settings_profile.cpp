@@ -13,7 +13,7 @@
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"  // AppGlobals
+#include "core/app_records.h"  // AppGlobals
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/profile.h"
 #include "platform/window_pos.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 namespace {
 

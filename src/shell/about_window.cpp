@@ -8,7 +8,7 @@
 
 #include "platform/fixed_text.h"
 #include "resources/artwork.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/commands.h"
 #include "shell/pane_layout.h"
 

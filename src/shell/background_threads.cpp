@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "filewin/file_window.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/country.h"
@@ -17,7 +17,7 @@
 #include "platform/drive_info.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/command_table.h"
 #include "shell/config_sys.h"
 #include "tree/drives.h"
@@ -56,34 +56,6 @@ bool EnterDirectory(const char* path) {
 
 }  // namespace
 
-bool WaitForWorkers(int milliseconds) {
-  QDeadlineTimer deadline(milliseconds);
-  while (RunningWorkerThreads() > 0) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-bool SleepUnlessClosing(ULONG milliseconds) {
-  for (ULONG slept = 0; slept < milliseconds; slept += 50) {
-    if (!g_flags || g_flags->closing) return false;
-    DosSleep(std::min<ULONG>(50, milliseconds - slept));
-  }
-  return g_flags && !g_flags->closing;
-}
-
-void EndWorkerThread(HAB hab, HMQ queue) {
-  WinDestroyMsgQueue(queue);
-  WinTerminate(hab);
-}
-
-TID StartWorkerOrReport(void (*function)(void*), void* argument, ULONG stackSize) {
-  TID tid = StartWorkerThread(function, argument, stackSize);
-  if (tid == THREAD_START_FAILED) ShowMessageBox(7040, 39, true);
-  return tid;
-}
-
 std::string ClockDateText(const ClockTime& t, const COUNTRYINFO& country) {
   const char* day = kDayNames[(t.weekday % 7 + 7) % 7];
   const char* sep = country.szDateSeparator;
@@ -108,19 +80,14 @@ std::string ClockTimeText(const ClockTime& t, const COUNTRYINFO& country) {
   return text;
 }
 
-void ClockThread(void* argument) {
-  auto* windows = static_cast<AppWindows*>(argument);
+void ClockThread(AppWindows* windows) {
   HWND panel = windows ? windows->statusPanel : nullptr;
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) return;
   const COUNTRYINFO& country = Country();
   do {
     const ClockTime now = Now();
     WinSetDlgItemText(panel, 1074, ClockDateText(now, country).c_str());
     WinSetDlgItemText(panel, 1078, ClockTimeText(now, country).c_str());
   } while (SleepUnlessClosing(1000));
-  EndWorkerThread(hab, queue);
 }
 
 std::string SystemInfoRound(const AppGlobals& globals, int& toggle) {
@@ -150,29 +117,16 @@ std::string SystemInfoRound(const AppGlobals& globals, int& toggle) {
   return text;
 }
 
-void SystemInfoThread(void* argument) {
-  auto* globals = static_cast<AppGlobals*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
+void SystemInfoThread(AppGlobals* globals) {
   int toggle = 0;
   while (SleepUnlessClosing(10000)) SystemInfoRound(*globals, toggle);
-  EndWorkerThread(hab, queue);
 }
 
-void RefreshWindowWorker(void* argument) {
-  auto* window = static_cast<FileWindowData*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) return;
+void RefreshWindowWorker(FileWindowData* window) {
   if (window && !window->operationCode && EnterDirectory(window->directory)) ReadDirectory(window);
-  EndWorkerThread(hab, queue);
 }
 
-void RefreshBothWindowsWorker(void* argument) {
-  auto* active = static_cast<FileWindowData*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!hab || !queue) return;
+void RefreshBothWindowsWorker(FileWindowData* active) {
   FileWindowData* other = active == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
   for (FileWindowData* window : {other, active}) {
     // A running operation walks the window's records; a re-read would free them under it.
@@ -180,15 +134,13 @@ void RefreshBothWindowsWorker(void* argument) {
     window->directory[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(window->directory[0])));
     if (EnterDirectory(window->directory)) ReadDirectory(window);
   }
-  WinDestroyMsgQueue(queue);
-  WinTerminate(hab);
 }
 
 void RefreshWindow(HWND fileWindowDialog) {
   FileWindowData* window = fileWindowDialog ? FileWindowDataOf(fileWindowDialog) : nullptr;
-  if (window) StartWorkerOrReport(RefreshWindowWorker, window, 0x5000);
+  if (window) StartWorker([window] { RefreshWindowWorker(window); }, 0x5000);
 }
 
 void RefreshBothWindows() {
-  if (FileWindowData* active = ActiveFileWindowData()) StartWorkerOrReport(RefreshBothWindowsWorker, active, 0x5000);
+  if (FileWindowData* active = ActiveFileWindowData()) StartWorker([active] { RefreshBothWindowsWorker(active); }, 0x5000);
 }

@@ -9,25 +9,16 @@
 struct FileWindowData;
 struct COUNTRYINFO;
 struct AppGlobals;
+struct AppWindows;
 
-// Lets the GUI thread run until every worker started through the layer has returned, or the
-// time is up.
-bool WaitForWorkers(int milliseconds);
-// Sleeps in short steps; answers false as soon as the program is closing.
-bool SleepUnlessClosing(ULONG milliseconds);
+#include "core/worker.h"
 
-// Destroys the worker's message queue and releases its anchor block; the worker then returns.
-void EndWorkerThread(HAB hab, HMQ queue);
-// Starts a worker with the convention's failure report: box 7040 (style 39, alarm) when the
-// thread cannot be started. Answers the thread id or THREAD_START_FAILED.
-TID StartWorkerOrReport(void (*function)(void*), void* argument, ULONG stackSize);
-
-// Argument: AppWindows. Writes the date (item 1074) and the time (item 1078) of the status
+// Writes the date (item 1074) and the time (item 1078) of the status
 // panel once a second, forever.
-void ClockThread(void* argument);
-// Argument: AppGlobals. Every 10 s while the message line is idle: the swap size, then the free
+void ClockThread(AppWindows* windows);
+// Every 10 s while the message line is idle: the swap size, then the free
 // space of the swap drive, alternately.
-void SystemInfoThread(void* argument);
+void SystemInfoThread(AppGlobals* globals);
 
 // The clock's two texts for one moment. Month-day-year dates and 12-hour times as the program
 // has always shown them; other date orders in their own order, and a 24-hour clock as 24 hours.
@@ -45,5 +36,5 @@ void RefreshWindow(HWND fileWindowDialog);
 // Re-reads first the other file window and then the active one, on one worker.
 void RefreshBothWindows();
 // The workers' bodies, callable on any thread.
-void RefreshWindowWorker(void* fileWindowData);
-void RefreshBothWindowsWorker(void* activeFileWindowData);
+void RefreshWindowWorker(FileWindowData* window);
+void RefreshBothWindowsWorker(FileWindowData* active);

@@ -1,6 +1,6 @@
 #include "shell/commands.h"
 
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/command_table.h"
 
 // Every command goes through the one table; the layout, about and status-panel commands are

@@ -12,7 +12,7 @@
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QWindow>
 
 #include "filewin/file_window.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/commands.h"
 #include "shell/pane_layout.h"
 #include "shell/shutdown.h"

@@ -9,12 +9,12 @@
 #include <cctype>
 #include <string_view>
 
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "platform/fixed_text.h"
 #include "resources/accelerators.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "filewin/file_window.h"
 #include "shell/command_table.h"
 #include "shell/main_frame.h"

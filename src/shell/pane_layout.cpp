@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 

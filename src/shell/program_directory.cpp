@@ -9,7 +9,7 @@
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 std::string CutAtLastSeparator(std::string_view path) {
   auto cut = path.find_last_of(platform::IsNativeAbsolute(path) ? "/" : "\\");

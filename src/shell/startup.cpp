@@ -10,8 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/worker.h"
 #include "filewin/file_window.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/status_panel.h"
 #include "messages/help.h"
 #include "messages/messages.h"
@@ -22,7 +23,7 @@
 #include "platform/threads.h"
 #include "platform/window_list.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/button_bar.h"
 #include "shell/cover_window.h"
 #include "shell/main_frame.h"
@@ -145,6 +146,7 @@ int RunProgram(int argc, char** argv) {
   // Steps 1 to 3: the heap and the records.
   static platform::AppHeap heap(platform::AppHeap::kReferenceSize);
   platform::SetProgramHeap(&heap);
+  SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
   if (!CreateGlobalRecords(heap)) {
     BeepTimes(3);
     return 0;
@@ -170,12 +172,12 @@ int RunProgram(int argc, char** argv) {
   }
 
   // Steps 23 to 25: the start-up threads and the command-line paths.
-  if (StartWorkerThread(StartupThread, g_globals, 0x8000) == THREAD_START_FAILED) {
+  if (!StartWorkerQuietly([] { StartupThread(g_globals); }, 0x8000)) {
     ShowMessageBox(7012, BOX_ERROR, true);
     return 0;
   }
   StoreCommandLinePaths(argc, argv, g_fileWindow1, g_fileWindow2);
-  if (StartWorkerThread(WindowInitThread, g_fileWindow1, 0x8000) == THREAD_START_FAILED) {
+  if (!StartWorkerQuietly([] { WindowInitThread(g_fileWindow1); }, 0x8000)) {
     ShowMessageBox(7012, BOX_ERROR, true);
     return 0;
   }

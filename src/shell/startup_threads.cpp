@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -17,7 +17,7 @@
 #include "platform/window_pos.h"
 #include "resources/message_table.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/background_threads.h"
 #include "shell/command_table.h"
 #include "shell/config_sys.h"
@@ -89,11 +89,7 @@ void FindWindowsLoader(AppGlobals& globals) {
 
 }  // namespace
 
-void StartupThread(void* argument) {
-  auto* globals = static_cast<AppGlobals*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) return;
+void StartupThread(AppGlobals* globals) {
   // The frame's menu bar and accelerator table (resource 10000), and "About..." in its system menu.
   WinSendToGui([] {
     HWND frame = g_windows->frame;
@@ -108,7 +104,6 @@ void StartupThread(void* argument) {
   FindWindowsLoader(*globals);
   while (!g_flags->initDone && !g_flags->closing) DosSleep(50);
   if (g_flags->closing) {
-    EndWorkerThread(hab, queue);
     return;
   }
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
@@ -122,19 +117,13 @@ void StartupThread(void* argument) {
   if (!g_flags->errorShowing && !g_flags->warningShowing)
     SetMessageLineText(g_globals->statusText);
   ReportProfileNote();
-  EndWorkerThread(hab, queue);
 }
 
-void WindowInitThread(void* argument) {
-  auto* window1 = static_cast<FileWindowData*>(argument);
+void WindowInitThread(FileWindowData* window1) {
   FileWindowData* window2 = g_fileWindow2;
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) return;
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 20, 0);
   if (DosQueryCurrentDisk(&window1->driveNumber, &window1->driveMap) != NO_ERROR) {
     ReportError(7084, true, 3);
-    EndWorkerThread(hab, queue);
     return;
   }
   const ULONG map = window1->driveMap;
@@ -169,11 +158,10 @@ void WindowInitThread(void* argument) {
   g_flags->initDone = 1;
   DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &g_globals->bootDrive, sizeof g_globals->bootDrive);
   ReadConfigSys(*g_globals);
-  g_globals->clockThread = StartWorkerOrReport(ClockThread, g_windows, 0x2000);
-  g_globals->systemInfoThread = StartWorkerOrReport(SystemInfoThread, g_globals, 0x2000);
+  StartWorker([windows = g_windows] { ClockThread(windows); }, 0x2000, &g_globals->clockThread);
+  StartWorker([globals = g_globals] { SystemInfoThread(globals); }, 0x2000, &g_globals->systemInfoThread);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, -31, g_globals->clockThread);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, -31, g_globals->systemInfoThread);
-  EndWorkerThread(hab, queue);
 }
 
 void WaitForStartupThreads() { WaitForWorkers(5000); }

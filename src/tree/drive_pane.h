@@ -1,6 +1,6 @@
 #pragma once
 // The drive pane (dialog 1200) with the drive list 1204 and its pop-up menu 3020.
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "platform/pm.h"
 
 constexpr USHORT ID_DRIVE_MENU = 3020;

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "core/worker.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "tree/drives.h"
 #include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr USHORT MSG_FORMAT_NOT_AVAILABLE = 7180;
 constexpr ULONG kDriveThreadStack = 0x8000;
-
-void EndWorkerThread(HAB hab, HMQ queue) {
-  WinDestroyMsgQueue(queue);
-  WinTerminate(hab);
-}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -45,19 +41,10 @@ bool FormatDiskette(char) {
 }
 
 bool StartDriveThread(FileWindowData* window) {
-  if (StartWorkerThread(DriveThread, window, kDriveThreadStack) != THREAD_START_FAILED) return true;
-  ShowMessageBox(MSG_THREAD_FAILED, BOX_WARNING, true);
-  return false;
+  return StartWorker([window] { DriveThread(window); }, kDriveThreadStack);
 }
 
-void DriveThread(void* argument) {
-  auto* window = static_cast<FileWindowData*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) {
-    EndWorkerThread(hab, queue);
-    return;
-  }
+void DriveThread(FileWindowData* window) {
   // A thread started from inside another drive change (the boot-drive fallback) waits for the
   // first to finish: one worker on a window at a time.
   for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
@@ -81,5 +68,4 @@ void DriveThread(void* argument) {
   }
   window->expandOnly = 0;
   window->operationCode = 0;
-  EndWorkerThread(hab, queue);
 }

@@ -1,15 +1,15 @@
 #pragma once
 // The drive thread: takes a file window to the drive in its drive root, reads the drive's tree
 // into the tree pane and the files into the window.
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 
 constexpr USHORT MSG_THREAD_FAILED = 7040;
 constexpr USHORT MSG_FORMAT_QUESTION = 7087;
 
 // Starts the thread for the window; false (after message box 7040) when it cannot be started.
 bool StartDriveThread(FileWindowData* window);
-// The thread itself (argument: the FileWindowData).
-void DriveThread(void* argument);
+// The thread itself.
+void DriveThread(FileWindowData* window);
 // A diskette in A: or B: that carries no known file system and no medium descriptor.
 bool NeedsFormatQuestion(const FileWindowData* window);
 // Formatting a diskette: the disk formatter cannot be started by this version yet; the

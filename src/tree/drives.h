@@ -3,7 +3,7 @@
 // The drive services every part of the program uses: making a window's drive current (falling
 // back to the drive of its directory when that fails), reading its directory, classifying a
 // drive, its volume label and its space. Callable from any thread.
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 
 // A window's busy mark while the drive or the rescan thread works on it.
 constexpr USHORT DRIVE_BUSY = 112;

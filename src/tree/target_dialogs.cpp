@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "core/worker.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
@@ -15,7 +16,7 @@
 #include "platform/profile.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "tree/drives.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"
@@ -138,15 +139,9 @@ bool WriteTree(FileWindowData* window, const std::vector<std::string>& paths, co
   return PrfCloseProfile(ini) != 0;
 }
 
-void CacheWriterThread(void* argument) {
-  auto* window = static_cast<FileWindowData*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) return;
+void CacheWriterThread(FileWindowData* window) {
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 31, 0);
   SaveTreeCache(window);
-  WinDestroyMsgQueue(queue);
-  WinTerminate(hab);
 }
 
 }  // namespace
@@ -178,11 +173,7 @@ void SaveTreeCache(FileWindowData* window) {
 }
 
 bool StartCacheWriter(FileWindowData* window) {
-  if (StartWorkerThread(CacheWriterThread, window, 0x8000) == THREAD_START_FAILED) {
-    ShowMessageBox(7040, BOX_WARNING, true);
-    return false;
-  }
-  return true;
+  return StartWorker([window] { CacheWriterThread(window); }, 0x8000);
 }
 
 void LoadTreeFromCache(FileWindowData* window) {

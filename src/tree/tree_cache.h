@@ -4,7 +4,7 @@
 // depth-first order as "D1".."Dn" and the count n + 1 as the 4-byte "NumDirs".
 #include <string>
 
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 
 // Writes the window's tree under its drive's application. Drives A: and B: are never written.
 void SaveTreeCache(FileWindowData* window);

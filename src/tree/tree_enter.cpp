@@ -1,5 +1,6 @@
 #include "tree/tree_enter.h"
 
+#include "core/worker.h"
 #include "platform/threads.h"
 #include "shell/background_threads.h"
 #include "tree/tree_pane.h"
@@ -8,14 +9,10 @@ namespace {
 constexpr ULONG kTreeEnterStack = 0x5000;
 }
 
-void TreeEnterThread(void* argument) {
-  auto* window = static_cast<FileWindowData*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (queue) ShowWindowTree(window, true);
-  EndWorkerThread(hab, queue);
+void TreeEnterThread(FileWindowData* window) {
+  ShowWindowTree(window, true);
 }
 
 bool StartTreeEnterThread(FileWindowData* window) {
-  return StartWorkerOrReport(TreeEnterThread, window, kTreeEnterStack) != THREAD_START_FAILED;
+  return StartWorker([window] { TreeEnterThread(window); }, kTreeEnterStack);
 }

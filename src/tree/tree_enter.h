@@ -1,9 +1,9 @@
 #pragma once
 // The tree-enter thread: Enter or a double click on a directory in the tree makes it the
 // window's directory; the thread shows the window's tree and refills its file list.
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 
 // Starts the thread for the window (whose directory path is set); false after message box
 // 7040 when it cannot be started.
 bool StartTreeEnterThread(FileWindowData* window);
-void TreeEnterThread(void* window);
+void TreeEnterThread(FileWindowData* window);

@@ -19,7 +19,7 @@
 #include "resources/artwork.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/command_table.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"

@@ -2,7 +2,7 @@
 // The directory tree pane (dialog 1300): one tree container per file window (1310, 1320), the
 // count lines 1331 and 1332 and the buttons 1341 and 1342. Only the active window's container
 // and count line are shown.
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "platform/pm.h"
 
 constexpr USHORT ID_TREE_PANE = 1300;

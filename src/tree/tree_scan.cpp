@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "core/worker.h"
 #include "filewin/file_record.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -15,7 +16,7 @@
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "tree/drives.h"
 #include "tree/tree_cache.h"
 #include "tree/tree_pane.h"
@@ -161,14 +162,7 @@ void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
   ReadDirectory(window);
 }
 
-void RescanThread(void* argument) {
-  auto* window = static_cast<FileWindowData*>(argument);
-  HAB hab = WinInitialize(0);
-  HMQ queue = WinCreateMsgQueue(hab, 0);
-  if (!queue) {
-    WinTerminate(hab);
-    return;
-  }
+void RescanThread(FileWindowData* window) {
   // One drive change or rescan on a window at a time.
   for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
   if (window->selectedDrive[0]) CopyText(window->driveRoot, FieldText(window->selectedDrive));
@@ -180,8 +174,6 @@ void RescanThread(void* argument) {
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   }
   window->operationCode = 0;
-  WinDestroyMsgQueue(queue);
-  WinTerminate(hab);
 }
 
 }  // namespace
@@ -357,9 +349,5 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
 }
 
 bool StartRescanThread(FileWindowData* window) {
-  if (StartWorkerThread(RescanThread, window, 0x8000) == THREAD_START_FAILED) {
-    ShowMessageBox(7040, BOX_WARNING, true);
-    return false;
-  }
-  return true;
+  return StartWorker([window] { RescanThread(window); }, 0x8000);
 }

@@ -2,7 +2,7 @@
 // Building a file window's directory tree: from the tree cache when it still fits the drive,
 // else by a depth-first search of the drive's directories. Callable from worker threads; the
 // window's tree model is changed on the GUI thread only.
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "tree/tree_model.h"
 
 // Rebuilds the window's tree for its drive root and directory path, then refreshes the window.

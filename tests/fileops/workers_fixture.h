@@ -28,7 +28,7 @@
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
 #include "filewin/file_list_model.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/fixed_text.h"
@@ -192,8 +192,8 @@ class WorkersFixture : public MainWindowFixture {
     state->selectionList = window->selectionList;
     window->operationCode = code;
     if (window->selectionList->count > 1) LoadPauseStrip(state);
-    ThreadFunction worker = code == OP_COPY ? CopyWorker : code == OP_MOVE ? MoveWorker : DeleteWorker;
-    EXPECT_NE(StartWorkerThread(worker, state, 0x8000), THREAD_START_FAILED);
+    auto worker = code == OP_COPY ? CopyWorker : code == OP_MOVE ? MoveWorker : DeleteWorker;
+    EXPECT_TRUE(StartWorker([worker, state] { worker(state); }, 0x8000));
     return state;
   }
 

@@ -16,7 +16,7 @@
 #include "platform/pm.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "support/wait.h"
 
 class MessageFixture : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "message_fixture.h"
 
 using testing_support::WaitUntil;

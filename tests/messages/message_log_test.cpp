@@ -12,7 +12,7 @@
 #include "platform/app_heap.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "filewin/file_list_model.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
@@ -26,7 +26,7 @@
 #include "resources/accelerators.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/command_table.h"
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <vector>
 
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/program_directory.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"

@@ -10,13 +10,13 @@
 
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
-#include "filewin/file_window_data.h"
+#include "core/file_window_data.h"
 #include "filewin/status_panel.h"
 #include "platform/app_heap.h"
 #include "platform/country.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "shell/background_threads.h"
 #include "shell/config_sys.h"
 #include "support/temp_drives.h"
@@ -193,7 +193,7 @@ TEST(Workers, RefreshReadsTheWindowAgainAndTheClockStopsWhenClosing) {
 
   HWND panel = LoadStatusPanel(&client);
   g_windows->statusPanel = panel;
-  StartWorkerOrReport(ClockThread, g_windows, 0x2000);
+  StartWorker([windows = g_windows] { ClockThread(windows); }, 0x2000);
   EXPECT_TRUE(WaitUntil([&] { return !WinQueryWindowText(WinWindowFromID(panel, 1078)).empty(); }));
   EXPECT_FALSE(WinQueryWindowText(WinWindowFromID(panel, 1074)).empty());
   g_flags->closing = 1;

@@ -14,7 +14,7 @@
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
-#include "shell/app_records.h"
+#include "core/app_records.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
 #include "tree/tree_cache.h"

@@ -5,7 +5,7 @@
 
 #include "platform/os2types.h"
 #include "platform/pm.h"
-#include "settings/settings.h"
+#include "core/settings_record.h"
 
 struct FileRecord;
 struct SelectionList;

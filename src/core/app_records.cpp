@@ -1,8 +1,8 @@
-#include "shell/app_records.h"
+#include "core/app_records.h"
 
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
-#include "settings/settings.h"
+#include "core/settings_record.h"
 
 AppWindows* g_windows = nullptr;
 AppFlags* g_flags = nullptr;

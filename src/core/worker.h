@@ -1,0 +1,21 @@
+#pragma once
+// The worker convention: every long operation runs on a thread of its own, with an anchor block
+// and a message queue while it runs, started with a typed body and one report when it cannot be.
+#include <functional>
+
+#include "platform/os2types.h"
+#include "platform/threads.h"
+
+// Starts body on a worker of at least stackSize bytes. A thread that cannot be started is
+// reported once (box 7040, through the report set below) and answers false; body is not run.
+// id, when given, receives the thread's id.
+bool StartWorker(std::function<void()> body, ULONG stackSize, TID* id = nullptr);
+// The same without the report, for callers whose failure means more (start-up ends on it).
+bool StartWorkerQuietly(std::function<void()> body, ULONG stackSize, TID* id = nullptr);
+// Who tells the user of a failed start; the shell sets it before the first worker starts.
+void SetWorkerStartReport(void (*report)());
+
+// Lets the GUI thread run until every worker has returned, or the time is up.
+bool WaitForWorkers(int milliseconds);
+// Sleeps in short steps; answers false as soon as the program is closing.
+bool SleepUnlessClosing(ULONG milliseconds);

@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/app_records.h"
+#include "core/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "filewin/file_list_model.h"
-#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "platform/app_heap.h"
 #include "platform/dos_copy.h"
@@ -29,7 +30,6 @@
 #include "platform/profile.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/background_threads.h"
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"

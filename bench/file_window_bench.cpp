@@ -24,17 +24,17 @@
 #include <string>
 #include <thread>
 
+#include "core/app_records.h"
+#include "core/file_window_data.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
-#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/background_threads.h"
 
 namespace {

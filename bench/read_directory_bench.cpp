@@ -18,6 +18,7 @@
 #include <thread>
 #include <string>
 
+#include "core/app_records.h"
 #include "filewin/file_list_model.h"
 #include "filewin/read_directory.h"
 #include "platform/app_heap.h"
@@ -25,7 +26,6 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 
 namespace {
 

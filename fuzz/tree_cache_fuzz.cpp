@@ -11,11 +11,11 @@
 #include <string>
 #include <strings.h>
 
+#include "core/app_records.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "tree/tree_cache.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"

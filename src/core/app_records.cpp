@@ -1,8 +1,9 @@
 #include "core/app_records.h"
 
+#include "core/file_window_data.h"
+#include "core/settings_record.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
-#include "core/settings_record.h"
 
 AppWindows* g_windows = nullptr;
 AppFlags* g_flags = nullptr;
@@ -63,4 +64,15 @@ void FreeGlobalRecords(platform::AppHeap& heap) {
   g_flags = nullptr;
   g_globals = nullptr;
   g_settings = nullptr;
+}
+
+FileWindowData* ActiveFileWindowData() {
+  if (g_windows && g_fileWindow2 && g_windows->activeFileWindow &&
+      g_windows->activeFileWindow == g_fileWindow2->dialog)
+    return g_fileWindow2;
+  return g_fileWindow1;
+}
+
+FileWindowData* OtherFileWindowData(const FileWindowData* window) {
+  return window == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
 }

@@ -94,6 +94,10 @@ extern Settings* g_settings;
 extern FileWindowData* g_fileWindow1;
 extern FileWindowData* g_fileWindow2;
 
+// The active file window (file window 1 until the other one is made active), and the other one.
+FileWindowData* ActiveFileWindowData();
+FileWindowData* OtherFileWindowData(const FileWindowData* window);
+
 // Client window slots.
 enum ClientSlot {
   SlotSettings = 1, SlotGlobals = 2, SlotFileWindow1Proc = 3, SlotFileWindow2Proc = 4,

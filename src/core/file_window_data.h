@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/settings_record.h"
 #include "platform/os2types.h"
 #include "platform/pm.h"
-#include "core/settings_record.h"
 
 struct FileRecord;
 struct SelectionList;
@@ -18,6 +18,15 @@ class FileListModel;
 enum : USHORT {
   OP_IDLE = 0, OP_COPY = 0x10, OP_MOVE = 0x20, OP_DELETE = 0x30, OP_ZIP = 0x50, OP_UNZIP = 0x60,
   OP_DRIVE = 0x70, OP_ATTRIBUTES = 0x100, OP_DATETIME = 0x110, OP_ARCHIVE = 0x120, OP_DIRDELETE = 0x130
+};
+
+// One per file window, rebuilt whenever an operation is set up. The chain runs through the
+// records' `next` field and stays valid only until the window is read again.
+struct SelectionList {
+  USHORT cb;
+  HWND lastLeftColumn;  // the detail view's "Filename" column
+  FileRecord* first;
+  ULONG count;
 };
 
 struct FileWindowData {

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 
+#include "core/app_records.h"
+#include "core/dialog_frame.h"
 #include "core/file_window_data.h"
 #include "messages/help.h"
 #include "platform/pm.h"
-#include "core/app_records.h"
-#include "shell/dialog_frame.h"
 
 namespace {
 

@@ -13,22 +13,23 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/worker.h"
-#include "filewin/file_record.h"
-#include "filewin/file_window.h"
+#include "core/app_records.h"
+#include "core/commands.h"
+#include "core/dialog_frame.h"
+#include "core/dialog_registry.h"
 #include "core/file_window_data.h"
+#include "core/worker.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
+#include "filewin/file_record.h"
+#include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
-#include "shell/command_table.h"
-#include "shell/dialog_frame.h"
 #include "tree/drives.h"
 
 namespace {
@@ -63,14 +64,13 @@ constexpr USHORT kSummaryLimit = 64;
 
 const Layout& LayoutOf(Kind kind) { return kLayouts[static_cast<int>(kind)]; }
 
-HWND* SlotOf(Kind kind) {
-  if (!g_windows) return nullptr;
+DialogKind RegistryKind(Kind kind) {
   switch (kind) {
-    case Kind::Copy: return &g_windows->copyDialog;
-    case Kind::Move: return &g_windows->moveDialog;
-    case Kind::Delete: return &g_windows->deleteDialog;
+    case Kind::Copy: return DialogKind::Copy;
+    case Kind::Move: return DialogKind::Move;
+    case Kind::Delete: return DialogKind::Delete;
   }
-  return nullptr;
+  return DialogKind::Copy;
 }
 
 QString ResourceText(const char* text) { return MenuTextFromResource(text).label; }
@@ -192,7 +192,7 @@ class OperationDialog : public QDialog {
   void End() {
     ended_ = true;
     state_ = nullptr;
-    if (HWND* slot = SlotOf(kind_); slot && *slot == this) *slot = nullptr;
+    UnregisterDialog(this);
     hide();
     deleteLater();
   }
@@ -383,10 +383,9 @@ void PlaceOverFileWindows(QDialog* dialog) {
 
 HWND OpenDialog(Kind kind, FileWindowData* window) {
   if (!window || !g_windows || !g_windows->client) return nullptr;
-  HWND* slot = SlotOf(kind);
-  if (*slot) {
-    FocusWindow(*slot);
-    return *slot;
+  if (const auto open = OpenDialogOfKind(RegistryKind(kind))) {
+    FocusWindow(open->dialog);
+    return open->dialog;
   }
   if (!WindowFree(*window)) return nullptr;
   auto* dialog = new OperationDialog(kind, g_windows->client);
@@ -402,7 +401,17 @@ HWND OpenDialog(Kind kind, FileWindowData* window) {
   state->sourceWindow = window;
   SetOperationOf(window, state);
   dialog->SetState(state);
-  *slot = dialog;
+  const Layout& layout = LayoutOf(kind);
+  DialogEntry entry;
+  entry.kind = RegistryKind(kind);
+  entry.dialog = dialog;
+  entry.firstFocusId = layout.start;
+  entry.roles = DialogRoleOperation | DialogRoleTarget | DialogRoleFileKeys;
+  entry.targetFieldId = kind == Kind::Delete ? layout.firstLine : layout.target;
+  entry.targetButtonId = layout.start;
+  entry.source = window;
+  entry.refresh = [window] { return RefreshOperationDialog(window); };
+  RegisterDialog(std::move(entry));
   // 3-4 (the limits are set with the fields)
   SetupDialogFrame(dialog);
   PlaceOverFileWindows(dialog);
@@ -557,11 +566,9 @@ void StartDeleteNow(FileWindowData* window) {
 
 HWND OperationDialogOf(const FileWindowData* window) {
   if (!window || !g_windows) return nullptr;
-  for (HWND open : {g_windows->copyDialog, g_windows->moveDialog, g_windows->deleteDialog}) {
-    OperationDialog* dialog = DialogOf(open);
-    if (dialog && !dialog->ended() && dialog->state() && dialog->state()->sourceWindow == window) return dialog;
-  }
-  return nullptr;
+  const auto open = OperationDialogFor(window);
+  OperationDialog* dialog = open ? DialogOf(open->dialog) : nullptr;
+  return dialog && !dialog->ended() && dialog->state() ? dialog : nullptr;
 }
 
 bool RefreshOperationDialog(FileWindowData* window) {

@@ -1,10 +1,10 @@
 #include "fileops/operation_state.h"
 
+#include "core/app_records.h"
+#include "core/file_window_data.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
-#include "core/file_window_data.h"
 #include "platform/app_heap.h"
-#include "core/app_records.h"
 
 OperationState* AllocOperationState() {
   platform::AppHeap* heap = platform::ProgramHeap();

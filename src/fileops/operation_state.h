@@ -4,20 +4,11 @@
 // attribute and date/time) operation.
 #include <atomic>
 
+#include "core/file_window_data.h"
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
 struct FileRecord;
-struct FileWindowData;
-
-// One per file window, rebuilt whenever an operation is set up. The chain runs through the
-// records' `next` field and stays valid only until the window is read again.
-struct SelectionList {
-  USHORT cb;
-  HWND lastLeftColumn;  // the detail view's "Filename" column
-  FileRecord* first;
-  ULONG count;
-};
 
 struct OperationState {
   USHORT cb;

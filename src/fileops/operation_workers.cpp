@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/app_records.h"
+#include "core/file_window_data.h"
+#include "core/system_menu.h"
 #include "fileops/error_dialogs.h"
 #include "fileops/operation_state.h"
 #include "fileops/pause_strip.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
-#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -23,9 +25,6 @@
 #include "platform/dos_delete.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
-#include "core/app_records.h"
-#include "shell/background_threads.h"
-#include "shell/main_frame.h"
 #include "tree/drives.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/app_records.h"
+#include "core/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
-#include "core/file_window_data.h"
-#include "core/app_records.h"
 
 namespace {
 

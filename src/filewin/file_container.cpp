@@ -14,14 +14,14 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "core/app_records.h"
+#include "core/commands.h"
+#include "core/dialog_registry.h"
+#include "core/file_window_data.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
-#include "core/file_window_data.h"
 #include "filewin/select_workers.h"
-#include "fileops/operation_dialogs.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
-#include "shell/command_table.h"
 
 namespace {
 
@@ -385,11 +385,12 @@ bool FileContainer::FilterMouse(QMouseEvent* event) {
   window_->selectionTracking = 1;
   // A Ctrl-click changes the list of an open Copy, Move or Delete dialog: once the view has
   // taken the click, the dialog's summary follows and its edited target stays.
-  if (ctrl && OperationDialogOf(window_) && !(g_windows && g_windows->viewerZipDialog)) {
+  if (ctrl && OperationDialogFor(window_) && !(g_windows && g_windows->viewerZipDialog)) {
     if (g_flags) g_flags->ctrlHeld = 1;
     FileWindowData* window = window_;
     QTimer::singleShot(0, this, [window] {
-      if (RefreshOperationDialog(window) && g_flags) g_flags->ctrlHeld = 0;
+      const auto dialog = OperationDialogFor(window);
+      if ((!dialog || !dialog->refresh || dialog->refresh()) && g_flags) g_flags->ctrlHeld = 0;
     });
   }
   return false;

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "core/app_records.h"
+#include "core/commands.h"
+#include "core/file_window_data.h"
+#include "core/menu_items.h"
+#include "filewin/drive_space.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
-#include "core/file_window_data.h"
-#include "fileops/operation_state.h"
-#include "fileops/operation_workers.h"
-#include "fileops/pause_strip.h"
+#include "filewin/file_window_hooks.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "messages/message_log.h"
@@ -28,11 +30,6 @@
 #include "platform/app_heap.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
-#include "shell/command_table.h"
-#include "shell/menus.h"
-#include "tree/drives.h"
-#include "tree/tree_pane.h"
 
 namespace {
 
@@ -204,7 +201,7 @@ class FileWindowDialog : public QFrame {
   }
   void resizeEvent(QResizeEvent* event) override {
     QFrame::resizeEvent(event);
-    CenterPauseStrip(FileWindowDataOf(this));
+    if (auto resized = CurrentFileWindowHooks().resized) resized(FileWindowDataOf(this));
   }
 };
 
@@ -357,13 +354,31 @@ void StoreSplitBars() {
   if (FileContainer* c = ContainerOf(g_fileWindow2)) g_settings->splitBar2 = static_cast<ULONG>(c->SplitBarPosition());
 }
 
+bool HasSelection(FileWindowData* window) {
+  if (window && window->model) {
+    bool any = false;
+    FileListModel* model = window->model;
+    WinSendToGui([&] { any = model->FirstWithEmphasis(CRA_SELECTED) != nullptr; });
+    if (any) return true;
+  }
+  ReportWarning(7134);
+  return false;
+}
+
+namespace {
+FileWindowHooks g_hooks;
+}  // namespace
+
+void SetFileWindowHooks(const FileWindowHooks& hooks) { g_hooks = hooks; }
+const FileWindowHooks& CurrentFileWindowHooks() { return g_hooks; }
+
 // --- activation and tracking ---
 
 void ActivateFileWindow(FileWindowData* window) {
   if (!window || !g_flags || !g_flags->initDone || g_flags->closing) return;
   if (BusyMark(*window) == OP_DIRDELETE) return;
   if (!g_windows) return;
-  if (!ShowWindowTree(window, false)) return;
+  if (auto showTree = CurrentFileWindowHooks().showTree; showTree && !showTree(window, false)) return;
   g_windows->activeFileWindow = window->dialog;
   if (HWND drives = g_windows->driveList) {
     QPalette palette = drives->palette();
@@ -493,7 +508,7 @@ bool FileWindowCommand(FileWindowData* window, USHORT command) {
   if (g_windows && g_windows->activeFileWindow != window->dialog) {
     g_windows->activeFileWindow = window->dialog;
   }
-  return RunCommandTable(command);
+  return DispatchCommand(window->dialog, command);
 }
 
 // --- pop-up menus ---
@@ -603,7 +618,8 @@ bool HandleFileWindowKey(FileWindowData* window, QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     // Only an operation with a pause strip can be paused: without its Continue button a paused
     // worker would wait for ever.
-    if (window->operationCode && window->pauseWindow && OperationOf(window)) PauseOperation(window);
+    if (window->operationCode && window->pauseWindow && CurrentFileWindowHooks().pauseOperation)
+      CurrentFileWindowHooks().pauseOperation(window);
     return true;
   }
   if (!IsFileWindowKey(event)) return false;

@@ -22,6 +22,9 @@ void SetFileWindowSelectionType(FileWindowData* window, ULONG type);
 // Copies both windows' split bar positions into the settings.
 void StoreSplitBars();
 
+// True when the window's container has a selected record; otherwise warning 7134.
+bool HasSelection(FileWindowData* window);
+
 // The window became the active one (focus moved into it from elsewhere).
 void ActivateFileWindow(FileWindowData* window);
 // Recounts the selection after the user changed it, and shows count and bytes.

@@ -7,13 +7,13 @@
 #include <memory>
 #include <new>
 
+#include "core/app_records.h"
+#include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
-#include "core/app_records.h"
-#include "tree/drives.h"
 
 namespace {
 

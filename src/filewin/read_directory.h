@@ -3,8 +3,8 @@
 // Callable from any thread: the model is changed on the GUI thread through WinSendToGui.
 #include <string>
 
-#include "filewin/file_record.h"
 #include "core/file_window_data.h"
+#include "filewin/file_record.h"
 
 class QAbstractItemView;
 

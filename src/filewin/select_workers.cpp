@@ -2,17 +2,16 @@
 
 #include <cstdio>
 
+#include "core/app_records.h"
+#include "core/commands.h"
+#include "core/file_window_data.h"
 #include "core/worker.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
-#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/threads.h"
-#include "core/app_records.h"
-#include "shell/background_threads.h"
-#include "shell/commands.h"
 
 namespace {
 

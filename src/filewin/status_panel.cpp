@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_records.h"
+#include "core/commands.h"
 #include "core/file_window_data.h"
+#include "core/pane_geometry.h"
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
-#include "shell/commands.h"
-#include "shell/main_frame.h"
-#include "shell/pane_layout.h"
 
 namespace {
 
@@ -273,7 +272,7 @@ bool StatusPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyRelease) return true;
   if (event->type() == QEvent::MouseButtonDblClick && WinQueryWindowUShortId(qobject_cast<QWidget*>(watched)) == 1064 &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    ToggleCompactMode();
+    RequestCompactModeToggle();
     return true;
   }
   return QFrame::eventFilter(watched, event);

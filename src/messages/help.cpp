@@ -3,12 +3,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "core/app_records.h"
+#include "core/program_directory.h"
 #include "messages/help_bar.h"
 #include "messages/messages.h"
 #include "platform/help_manager.h"
 #include "resources/help_table.h"
-#include "core/app_records.h"
-#include "shell/program_directory.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <array>
 
+#include "core/app_records.h"
 #include "messages/help.h"
 #include "platform/help_manager.h"
-#include "core/app_records.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <QStyle>
 #include <cstring>
 
+#include "core/app_records.h"
 #include "messages/message_line.h"
 #include "messages/messages.h"
 #include "platform/sound.h"
-#include "core/app_records.h"
 
 namespace {
 

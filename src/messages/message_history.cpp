@@ -9,11 +9,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/app_records.h"
+#include "core/dialog_frame.h"
 #include "messages/help.h"
 #include "messages/message_line.h"
 #include "messages/messages.h"
-#include "core/app_records.h"
-#include "shell/dialog_frame.h"
 
 namespace {
 

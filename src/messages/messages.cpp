@@ -16,12 +16,12 @@
 #include <cstring>
 #include <thread>
 
+#include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "messages/message_line.h"
 #include "messages/message_log.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 
 namespace messages {
 

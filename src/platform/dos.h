@@ -46,6 +46,11 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG length);
 constexpr ULONG FERR_DISABLEHARDERR = 0;
 constexpr ULONG FERR_ENABLEHARDERR = 1;
 inline APIRET DosError(ULONG) { return NO_ERROR; }
+// Hard-error pop-ups off for the life of one drive access, on again on every path out.
+struct HardErrorsOff {
+  HardErrorsOff() { DosError(FERR_DISABLEHARDERR); }
+  ~HardErrorsOff() { DosError(FERR_ENABLEHARDERR); }
+};
 
 // Process-wide time helpers.
 APIRET DosSleep(ULONG milliseconds);

@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 
+#include "core/app_records.h"  // AppGlobals
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
-#include "core/app_records.h"  // AppGlobals
 
 namespace {
 

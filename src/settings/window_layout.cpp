@@ -1,10 +1,10 @@
 #include <vector>
 
+#include "core/app_records.h"
 #include "platform/pm.h"
 #include "platform/profile.h"
 #include "platform/window_pos.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 
 namespace {
 

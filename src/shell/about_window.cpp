@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/app_records.h"
+#include "core/commands.h"
 #include "platform/fixed_text.h"
 #include "resources/artwork.h"
-#include "core/app_records.h"
-#include "shell/commands.h"
 #include "shell/pane_layout.h"
 
 namespace {

@@ -8,8 +8,9 @@
 #include <ctime>
 #include <mutex>
 
-#include "filewin/file_window.h"
+#include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/country.h"
@@ -17,7 +18,6 @@
 #include "platform/drive_info.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
-#include "core/app_records.h"
 #include "shell/command_table.h"
 #include "shell/config_sys.h"
 #include "tree/drives.h"

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QPushButton>
 
-#include "shell/commands.h"
+#include "core/commands.h"
 #include "shell/pane_layout.h"
 
 namespace {

@@ -7,23 +7,23 @@
 #include <cstdio>
 #include <string>
 
+#include "core/app_records.h"
+#include "core/file_window_data.h"
+#include "fileops/operation_dialogs.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
 #include "filewin/file_window.h"
-#include "core/file_window_data.h"
-#include "fileops/operation_dialogs.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
+#include "filewin/status_panel.h"
 #include "messages/help.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
+#include "shell/about_window.h"
 #include "shell/background_threads.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
-#include "shell/about_window.h"
 #include "shell/pane_layout.h"
-#include "filewin/status_panel.h"
 #include <QMenu>
 #include "platform/dos.h"
 #include "platform/drive_info.h"
@@ -177,16 +177,6 @@ bool CloseCommand(USHORT, FileWindowData&) {
 
 }  // namespace
 
-HWND FocusChild(HWND pane) {
-  if (!pane) return nullptr;
-  if (pane->focusPolicy() != Qt::NoFocus) return pane;
-  if (QWidget* proxy = pane->focusProxy()) return proxy;
-  for (QWidget* child : pane->findChildren<QWidget*>()) {
-    if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(pane) && child->isEnabled()) return child;
-  }
-  return pane;
-}
-
 namespace {
 
 void FocusDirectly(HWND pane) {
@@ -298,14 +288,12 @@ const CommandEntry* Find(USHORT command) {
 
 std::span<const CommandEntry> CommandTable() { return kTable; }
 
-bool CommandAvailable(USHORT command) {
+bool TableCommandAvailable(USHORT command) {
   const CommandEntry* entry = Find(command);
   return entry && entry->handler != NotAvailable;
 }
 
 void SetCommandObserver(std::function<void(USHORT)> observer) { g_observer = std::move(observer); }
-
-USHORT BusyMark(const FileWindowData& window) { return window.operationCode.load(); }
 
 void ShowDriveTotals() {
   ULONG current = 0, map = 0;
@@ -367,13 +355,3 @@ bool ClientCommand(USHORT command) {
   return DispatchCommand(g_windows->client, command);
 }
 
-bool HasSelection(FileWindowData* window) {
-  if (window && window->model) {
-    bool any = false;
-    FileListModel* model = window->model;
-    WinSendToGui([&] { any = model->FirstWithEmphasis(CRA_SELECTED) != nullptr; });
-    if (any) return true;
-  }
-  ReportWarning(7134);
-  return false;
-}

@@ -5,9 +5,9 @@
 #include <functional>
 #include <span>
 
+#include "core/commands.h"
 #include "platform/os2types.h"
 #include "platform/pm.h"
-#include "shell/commands.h"  // DispatchCommand, SetFocusIfAllowed
 
 struct FileWindowData;
 
@@ -23,7 +23,7 @@ std::span<const CommandEntry> CommandTable();
 bool RunCommandTable(USHORT command);
 // False for a command whose dialog or worker is not part of the program yet: it answers false
 // and does nothing, and the menus show it disabled.
-bool CommandAvailable(USHORT command);
+bool TableCommandAvailable(USHORT command);
 // The client window's command handling (menus and accelerators): only while the active file
 // window has its record.
 bool ClientCommand(USHORT command);
@@ -31,12 +31,5 @@ bool ClientCommand(USHORT command);
 // Tests watch every command that reaches the dispatcher.
 void SetCommandObserver(std::function<void(USHORT command)> observer);
 
-// True when the window's container has a selected record; otherwise warning 7134.
-bool HasSelection(FileWindowData* window);
-
 // The all-drives totals of the status panel: fixed and network drives, not removable media.
 void ShowDriveTotals();
-// The busy mark of a window: non-zero while a drive, tree, file or drop worker runs on it.
-USHORT BusyMark(const FileWindowData& window);
-// The first control of a pane that takes the focus, or the pane itself.
-HWND FocusChild(HWND pane);

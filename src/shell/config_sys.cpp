@@ -7,12 +7,12 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/app_records.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
-#include "core/app_records.h"
 
 namespace {
 

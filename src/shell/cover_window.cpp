@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/app_records.h"
 #include "platform/fixed_text.h"
 #include "resources/artwork.h"
-#include "core/app_records.h"
 #include "shell/pane_layout.h"
 
 namespace {

@@ -9,70 +9,19 @@
 #include <cctype>
 #include <string_view>
 
+#include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "core/menu_items.h"
+#include "filewin/file_window.h"
 #include "platform/fixed_text.h"
 #include "resources/accelerators.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
-#include "filewin/file_window.h"
 #include "shell/command_table.h"
 #include "shell/main_frame.h"
 #include "tree/drives.h"
 
 namespace {
-
-const char* kIdProperty = "corvalinCommand";
-const char* kResourceTextProperty = "corvalinText";
-
-QString ActionText(const char* resourceText) {
-  MenuText text = MenuTextFromResource(resourceText);
-  return text.keyText.isEmpty() ? text.label : text.label + u'\t' + text.keyText;
-}
-
-void Tag(QAction* action, USHORT id, const char* text) {
-  action->setProperty(kIdProperty, static_cast<int>(id));
-  action->setProperty(kResourceTextProperty, QString::fromUtf8(text));
-}
-
-void SendCommand(USHORT id) { ClientCommand(id); }
-
-void Fill(QMenu* menu, std::span<const MenuEntry> entries) {
-  for (const MenuEntry& entry : entries) {
-    switch (entry.kind) {
-      case MenuEntryKind::Separator: menu->addSeparator(); break;
-      case MenuEntryKind::Static: {
-        QAction* label = menu->addAction(DisplayText(entry.text));
-        label->setEnabled(false);
-        break;
-      }
-      case MenuEntryKind::Submenu: {
-        auto* sub = new QMenu(MenuTextFromResource(entry.text).label, menu);
-        Tag(sub->menuAction(), entry.id, entry.text);
-        Fill(sub, entry.items);
-        menu->addMenu(sub);
-        break;
-      }
-      case MenuEntryKind::Item: {
-        auto* action = new QAction(ActionText(entry.text), menu);
-        Tag(action, entry.id, entry.text);
-        // The key text only labels the item: the key itself is the accelerator's.
-        action->setShortcutContext(Qt::WidgetShortcut);
-        const USHORT id = entry.id;
-        QObject::connect(action, &QAction::triggered, action, [id] { SendCommand(id); });
-        menu->addAction(action);
-        break;
-      }
-    }
-  }
-}
-
-QAction* FindAction(HWND menu, USHORT id) {
-  if (!menu || !id) return nullptr;
-  for (QAction* action : menu->findChildren<QAction*>())
-    if (action->property(kIdProperty).toInt() == id) return action;
-  return nullptr;
-}
 
 // Key of the accelerator table as Qt names it.
 QKeyCombination QtKey(USHORT key, USHORT modifiers) {
@@ -116,8 +65,8 @@ HWND BuildMenuBar(HWND frame) {
   bar->setAccessibleName("Menu bar");
   for (const MenuEntry& pullDown : MainMenuBar()) {
     auto* menu = new QMenu(MenuTextFromResource(pullDown.text).label, bar);
-    Tag(menu->menuAction(), pullDown.id, pullDown.text);
-    Fill(menu, pullDown.items);
+    TagMenuAction(menu->menuAction(), pullDown.id, pullDown.text);
+    FillMenu(menu, pullDown.items);
     // The client's init-menu message: the states follow the active window as the menu opens.
     QObject::connect(menu, &QMenu::aboutToShow, bar, [] {
       if (g_windows && FileWindowDataOf(g_windows->activeFileWindow)) InitMenu(*FileWindowDataOf(g_windows->activeFileWindow));
@@ -125,8 +74,8 @@ HWND BuildMenuBar(HWND frame) {
     bar->addMenu(menu);
   }
   for (QAction* action : bar->findChildren<QAction*>()) {
-    const int id = action->property(kIdProperty).toInt();
-    if (id && !action->menu() && !CommandAvailable(static_cast<USHORT>(id))) action->setEnabled(false);
+    const USHORT id = MenuActionId(action);
+    if (id && !action->menu() && !CommandAvailable(id)) action->setEnabled(false);
   }
   return bar;
 }
@@ -138,58 +87,6 @@ HWND LoadMenuBar(HWND frame) {
   main->setMenuWidget(bar);
   bar->show();
   return bar;
-}
-
-HWND BuildPopupMenu(HWND owner, std::span<const MenuEntry> entries) {
-  auto* menu = new QMenu(owner);
-  Fill(menu, entries);
-  return menu;
-}
-
-bool SetMenuItemEnabled(HWND menu, USHORT id, bool enabled) {
-  QAction* action = FindAction(menu, id);
-  if (!action) return false;
-  // A command not built yet stays disabled whatever the menu rules say.
-  const bool command = !action->menu();
-  action->setEnabled(enabled && (!command || CommandAvailable(id)));
-  return true;
-}
-
-bool SetMenuItemChecked(HWND menu, USHORT id, bool checked) {
-  QAction* action = FindAction(menu, id);
-  if (!action) return false;
-  action->setCheckable(true);
-  action->setChecked(checked);
-  return true;
-}
-
-bool SetMenuItemText(HWND menu, USHORT id, const char* resourceText) {
-  QAction* action = FindAction(menu, id);
-  if (!action || !resourceText) return false;
-  action->setText(ActionText(resourceText));
-  action->setProperty(kResourceTextProperty, QString::fromUtf8(resourceText));
-  return true;
-}
-
-bool SetMenuItemFramed(HWND menu, USHORT id, bool framed) {
-  QAction* action = FindAction(menu, id);
-  if (!action) return false;
-  QFont font = action->font();
-  font.setBold(framed);
-  action->setFont(font);
-  return true;
-}
-
-MenuItemState QueryMenuItem(HWND menu, USHORT id) {
-  MenuItemState state;
-  QAction* action = FindAction(menu, id);
-  if (!action) return state;
-  state.found = true;
-  state.enabled = action->isEnabled();
-  state.checked = action->isCheckable() && action->isChecked();
-  state.framed = action->font().bold();
-  state.text = action->property(kResourceTextProperty).toString().toStdString();
-  return state;
 }
 
 void InitMenu(const FileWindowData& window) {
@@ -238,7 +135,7 @@ void InstallAccelerators(HWND frame) {
     auto* shortcut = new QShortcut(QKeySequence(key), frame);
     shortcut->setContext(Qt::WindowShortcut);
     shortcut->setAutoRepeat(false);
-    QObject::connect(shortcut, &QShortcut::activated, frame, [command] { SendCommand(command); });
+    QObject::connect(shortcut, &QShortcut::activated, frame, [command] { SendClientCommand(command); });
   };
   for (const Accelerator& a : AcceleratorTable()) {
     add(QtKey(a.key, a.modifiers), a.command);

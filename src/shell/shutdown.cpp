@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "filewin/read_directory.h"
@@ -18,7 +19,6 @@
 #include "platform/drive_map.h"
 #include "platform/window_list.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/startup.h"
 
 bool CloseOpenDialogs() {

@@ -10,9 +10,16 @@
 #include <cstring>
 #include <string>
 
-#include "core/worker.h"
-#include "filewin/file_window.h"
+#include "core/app_records.h"
+#include "core/commands.h"
 #include "core/file_window_data.h"
+#include "core/program_directory.h"
+#include "core/worker.h"
+#include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
+#include "fileops/pause_strip.h"
+#include "filewin/file_window.h"
+#include "filewin/file_window_hooks.h"
 #include "filewin/status_panel.h"
 #include "messages/help.h"
 #include "messages/messages.h"
@@ -22,19 +29,18 @@
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "platform/window_list.h"
+#include "platform/window_pos.h"
+#include "resources/artwork.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/button_bar.h"
+#include "shell/command_table.h"
 #include "shell/cover_window.h"
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"
-#include "resources/artwork.h"
-#include "shell/program_directory.h"
 #include "shell/shutdown.h"
 #include "shell/startup_threads.h"
 #include "tree/drive_pane.h"
 #include "tree/tree_pane.h"
-#include "platform/window_pos.h"
 
 namespace {
 
@@ -142,11 +148,29 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   return true;
 }
 
+void InstallShellServices() {
+  ShellServices services;
+  services.runCommand = RunCommandTable;
+  services.clientCommand = ClientCommand;
+  services.commandAvailable = TableCommandAvailable;
+  services.layoutPanes = LayoutPanes;
+  services.toggleCompactMode = ToggleCompactMode;
+  SetShellServices(services);
+  FileWindowHooks hooks;
+  hooks.showTree = ShowWindowTree;
+  hooks.pauseOperation = [](FileWindowData* window) {
+    if (OperationOf(window)) PauseOperation(window);
+  };
+  hooks.resized = CenterPauseStrip;
+  SetFileWindowHooks(hooks);
+  SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
+}
+
 int RunProgram(int argc, char** argv) {
   // Steps 1 to 3: the heap and the records.
   static platform::AppHeap heap(platform::AppHeap::kReferenceSize);
   platform::SetProgramHeap(&heap);
-  SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
+  InstallShellServices();
   if (!CreateGlobalRecords(heap)) {
     BeepTimes(3);
     return 0;

@@ -8,6 +8,10 @@ namespace platform {
 class AppHeap;
 }
 
+// The shell hands the subsystems below it what they reach upwards: the command dispatcher,
+// the pane layout, compact mode, the tree and the file operations for the file windows, and the
+// report of a worker that cannot be started. Before the first window is made.
+void InstallShellServices();
 // Runs the program; the exit status is 0 in every case.
 int RunProgram(int argc, char** argv);
 // Up to two start directories from the command line (further arguments are ignored): native

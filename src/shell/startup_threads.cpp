@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -17,16 +18,15 @@
 #include "platform/window_pos.h"
 #include "resources/message_table.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/background_threads.h"
 #include "shell/command_table.h"
 #include "shell/config_sys.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
+#include "tree/drive_pane.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
-#include "tree/drive_pane.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/app_records.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "tree/drive_query_dialog.h"
 #include "tree/drive_thread.h"
 #include "tree/drives.h"

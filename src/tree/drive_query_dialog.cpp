@@ -9,9 +9,9 @@
 
 #include <cstring>
 
+#include "core/dialog_frame.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
-#include "shell/dialog_frame.h"
 #include "tree/drives.h"
 
 const char kDeviceDescriptions[kDeviceDescriptionCount][16] = {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/app_records.h"
 #include "core/worker.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
-#include "core/app_records.h"
 #include "tree/drives.h"
 #include "tree/tree_pane.h"
 #include "tree/tree_scan.h"

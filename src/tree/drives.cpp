@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/app_records.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -14,13 +15,11 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "tree/drive_thread.h"
 
 namespace {
 
 constexpr USHORT MSG_NOT_READY = 7080;
-constexpr USHORT MSG_DRIVE_DATA = 7082;
 constexpr USHORT MSG_SELECT_ERROR = 7084;
 constexpr USHORT MSG_NOT_INSTALLED = 7241;
 constexpr USHORT MSG_PATH_NOT_FOUND = 7303;
@@ -28,12 +27,6 @@ constexpr APIRET ERROR_DISK_CHANGE = 107;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
-
-// Hard-error pop-ups off for the life of one drive access, on again on every path out.
-struct HardErrorsOff {
-  HardErrorsOff() { DosError(FERR_DISABLEHARDERR); }
-  ~HardErrorsOff() { DosError(FERR_ENABLEHARDERR); }
-};
 
 // Not installed: an unmapped letter here, a drive that went away on the first design.
 bool NotInstalled(APIRET rc) { return rc == ERROR_DISK_CHANGE || rc == ERROR_INVALID_DRIVE; }
@@ -65,17 +58,7 @@ std::string FoldedDirectory(const FileWindowData* window, const std::string& dir
   return (a.st_dev == b.st_dev && a.st_ino == b.st_ino) ? lower : dir;
 }
 
-void SetPanelText(USHORT id, const char* text) {
-  if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, id, text);
-}
-
 }  // namespace
-
-ULONG DriveNumberOfPath(const char* path) {
-  if (!path || path[1] != ':') return 0;
-  const char letter = Upper(path[0]);
-  return IsLetter(letter) ? ULONG(letter - 'A' + 1) : 0;
-}
 
 APIRET SelectDrive(FileWindowData* window) {
   HardErrorsOff hardErrors;
@@ -154,38 +137,6 @@ void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length) {
   buffer[n] = '\0';
 }
 
-char* FormatDriveBytes(std::uint64_t bytes, char* buffer) {
-  constexpr std::uint64_t kFieldLimit = 9'999'999'999ull;
-  if (bytes <= kFieldLimit) return FormatThousands(bytes, buffer);
-  const std::uint64_t mb = bytes >> 20;
-  const bool gb = mb > 9'999'999ull;
-  FormatThousands(gb ? bytes >> 30 : mb, buffer);
-  std::strcat(buffer, gb ? " GB" : " MB");
-  return buffer;
-}
-
-void ShowDriveSpace(ULONG driveNumber) {
-  FSALLOCATE allocation{};
-  APIRET rc;
-  {
-    HardErrorsOff hardErrors;
-    rc = DosQueryFSInfo(driveNumber, FSIL_ALLOC, &allocation, sizeof allocation);
-  }
-  if (rc) {
-    ReportError(MSG_DRIVE_DATA, true, 2);
-    return;
-  }
-  const std::uint64_t unit = std::uint64_t(allocation.cSectorUnit) * allocation.cbSector;
-  const std::uint64_t total = allocation.cUnit * unit;
-  const std::uint64_t free = allocation.cUnitAvail * unit;
-  const std::uint64_t used = total > free ? total - free : 0;
-  char text[40];
-  SetPanelText(1004, "Drive Used");
-  SetPanelText(1006, "Drive Free");
-  SetPanelText(1032, FormatDriveBytes(used, text));
-  SetPanelText(1036, FormatDriveBytes(free, text));
-}
-
 void SelectDriveListItem(const char* drive) {
   if (!g_windows) return;
   const std::string text(drive, strnlen(drive, 2));
@@ -225,15 +176,4 @@ void StartBootDriveFallback(FileWindowData* window) {
   CopyText(window->driveRoot, root);
   CopyText(window->selectedDrive, root);
   StartDriveThread(window);
-}
-
-FileWindowData* ActiveFileWindowData() {
-  if (g_windows && g_fileWindow2 && g_windows->activeFileWindow &&
-      g_windows->activeFileWindow == g_fileWindow2->dialog)
-    return g_fileWindow2;
-  return g_fileWindow1;
-}
-
-FileWindowData* OtherFileWindowData(const FileWindowData* window) {
-  return window == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
 }

@@ -4,6 +4,7 @@
 // back to the drive of its directory when that fails), reading its directory, classifying a
 // drive, its volume label and its space. Callable from any thread.
 #include "core/file_window_data.h"
+#include "filewin/drive_space.h"
 
 // A window's busy mark while the drive or the rescan thread works on it.
 constexpr USHORT DRIVE_BUSY = 112;
@@ -22,14 +23,6 @@ bool EnterWindowDirectory(const char* path);
 void ClassifyDrive(FileWindowData* window);
 // The label of drive driveNumber (1 = A:), "" when it has none or cannot be read.
 void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length);
-// Used and free bytes of the drive in the status panel.
-void ShowDriveSpace(ULONG driveNumber);
-// Bytes grouped by thousands while they fit the status panel's field (up to 9,999,999,999),
-// beyond that in whole MB, and beyond 9,999,999 MB in whole GB: today's disks would not fit.
-char* FormatDriveBytes(std::uint64_t bytes, char* buffer);
-// The drive number (1 = A:) a drive-form path names, 0 for none.
-ULONG DriveNumberOfPath(const char* path);
-
 // The drive side of showing a window: its drive current and selected in the drive list, its
 // selected drive set, its directory entered. When the directory cannot be entered the window
 // is sent to the boot drive and the answer is false. Reads the files when readFiles is set.
@@ -38,7 +31,3 @@ bool ShowWindowDrive(FileWindowData* window, bool readFiles);
 void StartBootDriveFallback(FileWindowData* window);
 // Selects the item of a drive ("C:") in the drive list and shows it as the drive pane's text.
 void SelectDriveListItem(const char* drive);
-
-// The two file windows as the drive list sees them.
-FileWindowData* ActiveFileWindowData();
-FileWindowData* OtherFileWindowData(const FileWindowData* window);

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "core/app_records.h"
 #include "core/worker.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -16,7 +17,6 @@
 #include "platform/profile.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "tree/drives.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"

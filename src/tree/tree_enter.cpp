@@ -2,7 +2,6 @@
 
 #include "core/worker.h"
 #include "platform/threads.h"
-#include "shell/background_threads.h"
 #include "tree/tree_pane.h"
 
 namespace {

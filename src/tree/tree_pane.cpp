@@ -13,16 +13,16 @@
 #include <QVBoxLayout>
 #include <strings.h>
 
+#include "core/app_records.h"
+#include "core/commands.h"
+#include "core/menu_items.h"
+#include "core/pane_geometry.h"
 #include "filewin/read_directory.h"
 #include "filewin/status_panel.h"
 #include "platform/fixed_text.h"
 #include "resources/artwork.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
-#include "shell/command_table.h"
-#include "shell/menus.h"
-#include "shell/pane_layout.h"
 #include "tree/drives.h"
 #include "tree/target_dialogs.h"
 #include "tree/tree_enter.h"
@@ -251,7 +251,7 @@ class TreePaneFrame : public QFrame {
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     // Maximize: the pane already has the full pane height; its strip is placed again.
-    if (g_windows) LayoutPanes(g_windows->activeFileWindow);
+    if (g_windows) RequestPaneLayout(g_windows->activeFileWindow);
     event->accept();
   }
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "core/app_records.h"
 #include "core/worker.h"
 #include "filewin/file_record.h"
 #include "filewin/read_directory.h"
@@ -16,7 +17,6 @@
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "tree/drives.h"
 #include "tree/tree_cache.h"
 #include "tree/tree_pane.h"

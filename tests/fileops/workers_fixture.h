@@ -23,18 +23,18 @@
 #include <string>
 #include <vector>
 
+#include "../shell/window_fixture.h"
+#include "core/file_window_data.h"
 #include "fileops/error_dialogs.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
 #include "filewin/file_list_model.h"
-#include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "shell/background_threads.h"
-#include "../shell/window_fixture.h"
 
 namespace workers_test {
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/app_records.h"
 #include "filewin/file_list_model.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -26,7 +27,6 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
 

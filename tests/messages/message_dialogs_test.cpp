@@ -13,11 +13,11 @@
 #include <functional>
 #include <thread>
 
+#include "core/dialog_frame.h"
 #include "message_fixture.h"
 #include "messages/help.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
-#include "shell/dialog_frame.h"
 
 using testing_support::WaitUntil;
 

@@ -11,12 +11,12 @@
 #include <mutex>
 #include <vector>
 
+#include "core/app_records.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/pm.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "support/wait.h"
 
 class MessageFixture : public ::testing::Test {

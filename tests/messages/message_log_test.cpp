@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/app_records.h"
 #include "messages/message_log.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 
 namespace {
 

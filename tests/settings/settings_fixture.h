@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/app_records.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 
 class SettingsFixture : public ::testing::Test {
  protected:

@@ -17,8 +17,10 @@
 #include <set>
 #include <vector>
 
-#include "filewin/file_list_model.h"
+#include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
@@ -26,11 +28,10 @@
 #include "resources/accelerators.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/command_table.h"
 #include "shell/main_frame.h"
-#include "shell/pane_layout.h"
 #include "shell/menus.h"
+#include "shell/pane_layout.h"
 #include "shell/startup.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"

@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/commands.h"
+#include "core/dialog_frame.h"
 #include "resources/artwork.h"
 #include "shell/about_window.h"
-#include "shell/commands.h"
-#include "shell/dialog_frame.h"
 #include "window_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QMenuBar>
 #include <ostream>
 
-#include "shell/commands.h"
+#include "core/commands.h"
 #include "window_fixture.h"
 
 std::ostream& operator<<(std::ostream& out, const PmRect& r) {

@@ -5,12 +5,12 @@
 #include <QMainWindow>
 #include <filesystem>
 
+#include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "support/temp_drives.h"

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <vector>
 
+#include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "core/program_directory.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
-#include "core/app_records.h"
-#include "shell/program_directory.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "support/temp_drives.h"

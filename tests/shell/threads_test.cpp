@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/app_records.h"
+#include "core/file_window_data.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
-#include "core/file_window_data.h"
 #include "filewin/status_panel.h"
 #include "platform/app_heap.h"
 #include "platform/country.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/background_threads.h"
 #include "shell/config_sys.h"
 #include "support/temp_drives.h"

@@ -4,13 +4,13 @@
 
 #include <QMainWindow>
 
+#include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"
 #include "shell/startup.h"

@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "shell/startup.h"
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  InstallShellServices();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "filewin/file_list_model.h"
+#include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "filewin/file_list_model.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
 #include "platform/pm.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
 #include "tree/drive_pane.h"

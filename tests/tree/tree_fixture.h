@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/app_records.h"
 #include "filewin/file_list_model.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
-#include "core/app_records.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
 #include "tree/tree_cache.h"

@@ -1,4 +1,4 @@
-#include "shell/program_directory.h"
+#include "core/program_directory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/app_records.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
-#include "core/app_records.h"
 
 std::string CutAtLastSeparator(std::string_view path) {
   auto cut = path.find_last_of(platform::IsNativeAbsolute(path) ? "/" : "\\");

@@ -1,11 +1,11 @@
-#include "shell/dialog_frame.h"
+#include "core/dialog_frame.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QWidget>
 
-#include "shell/main_frame.h"
+#include "core/system_menu.h"
 
 void SetupDialogFrame(HWND dialog) {
   if (!dialog) return;

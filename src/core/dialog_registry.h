@@ -1,0 +1,53 @@
+#pragma once
+// The open modeless dialogs. Each dialog registers itself while it is open, with the control that
+// takes the focus first and its roles; the focus order, the file windows' keys, the tree's target
+// updates and shut-down read this one list instead of keeping lists of their own.
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/pm.h"
+
+struct FileWindowData;
+
+// Every modeless dialog, in the order the focus and key rules take them.
+enum class DialogKind : int {
+  Copy, Move, Delete, Zip, Unzip, Directory, Execute, Attributes, DateTime, Find, Filter,
+  Information, ZipViewer, ViewerZip, SettingsNotebook, Rename
+};
+
+enum DialogRole : unsigned {
+  DialogRoleOperation = 1u << 0,  // set up on the selection of a file window, its source
+  DialogRoleTarget = 1u << 1,     // its target follows the directory selected in the tree
+  DialogRoleFileKeys = 1u << 2,   // the file windows' dialog keys (Alt+Up) reach it
+};
+
+// How a target dialog takes the directory selected in the tree.
+enum class TargetStyle { Plain, Zip, Directory };
+
+struct DialogEntry {
+  DialogKind kind = DialogKind::Copy;
+  HWND dialog = nullptr;
+  USHORT firstFocusId = 0;  // the control that takes the focus first; 0: the dialog's own focus
+  unsigned roles = 0;
+  // Target dialogs: the field that takes the directory and the button that then gets the focus.
+  USHORT targetFieldId = 0, targetButtonId = 0;
+  TargetStyle targetStyle = TargetStyle::Plain;
+  FileWindowData* source = nullptr;  // operation dialogs: whose selection they work on
+  // Operation dialogs: the source's selection changed; false when nothing is selected any more.
+  std::function<bool()> refresh;
+};
+
+// The dialog is open (again): an entry of the same kind is replaced. Its window slot in
+// AppWindows follows. Any thread.
+void RegisterDialog(DialogEntry entry);
+// The dialog is closing; its slot is cleared.
+void UnregisterDialog(HWND dialog);
+// The open dialogs that have every role asked for, in kind order.
+std::vector<DialogEntry> OpenDialogs(unsigned roles = 0);
+std::optional<DialogEntry> OpenDialogOfKind(DialogKind kind);
+std::optional<DialogEntry> RegisteredDialog(HWND dialog);
+// The open operation dialog set up on the window.
+std::optional<DialogEntry> OperationDialogFor(const FileWindowData* window);
+// The control of the entry that takes the focus first.
+HWND FirstFocusControl(const DialogEntry& entry);

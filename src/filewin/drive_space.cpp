@@ -1,0 +1,57 @@
+#include "filewin/drive_space.h"
+
+#include <cstring>
+
+#include "core/app_records.h"
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/drive_info.h"
+
+namespace {
+
+constexpr USHORT MSG_DRIVE_DATA = 7082;
+
+void SetPanelText(USHORT id, const char* text) {
+  if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, id, text);
+}
+
+}  // namespace
+
+ULONG DriveNumberOfPath(const char* path) {
+  if (!path || path[1] != ':') return 0;
+  const char letter = (path[0] >= 'a' && path[0] <= 'z') ? char(path[0] - 'a' + 'A') : path[0];
+  return (letter >= 'A' && letter <= 'Z') ? ULONG(letter - 'A' + 1) : 0;
+}
+
+char* FormatDriveBytes(std::uint64_t bytes, char* buffer) {
+  constexpr std::uint64_t kFieldLimit = 9'999'999'999ull;
+  if (bytes <= kFieldLimit) return FormatThousands(bytes, buffer);
+  const std::uint64_t mb = bytes >> 20;
+  const bool gb = mb > 9'999'999ull;
+  FormatThousands(gb ? bytes >> 30 : mb, buffer);
+  std::strcat(buffer, gb ? " GB" : " MB");
+  return buffer;
+}
+
+void ShowDriveSpace(ULONG driveNumber) {
+  FSALLOCATE allocation{};
+  APIRET rc;
+  {
+    HardErrorsOff hardErrors;
+    rc = DosQueryFSInfo(driveNumber, FSIL_ALLOC, &allocation, sizeof allocation);
+  }
+  if (rc) {
+    ReportError(MSG_DRIVE_DATA, true, 2);
+    return;
+  }
+  const std::uint64_t unit = std::uint64_t(allocation.cSectorUnit) * allocation.cbSector;
+  const std::uint64_t total = allocation.cUnit * unit;
+  const std::uint64_t free = allocation.cUnitAvail * unit;
+  const std::uint64_t used = total > free ? total - free : 0;
+  char text[40];
+  SetPanelText(1004, "Drive Used");
+  SetPanelText(1006, "Drive Free");
+  SetPanelText(1032, FormatDriveBytes(used, text));
+  SetPanelText(1036, FormatDriveBytes(free, text));
+}
+

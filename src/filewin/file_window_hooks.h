@@ -1,0 +1,16 @@
+#pragma once
+// What a file window tells the subsystems above it (the tree, the file operations). The shell
+// wires the handlers before the windows are made; one left empty does nothing.
+struct FileWindowData;
+
+struct FileWindowHooks {
+  // The window is becoming the active one: the drive list and the tree show it. False when its
+  // directory cannot be entered; the window then does not become active.
+  bool (*showTree)(FileWindowData* window, bool readFiles) = nullptr;
+  // Esc while an operation with a pause strip runs on the window.
+  void (*pauseOperation)(FileWindowData* window) = nullptr;
+  // The window changed its size: what an operation shows inside it follows.
+  void (*resized)(FileWindowData* window) = nullptr;
+};
+void SetFileWindowHooks(const FileWindowHooks& hooks);
+const FileWindowHooks& CurrentFileWindowHooks();

@@ -1,14 +1,11 @@
 #include "core/program_directory.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <optional>
 
 #include "core/app_records.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
+#include "platform/environment.h"
 #include "platform/fixed_text.h"
 
 std::string CutAtLastSeparator(std::string_view path) {
@@ -19,45 +16,31 @@ std::string CutAtLastSeparator(std::string_view path) {
 }
 
 std::string AppendPathName(std::string_view directory, std::string_view name) {
-  char separator = platform::IsNativeAbsolute(directory) ? '/' : '\\';
-  std::string out(directory);
-  if (out.empty() || out.back() != separator) out += separator;
-  out += name;
+  std::string out;
+  // A path too long for the file services names nothing they could reach.
+  if (platform::JoinPath(directory, name, out) != NO_ERROR) out.clear();
   return out;
 }
 
 std::string OwnProgramDirectory() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::string native = ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string();
+  std::string native = platform::ExecutableDirectory();
   std::string drivePath;
   return platform::ToDrivePath(native, drivePath) ? drivePath : native;
 }
 
 std::string PerUserProgramDirectory() {
   std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-    base = xdg;
-  else if (const char* home = std::getenv("HOME"))
-    base = std::string(home) + "/.config";
+  if (std::optional<std::string> xdg = platform::EnvironmentValue("XDG_CONFIG_HOME"); xdg && xdg->starts_with('/'))
+    base = *xdg;
+  else if (std::optional<std::string> home = platform::EnvironmentValue("HOME"))
+    base = *home + "/.config";
   else
     base = "/tmp";
   std::string native = base + "/corvalin";
-  std::error_code ec;
-  std::filesystem::create_directories(native, ec);
+  platform::MakeDirectories(native);
   std::string drivePath;
   return platform::ToDrivePath(native, drivePath) ? drivePath : native;
 }
-
-namespace {
-
-bool IsWritableDirectory(const std::string& directory) {
-  std::string native;
-  if (platform::ToNativePath(directory, native) != NO_ERROR) return false;
-  return access(native.c_str(), W_OK | X_OK) == 0;
-}
-
-}  // namespace
 
 void FindProgramDirectory(AppGlobals& globals) {
   std::string own = OwnProgramDirectory();
@@ -71,7 +54,7 @@ void FindProgramDirectory(AppGlobals& globals) {
     if (std::string drivePath; platform::IsNativeAbsolute(programDirectory) &&
                                platform::ToDrivePath(programDirectory, drivePath))
       programDirectory = drivePath;
-  } else if (IsWritableDirectory(own))
+  } else if (platform::IsWritableDirectory(own.c_str()))
     programDirectory = own;
   else
     programDirectory = PerUserProgramDirectory();

@@ -7,7 +7,8 @@ struct AppGlobals;
 
 // "C:\TOOLS\CORVALIN.INI" -> "C:\TOOLS"; also cuts native paths at their last '/'.
 std::string CutAtLastSeparator(std::string_view path);
-// dir + separator + name, with '\' in drive form and '/' in a native path, never doubled.
+// dir + separator + name, with '\' in drive form and '/' in a native path, never doubled; "" when
+// the result would be too long for a path or the name is not one.
 std::string AppendPathName(std::string_view directory, std::string_view name);
 // The directory the running executable lies in, in drive form when a drive holds it.
 std::string OwnProgramDirectory();

@@ -206,10 +206,9 @@ void ShowCursoredFile(FileWindowData* window) {
 
   // A name holding a backslash or a newline would name another file: no path is built for it.
   if (!platform::IsNameUsable(std::string_view(record->name, record->nameLength))) return;
-  std::string path = window->directory;
-  if (path.size() > 3) path += '\\';
-  path.append(record->name, record->nameLength);
-  if (path.size() >= CCHMAXPATH) return;
+  std::string path;
+  if (platform::JoinPath(window->directory, std::string_view(record->name, record->nameLength), path) != NO_ERROR)
+    return;
   if (path.find(' ') != std::string::npos) path = '"' + path + '"';
   std::memcpy(window->cursoredPath, path.c_str(), path.size() + 1);
 }

@@ -1,25 +1,25 @@
 #include "messages/message_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include "platform/environment.h"
+#include "platform/log_file.h"
 
 namespace {
 
 std::mutex g_mutex;
-int g_fd = -1;
+platform::LogHandle g_log = platform::kNoLog;
 bool g_opened = false;
 
 void OpenLocked() {
-  if (g_fd >= 0) close(g_fd);
-  g_fd = -1;
-  const char* path = std::getenv("CORVALIN_LOG");
-  if (path && *path) g_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  platform::CloseLogFile(g_log);
+  g_log = platform::kNoLog;
+  if (std::optional<std::string> path = platform::EnvironmentValue("CORVALIN_LOG"))
+    g_log = platform::OpenLogFile(path->c_str());
   g_opened = true;
 }
 
@@ -36,7 +36,7 @@ void LogMessageLine(const char* level, const char* text) {
   if (view.find_first_not_of(' ') == std::string_view::npos) return;
   std::lock_guard lock(g_mutex);
   if (!g_opened) OpenLocked();
-  if (g_fd < 0) return;
+  if (g_log == platform::kNoLog) return;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   tm local;
@@ -54,8 +54,5 @@ void LogMessageLine(const char* level, const char* text) {
     else
       line += c;
   }
-  line += '\n';
-  // One write per line, so that lines of several processes sharing the log never interleave.
-  ssize_t ignored = write(g_fd, line.data(), line.size());
-  (void)ignored;
+  platform::WriteLogLine(g_log, line);
 }

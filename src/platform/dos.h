@@ -2,6 +2,8 @@
 // Base file-system services. Paths are in drive form ("C:\DIR\FILE", NUL-terminated bytes);
 // the layer turns them into native paths only at the system call. File names are bytes:
 // a name that is not valid UTF-8 passes through every call unchanged.
+#include <cstdint>
+
 #include "platform/dos_errors.h"
 #include "platform/os2types.h"
 
@@ -30,6 +32,22 @@ APIRET DosQueryPathInfo(const char* path, ULONG level, void* buffer, ULONG lengt
 // system, archived).
 APIRET DosSetPathInfo(const char* path, ULONG level, const void* buffer, ULONG length,
                       ULONG flags);
+namespace platform {
+
+// Which file a path names, links followed: two names of one file (hard links, a link, two
+// drive letters over one directory, another case on a case-folding file system) have one.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Of a drive-form or native absolute path; errors as DosQueryPathInfo.
+APIRET QueryFileIdentity(const char* path, FileIdentity& identity);
+// Both paths reach the same file; false when either cannot be reached.
+bool IsSameFile(const char* a, const char* b);
+
+}  // namespace platform
+
 // Searches a list of directories separated by ';' for a file. With SEARCH_ENVIRONMENT the list
 // is read from the environment variable that pathOrVariable names. Each directory is in drive
 // form or a native absolute path; the result is in the form of the directory it was found in.

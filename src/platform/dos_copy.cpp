@@ -197,11 +197,7 @@ int SyncDirectory(const std::string& dir) {
 // never overwritten (EEXIST).
 int Install(const std::string& temporary, const std::string& target, bool replace) {
   if (replace) return rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (link(temporary.c_str(), target.c_str()) != 0) return errno;
-  unlink(temporary.c_str());
-  return 0;
+  return platform::RenameNoReplace(temporary, target);
 }
 
 APIRET CopySymlink(const std::string& source, const struct stat& sourceSt, const Target& target,
@@ -353,26 +349,8 @@ APIRET MoveNative(const std::string& from, const std::string& to) {
   // rename() between two names of one file does nothing and reports success.
   if (SameFile(from, sourceSt, dest)) return ERROR_SAME_FILE;
   if (dest.exists) return ERROR_ACCESS_DENIED;
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, dest.path.c_str(), RENAME_NOREPLACE) == 0)
-    return NO_ERROR;
-  int err = errno;
-  if (err == EINVAL || err == ENOSYS) {
-    // No atomic no-replace here: a hard link for a file, a checked rename otherwise.
-    if (!S_ISDIR(sourceSt.st_mode) && link(from.c_str(), dest.path.c_str()) == 0) {
-      if (unlink(from.c_str()) == 0) return NO_ERROR;
-      err = errno;
-      unlink(dest.path.c_str());
-    } else {
-      err = S_ISDIR(sourceSt.st_mode) ? 0 : errno;
-      if (err == EEXIST) return ERROR_ACCESS_DENIED;
-      if (err == 0 || err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
-        struct stat st;
-        if (lstat(dest.path.c_str(), &st) == 0) return ERROR_ACCESS_DENIED;
-        if (rename(from.c_str(), dest.path.c_str()) == 0) return NO_ERROR;
-        err = errno;
-      }
-    }
-  }
+  const int err = platform::RenameNoReplace(from, dest.path);
+  if (err == 0) return NO_ERROR;
   if (err == EEXIST || err == ENOTEMPTY) return ERROR_ACCESS_DENIED;
   if (err == ENOENT) {
     struct stat st;
@@ -395,3 +373,31 @@ APIRET DosMove(const char* source, const char* target) {
   if (APIRET rc = ToNative(source, target, from, to)) return rc;
   return NotReadyOr(MoveNative(from, to), source, target);
 }
+
+namespace platform {
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  return RenameNoReplaceByLink(from, to);
+}
+
+int RenameNoReplaceByLink(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) {
+    // A hard link fails on an existing name, so nothing is ever replaced.
+    if (link(from.c_str(), to.c_str()) == 0) {
+      if (unlink(from.c_str()) == 0) return 0;
+      const int err = errno;
+      unlink(to.c_str());
+      return err;
+    }
+    // File systems without hard links fall through to the checked rename.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  }
+  if (lstat(to.c_str(), &st) == 0) return EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 // Copying and moving one file. Paths in drive form.
+#include <string>
+
 #include "platform/os2types.h"
 
 // Copy option: an existing target is replaced.
@@ -23,3 +25,14 @@ APIRET DosCopy(const char* source, const char* target, ULONG option);
 // source's name). An existing target is never replaced: ERROR_ACCESS_DENIED. Across file
 // systems ERROR_NOT_SAME_DEVICE; one file under both names ERROR_SAME_FILE.
 APIRET DosMove(const char* source, const char* target);
+
+namespace platform {
+
+// Renames the native path from to to, never over an existing name: answers 0, EEXIST when to
+// exists, or another errno. Where the file system has no no-replace rename a file is moved by
+// link and unlink, a directory by a rename after checking that to is free.
+int RenameNoReplace(const std::string& from, const std::string& to);
+// The second way alone, taken when the no-replace rename is not supported (tests call it).
+int RenameNoReplaceByLink(const std::string& from, const std::string& to);
+
+}  // namespace platform

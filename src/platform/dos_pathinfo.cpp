@@ -1,6 +1,7 @@
 // Path information (query and set) and the search of a directory list for a file.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -203,3 +204,24 @@ APIRET DosSearchPath(ULONG control, const char* pathOrVariable, const char* file
   }
   return ERROR_FILE_NOT_FOUND;
 }
+
+namespace platform {
+
+APIRET QueryFileIdentity(const char* path, FileIdentity& identity) {
+  if (!path) return ERROR_INVALID_PARAMETER;
+  std::string native;
+  if (APIRET rc = ToNativePath(path, native)) return rc;
+  struct statx stx;
+  bool followed;
+  if (APIRET rc = StatPath(native, stx, followed)) return rc;
+  identity.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+  identity.inode = stx.stx_ino;
+  return NO_ERROR;
+}
+
+bool IsSameFile(const char* a, const char* b) {
+  FileIdentity left, right;
+  return QueryFileIdentity(a, left) == NO_ERROR && QueryFileIdentity(b, right) == NO_ERROR && left == right;
+}
+
+}  // namespace platform

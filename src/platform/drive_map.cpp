@@ -434,4 +434,28 @@ APIRET JoinPath(std::string_view directory, std::string_view name, std::string& 
   return NO_ERROR;
 }
 
+namespace {
+
+// The length without trailing backslashes, keeping the one that makes a root.
+std::size_t DirectoryLength(std::string_view path) {
+  const std::size_t keep = path.size() >= 3 && path[1] == ':' && path[2] == '\\' ? 3 : path.starts_with('\\') ? 1 : 0;
+  std::size_t n = path.size();
+  while (n > keep && path[n - 1] == '\\') --n;
+  return n;
+}
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool SameDirectoryPath(const char* a, const char* b) {
+  if (!a || !b || !*a || !*b) return false;
+  const std::string_view left(a), right(b);
+  const std::size_t n = DirectoryLength(left);
+  if (n != DirectoryLength(right)) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (FoldAscii(left[i]) != FoldAscii(right[i])) return false;
+  return true;
+}
+
 }  // namespace platform

@@ -50,4 +50,10 @@ std::string NativeBaseName(std::string_view path);
 bool IsNameUsable(std::string_view name);
 APIRET JoinPath(std::string_view directory, std::string_view name, std::string& out);
 
+// Two drive-form directory paths name one directory as the program compares them: ASCII letter
+// case ignored, any trailing backslashes ignored but for the one of a root ("C:\", "\").
+// Answers false when either is null or empty. The paths are compared as written: "." and
+// ".." are not resolved, and two drives over one directory stay two directories.
+bool SameDirectoryPath(const char* a, const char* b);
+
 }  // namespace platform

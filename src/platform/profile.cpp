@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -348,7 +349,7 @@ ReadResult ReadFile(const std::string& path, ProfileData& data) {
   return ParseText(text, data) ? ReadResult::Ok : ReadResult::Damaged;
 }
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, std::string_view text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -403,25 +404,7 @@ class FileLock {
 };
 
 bool WriteAtomically(const std::string& path, const std::string& text) {
-  static std::atomic<unsigned> counter{0};
-  std::string dir = platform::NativeDirectoryOf(path);
-  std::string temp = dir + "/" + TempPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  struct stat old;
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return platform::ReplaceFileAtomically(path, text) == 0;
 }
 
 std::mutex g_openCloseMutex;
@@ -649,6 +632,31 @@ std::string UserProfilePath() {
 void SetUserProfilePath(const std::string& path) {
   std::lock_guard<std::mutex> guard(g_userPathMutex);
   g_userPathOverride = path;
+}
+
+int ReplaceFileAtomically(const std::string& path, std::string_view contents) {
+  static std::atomic<unsigned> counter{0};
+  std::string dir = NativeDirectoryOf(path);
+  std::string temp = (dir == "/" ? "" : dir) + "/" + TempPrefix(path) + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  struct stat old;
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  int err = WriteAll(fd, contents) && ::fsync(fd) == 0 ? 0 : (errno ? errno : EIO);
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  // The rename itself is on the disk only once the directory is.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
 }
 
 }  // namespace platform

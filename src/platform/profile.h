@@ -4,6 +4,7 @@
 // file as it is then, written to a temporary file and renamed over the old one, so that an
 // interruption leaves the old or the new file, never a torn one.
 #include <string>
+#include <string_view>
 
 #include "platform/os2types.h"
 
@@ -31,5 +32,11 @@ ProfileOpenError LastProfileOpenError();
 // Native path of the user profile ($XDG_CONFIG_HOME/corvalin/OS2.INI); tests point it elsewhere.
 std::string UserProfilePath();
 void SetUserProfilePath(const std::string& path);
+
+// Replaces the native file path with contents, creating it when missing: written to
+// "<name>.tmp-<pid>-<n>" beside it, synced and renamed over it, so that a reader or a crash
+// sees the old or the new contents, never a part. The old file's mode is kept (0644 for a new
+// one). Answers 0 or an errno; on failure the file and its directory are as they were.
+int ReplaceFileAtomically(const std::string& path, std::string_view contents);
 
 }  // namespace platform

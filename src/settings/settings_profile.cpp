@@ -1,8 +1,3 @@
-#include <stdio.h>  // renameat2
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -10,6 +5,7 @@
 #include <string>
 
 #include "core/app_records.h"  // AppGlobals
+#include "platform/dos_copy.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
@@ -106,16 +102,9 @@ bool NativeOf(const std::string& path, std::string& native) {
 bool KeepAside(const std::string& native, std::string& suffix) {
   for (int n = 0; n < 1000; ++n) {
     suffix = n == 0 ? ".damaged" : ".damaged." + std::to_string(n);
-    std::string target = native + suffix;
-    if (::renameat2(AT_FDCWD, native.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without no-replace renames: a hard link fails on an existing name too.
-    if (::link(native.c_str(), target.c_str()) == 0) {
-      ::unlink(native.c_str());
-      return true;
-    }
-    if (errno != EEXIST) return false;
+    const int err = platform::RenameNoReplace(native, native + suffix);
+    if (err == 0) return true;
+    if (err != EEXIST) return false;
   }
   return false;
 }
@@ -148,11 +137,9 @@ bool WriteText(HINI prf, const char* key, const char* field, std::size_t width) 
 }  // namespace
 
 std::string SettingsProfilePath(const AppGlobals& globals) {
-  std::string dir(FieldText(globals.programDirectory));
-  bool native = platform::IsNativeAbsolute(dir);
-  char sep = native ? '/' : '\\';
-  if (!dir.empty() && dir.back() == sep) dir.pop_back();
-  return dir + sep + "CORVALIN.INI";
+  std::string path;
+  if (platform::JoinPath(FieldText(globals.programDirectory), "CORVALIN.INI", path) != 0) path.clear();
+  return path;
 }
 
 void ApplyDefaultSettings(Settings& s) {

@@ -12,6 +12,7 @@
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
+#include "platform/environment.h"
 #include "platform/fixed_text.h"
 
 namespace {
@@ -48,11 +49,9 @@ ConfigSysValues ParseConfigSys(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ConfigSysValues values;
   if (std::size_t at = text.find("SWAPPATH"); at != std::string::npos) {
-    std::string swap = ValueAfter(text, at, false);
-    if (!swap.empty()) {
-      if (swap.size() > 3) swap += '\\';
-      swap += "SWAPPER.DAT";
-      if (swap.size() <= kPathField) {
+    std::string swap;
+    if (std::string dir = ValueAfter(text, at, false); !dir.empty()) {
+      if (platform::JoinPath(dir, "SWAPPER.DAT", swap) == NO_ERROR && swap.size() <= kPathField) {
         values.swapFile = swap;
         values.swapDrive = static_cast<ULONG>(static_cast<unsigned char>(swap[0]) - 64);
       }
@@ -131,8 +130,8 @@ void FillFromSystem(AppGlobals& globals) {
       CopyText(globals.swapFile, first);
     }
   }
-  const char* shell = std::getenv("SHELL");
-  std::string processor = shell && *shell ? shell : "/bin/sh";
+  const std::string shell = platform::EnvironmentValue("SHELL").value_or("");
+  const std::string processor = shell.empty() ? "/bin/sh" : shell;
   if (processor.size() <= kCommandField) CopyText(globals.commandProcessor, processor);
   char found[CCHMAXPATH] = "";
   if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS, "PATH", "dosbox", found, sizeof found) == NO_ERROR &&

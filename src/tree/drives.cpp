@@ -2,7 +2,6 @@
 #include "tree/tree_pane.h"
 
 #include <QListWidget>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -51,11 +50,7 @@ std::string FoldedDirectory(const FileWindowData* window, const std::string& dir
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   if (lower == dir) return dir;
   const std::string root(FieldText(window->driveRoot));
-  std::string asStored, folded;
-  struct stat a {}, b {};
-  if (platform::ToNativePath(root + dir, asStored) || platform::ToNativePath(root + lower, folded)) return dir;
-  if (stat(asStored.c_str(), &a) != 0 || stat(folded.c_str(), &b) != 0) return dir;
-  return (a.st_dev == b.st_dev && a.st_ino == b.st_ino) ? lower : dir;
+  return platform::IsSameFile((root + dir).c_str(), (root + lower).c_str()) ? lower : dir;
 }
 
 }  // namespace

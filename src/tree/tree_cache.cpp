@@ -1,7 +1,5 @@
 #include "tree/tree_cache.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +10,7 @@
 #include "core/worker.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
+#include "platform/dos_delete.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
@@ -114,12 +113,7 @@ bool WriteTree(FileWindowData* window, const std::vector<std::string>& paths, co
   HINI ini = PrfOpenProfile(g_globals ? g_globals->hab : 0, path.c_str());
   if (!ini && platform::LastProfileOpenError() == platform::ProfileOpenError::Damaged) {
     // A cache that cannot be read holds nothing worth keeping.
-    std::string native;
-    if (platform::ToNativePath(path, native) == NO_ERROR || platform::IsNativeAbsolute(path)) {
-      if (platform::IsNativeAbsolute(path)) native = path;
-      ::unlink(native.c_str());
-      ini = PrfOpenProfile(g_globals ? g_globals->hab : 0, path.c_str());
-    }
+    if (DosForceDelete(path.c_str()) == NO_ERROR) ini = PrfOpenProfile(g_globals ? g_globals->hab : 0, path.c_str());
   }
   if (!ini) return false;
   const std::string app = AppName(window);
@@ -147,11 +141,10 @@ void CacheWriterThread(FileWindowData* window) {
 }  // namespace
 
 std::string TreeCachePath() {
-  std::string dir = g_globals ? std::string(FieldText(g_globals->programDirectory)) : std::string();
-  const bool native = platform::IsNativeAbsolute(dir) && (dir.empty() || dir[0] == '/');
-  const char sep = native ? '/' : '\\';
-  if (!dir.empty() && dir.back() == sep) dir.pop_back();
-  return dir + sep + "CORVALIN.DAT";
+  std::string path;
+  const std::string_view dir = g_globals ? FieldText(g_globals->programDirectory) : std::string_view();
+  if (platform::JoinPath(dir, "CORVALIN.DAT", path) != NO_ERROR) path.clear();
+  return path;
 }
 
 bool SaveTreeCache(FileWindowData* window, const TreeRecord* root) {

@@ -176,4 +176,37 @@ TEST(PathNames, RefusesNamesThatCannotBeJoined) {
   EXPECT_EQ(platform::JoinPath("C:\\" + std::string(250, 'd'), "abcdefghij", out), ERROR_FILENAME_EXCED_RANGE);
 }
 
+TEST(PathNames, SameDirectoryPathIgnoresCaseAndTrailingBackslashesButKeepsRoots) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"C:\\DATA", "C:\\DATA", true},
+      {"C:\\DATA", "c:\\data", true},
+      {"C:\\DATA\\", "C:\\DATA", true},
+      {"C:\\DATA\\\\\\", "c:\\Data", true},
+      {"C:\\", "C:\\", true},
+      {"C:\\", "c:\\\\", true},  // the root keeps one backslash
+      {"\\", "\\\\", true},  // root of the current drive
+      {"C:\\", "C:", false},  // C: is the drive's current directory
+      {"C:\\DATA", "C:\\DATA2", false},
+      {"C:\\DATA", "D:\\DATA", false},
+      {"C:\\DATA", "C:\\DAT", false},
+      {"C:\\DATA\\SUB", "C:\\DATA", false},
+      {"C:\\DATA\\.", "C:\\DATA", false},  // written paths, nothing resolved
+      {"C:\\\xc3\xa4", "C:\\\xc3\x84", false},  // only ASCII letters fold
+      {"C:\\\xc3\xa4\\", "C:\\\xc3\xa4", true},
+      {"", "", false},
+      {"C:\\", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::SameDirectoryPath(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(platform::SameDirectoryPath(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+  EXPECT_FALSE(platform::SameDirectoryPath(nullptr, "C:\\"));
+  EXPECT_FALSE(platform::SameDirectoryPath("C:\\", nullptr));
+}
+
 }  // namespace

@@ -16,10 +16,13 @@ enum class DialogKind : int {
   Information, ZipViewer, ViewerZip, SettingsNotebook, Rename
 };
 
+// What a dialog takes part in; each dialog names its roles once, when it registers.
 enum DialogRole : unsigned {
-  DialogRoleOperation = 1u << 0,  // set up on the selection of a file window, its source
-  DialogRoleTarget = 1u << 1,     // its target follows the directory selected in the tree
-  DialogRoleFileKeys = 1u << 2,   // the file windows' dialog keys (Alt+Up) reach it
+  DialogRoleOperation = 1u << 0,   // an operation dialog: set up on a file window's selection
+  DialogRoleTarget = 1u << 1,      // its target follows the directory selected in the tree
+  DialogRoleFileKeys = 1u << 2,    // Alt+Down in a file window moves the focus into it
+  DialogRoleFirstFocus = 1u << 3,  // the focus-dialog command moves the focus into it
+  DialogRoleCloseFirst = 1u << 4,  // closing the main window closes it first
 };
 
 // How a target dialog takes the directory selected in the tree.

@@ -406,7 +406,7 @@ HWND OpenDialog(Kind kind, FileWindowData* window) {
   entry.kind = RegistryKind(kind);
   entry.dialog = dialog;
   entry.firstFocusId = layout.start;
-  entry.roles = DialogRoleOperation | DialogRoleTarget | DialogRoleFileKeys;
+  entry.roles = DialogRoleOperation | DialogRoleTarget | DialogRoleFileKeys | DialogRoleFirstFocus | DialogRoleCloseFirst;
   entry.targetFieldId = kind == Kind::Delete ? layout.firstLine : layout.target;
   entry.targetButtonId = layout.start;
   entry.source = window;

@@ -17,6 +17,7 @@
 
 #include "core/app_records.h"
 #include "core/commands.h"
+#include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "core/menu_items.h"
 #include "filewin/drive_space.h"
@@ -548,8 +549,7 @@ void ShowWindowOptionsMenu(FileWindowData* window, int x, int y) {
 }
 
 bool IsOperationDialogOpen() {
-  return g_windows && (g_windows->copyDialog || g_windows->moveDialog || g_windows->deleteDialog ||
-                       g_windows->zipDialog || g_windows->unzipDialog || g_windows->directoryDialog);
+  return !OpenDialogs(DialogRoleOperation).empty();
 }
 
 // --- keys ---
@@ -573,18 +573,8 @@ HWND FileWindowKeyTarget(const FileWindowData& window, int key, Qt::KeyboardModi
       return nullptr;
     case Qt::Key_Down: {
       if (!alt) return nullptr;
-      const struct {
-        HWND dialog;
-        USHORT control;
-      } order[] = {{g_windows->copyDialog, 1912},  {g_windows->moveDialog, 1932},      {g_windows->deleteDialog, 1955},
-                   {g_windows->zipDialog, 2514},   {g_windows->unzipDialog, 2534},    {g_windows->directoryDialog, 2316},
-                   {g_windows->executeDialog, 5110}, {g_windows->zipViewer, 2606}};
-      for (const auto& entry : order) {
-        if (!entry.dialog) continue;
-        HWND control = WinWindowFromID(entry.dialog, entry.control);
-        return control ? control : entry.dialog;
-      }
-      return g_windows->statusPanel;
+      const std::vector<DialogEntry> open = OpenDialogs(DialogRoleFileKeys);
+      return open.empty() ? g_windows->statusPanel : FirstFocusControl(open.front());
     }
     case Qt::Key_Tab:
       if (ctrl) return first ? tree : g_windows->fileContainer1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/app_records.h"
+#include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_dialogs.h"
 #include "filewin/file_list_model.h"
@@ -207,20 +208,9 @@ bool FocusPaneCommand(USHORT command, FileWindowData&) {
 }
 
 bool FocusFirstDialog(USHORT, FileWindowData&) {
-  const struct {
-    HWND dialog;
-    USHORT control;
-  } order[] = {{g_windows->copyDialog, 1912},     {g_windows->moveDialog, 1932},
-               {g_windows->deleteDialog, 1955},   {g_windows->zipDialog, 2514},
-               {g_windows->unzipDialog, 2534},    {g_windows->directoryDialog, 2316},
-               {g_windows->executeDialog, 5110},  {g_windows->attributesDialog, 2434},
-               {g_windows->dateTimeDialog, 5018}, {g_windows->findDialog, 2108},
-               {g_windows->filterDialog, 2208},   {g_windows->zipViewer, 2606}};
-  for (const auto& entry : order) {
-    if (!entry.dialog) continue;
-    HWND control = WinWindowFromID(entry.dialog, entry.control);
+  for (const DialogEntry& entry : OpenDialogs(DialogRoleFirstFocus)) {
     entry.dialog->activateWindow();
-    WinSetFocus(HWND_DESKTOP, control ? control : entry.dialog);
+    WinSetFocus(HWND_DESKTOP, FirstFocusControl(entry));
     return true;
   }
   if (HWND notebook = g_windows->settingsNotebook; notebook && notebook->isVisible()) {

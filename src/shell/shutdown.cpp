@@ -12,6 +12,7 @@
 #include "core/file_window_data.h"
 #include "fileops/operation_state.h"
 #include "filewin/read_directory.h"
+#include "core/dialog_registry.h"
 #include "messages/help.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
@@ -23,17 +24,10 @@
 
 bool CloseOpenDialogs() {
   if (!g_windows) return false;
-  HWND order[] = {g_windows->copyDialog,       g_windows->moveDialog,     g_windows->deleteDialog,
-                  g_windows->zipDialog,        g_windows->unzipDialog,    g_windows->directoryDialog,
-                  g_windows->executeDialog,    g_windows->attributesDialog, g_windows->dateTimeDialog,
-                  g_windows->findDialog,       g_windows->filterDialog,   g_windows->informationDialog};
-  for (HWND dialog : order) {
-    if (dialog) {
-      dialog->close();
-      return true;
-    }
-  }
-  return false;
+  const std::vector<DialogEntry> open = OpenDialogs(DialogRoleCloseFirst);
+  if (open.empty()) return false;
+  open.front().dialog->close();
+  return true;
 }
 
 void CloseMainWindow() {

@@ -7,36 +7,18 @@
 #include <cstring>
 
 #include "core/app_records.h"
+#include "core/dialog_registry.h"
 
 namespace {
 
-enum class Target { Plain, Zip, Directory };
-
-struct TargetDialog {
-  HWND dialog;
-  USHORT field;
-  USHORT focus;  // 0: the dialog itself
-  Target kind;
-};
-
 bool CreatesArchive(HWND dialog) { return dialog && dialog->property(kCreatesArchiveProperty).toBool(); }
 
-// The open target dialogs in the order the tree considers them; answers how many.
-int OpenTargetDialogs(TargetDialog (&out)[7]) {
-  if (!g_windows) return 0;
-  const TargetDialog all[] = {
-      {g_windows->copyDialog, 1906, 1912, Target::Plain},
-      {g_windows->moveDialog, 1926, 1932, Target::Plain},
-      {g_windows->deleteDialog, 1942, 1955, Target::Plain},
-      {g_windows->zipDialog, 2506, 2514, Target::Zip},
-      {CreatesArchive(g_windows->viewerZipDialog) ? g_windows->viewerZipDialog : nullptr, 2506, 2514, Target::Zip},
-      {g_windows->unzipDialog, 2526, 2534, Target::Plain},
-      {g_windows->directoryDialog, 0, 0, Target::Directory},
-  };
-  int n = 0;
-  for (const TargetDialog& d : all)
-    if (d.dialog) out[n++] = d;
-  return n;
+// The open target dialogs in the order the tree considers them. The zip viewer's Add dialog
+// takes part only while it creates an archive.
+std::vector<DialogEntry> OpenTargetDialogs() {
+  std::vector<DialogEntry> open = OpenDialogs(DialogRoleTarget);
+  std::erase_if(open, [](const DialogEntry& d) { return d.kind == DialogKind::ViewerZip && !CreatesArchive(d.dialog); });
+  return open;
 }
 
 // The flag, or Ctrl on the input event being handled: a Ctrl-click that moves the focus into a
@@ -46,16 +28,16 @@ bool CtrlHeld() {
   return IsGuiThread() && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
 }
 
-void Write(const TargetDialog& d, const char* path) {
-  switch (d.kind) {
-    case Target::Plain: WinSetDlgItemText(d.dialog, d.field, path); break;
-    case Target::Zip: {
+void Write(const DialogEntry& d, const char* path) {
+  switch (d.targetStyle) {
+    case TargetStyle::Plain: WinSetDlgItemText(d.dialog, d.targetFieldId, path); break;
+    case TargetStyle::Zip: {
       char name[CCHMAXPATH + 16];
       ZipTargetName(path, name, sizeof name);
-      WinSetDlgItemText(d.dialog, d.field, name);
+      WinSetDlgItemText(d.dialog, d.targetFieldId, name);
       break;
     }
-    case Target::Directory: {
+    case TargetStyle::Directory: {
       char parent[CCHMAXPATH], last[CCHMAXPATH];
       SplitDirectoryTarget(path, parent, last);
       // The dialog keeps the whole path for its commands.
@@ -82,42 +64,33 @@ void FocusStatusPanel() {
 
 }  // namespace
 
-bool AnyTargetDialogOpen() {
-  TargetDialog open[7];
-  return OpenTargetDialogs(open) > 0;
-}
+bool AnyTargetDialogOpen() { return !OpenTargetDialogs().empty(); }
 
 void UpdateFirstTargetDialog(const char* path) {
-  TargetDialog open[7];
-  const int n = OpenTargetDialogs(open);
-  if (n == 0) {
+  const std::vector<DialogEntry> open = OpenTargetDialogs();
+  if (open.empty()) {
     FocusStatusPanel();
     return;
   }
   if (CtrlHeld() || !path) return;
-  Write(open[0], path);
-  HWND control = open[0].focus ? WinWindowFromID(open[0].dialog, open[0].focus) : nullptr;
-  Focus(control ? control : open[0].dialog);
+  Write(open.front(), path);
+  HWND control = open.front().targetButtonId ? WinWindowFromID(open.front().dialog, open.front().targetButtonId) : nullptr;
+  Focus(control ? control : open.front().dialog);
 }
 
 void UpdateTargetDialogs(const char* path) {
-  TargetDialog open[7];
-  const int n = OpenTargetDialogs(open);
-  if (n == 0) {
+  const std::vector<DialogEntry> open = OpenTargetDialogs();
+  if (open.empty()) {
     FocusStatusPanel();
     return;
   }
   if (CtrlHeld() || !path) return;
-  for (int i = 0; i < n; ++i) Write(open[i], path);
+  for (const DialogEntry& d : open) Write(d, path);
 }
 
 HWND FirstTargetDialogControl() {
-  TargetDialog open[7];
-  if (OpenTargetDialogs(open) == 0) return nullptr;
-  // Modify Directory takes the focus in its rename entry.
-  const USHORT id = open[0].kind == Target::Directory ? 2316 : open[0].focus;
-  HWND control = WinWindowFromID(open[0].dialog, id);
-  return control ? control : open[0].dialog;
+  const std::vector<DialogEntry> open = OpenTargetDialogs();
+  return open.empty() ? nullptr : FirstFocusControl(open.front());
 }
 
 void ZipTargetName(const char* directory, char* name, ULONG length) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/app_records.h"
+#include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
@@ -83,13 +84,16 @@ TEST_F(MainWindowTest, ClosingStoresTheLayoutOnlyWhenNotMinimised) {
 TEST_F(MainWindowTest, ClosingClosesOnlyTheFirstOpenDialog) {
   auto* copy = new QDialog(g_windows->client);
   auto* find = new QDialog(g_windows->client);
-  g_windows->copyDialog = copy;
-  g_windows->findDialog = find;
+  // Registered in the other order: the kinds' order decides, not the order of opening.
+  RegisterDialog({.kind = DialogKind::Find, .dialog = find, .roles = DialogRoleCloseFirst});
+  RegisterDialog({.kind = DialogKind::Copy, .dialog = copy, .roles = DialogRoleCloseFirst});
   copy->show();
   find->show();
   CloseMainWindow();
   EXPECT_FALSE(copy->isVisible());
   EXPECT_TRUE(find->isVisible());
+  UnregisterDialog(copy);
+  UnregisterDialog(find);
 }
 
 TEST(FramePlace, TakesTheStandardWidthAndStaysInsideTheDesktopOnTheRight) {

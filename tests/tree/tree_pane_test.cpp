@@ -24,22 +24,31 @@
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
 #include "tree/target_dialogs.h"
+#include "core/dialog_registry.h"
 #include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
 
 namespace {
 
 // A dialog of a later part reduced to its target field and the button that gets the focus.
+// Registered with the roles the real dialog of its kind registers.
 struct StandInDialog {
-  StandInDialog(HWND* slot, USHORT field, USHORT button) : slot(slot) {
+  StandInDialog(DialogKind kind, USHORT field, USHORT button) {
     WinSetWindowId(new QLineEdit(&dialog), field);
     if (button) WinSetWindowId(new QPushButton("Go", &dialog), button);
-    *slot = &dialog;
+    DialogEntry entry{.kind = kind, .dialog = &dialog, .firstFocusId = button, .roles = DialogRoleTarget,
+                      .targetFieldId = field, .targetButtonId = button};
+    if (kind == DialogKind::Zip || kind == DialogKind::ViewerZip) entry.targetStyle = TargetStyle::Zip;
+    if (kind == DialogKind::Directory) {
+      entry.targetStyle = TargetStyle::Directory;
+      entry.firstFocusId = 2316;
+    }
+    if (kind != DialogKind::ViewerZip) entry.roles |= DialogRoleOperation | DialogRoleFileKeys | DialogRoleFirstFocus;
+    RegisterDialog(entry);
   }
-  ~StandInDialog() { *slot = nullptr; }
+  ~StandInDialog() { UnregisterDialog(&dialog); }
   std::string Field(USHORT id) const { return WinQueryWindowText(WinWindowFromID(const_cast<QDialog*>(&dialog), id)); }
   HWND Control(USHORT id) { return WinWindowFromID(&dialog, id); }
-  HWND* slot;
   QDialog dialog;
 };
 
@@ -156,8 +165,8 @@ TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneSendsItToTheBootDrive) {
 
 TEST_F(TreePaneTest, AClickPutsThePathIntoTheFirstDialogAndFocusesItsButtonKeysLeaveTheFocusInTheTree) {
   Load(0, "C:\\");
-  StandInDialog copy(&g_windows->copyDialog, 1906, 1912);
-  StandInDialog move(&g_windows->moveDialog, 1926, 1932);
+  StandInDialog copy(DialogKind::Copy, 1906, 1912);
+  StandInDialog move(DialogKind::Move, 1926, 1932);
   copy.dialog.show();
   move.dialog.show();
   Click(0, "C:\\DATA");
@@ -179,7 +188,7 @@ TEST_F(TreePaneTest, AClickPutsThePathIntoTheFirstDialogAndFocusesItsButtonKeysL
 
 TEST_F(TreePaneTest, WhileCtrlIsHeldTheDialogsKeepTheirTargets) {
   Load(0, "C:\\");
-  StandInDialog copy(&g_windows->copyDialog, 1906, 1912);
+  StandInDialog copy(DialogKind::Copy, 1906, 1912);
   WinSetDlgItemText(&copy.dialog, 1906, "D:\\WORK");
   g_flags->ctrlHeld = 1;
   Click(0, "C:\\PROG");
@@ -190,10 +199,10 @@ TEST_F(TreePaneTest, WhileCtrlIsHeldTheDialogsKeepTheirTargets) {
 }
 
 TEST_F(TreePaneTest, EveryKindOfTargetDialogGetsThePathInItsOwnForm) {
-  StandInDialog zip(&g_windows->zipDialog, 2506, 2514);
-  StandInDialog unzip(&g_windows->unzipDialog, 2526, 2534);
-  StandInDialog add(&g_windows->viewerZipDialog, 2506, 2514);
-  StandInDialog directory(&g_windows->directoryDialog, 2314, 0);
+  StandInDialog zip(DialogKind::Zip, 2506, 2514);
+  StandInDialog unzip(DialogKind::Unzip, 2526, 2534);
+  StandInDialog add(DialogKind::ViewerZip, 2506, 2514);
+  StandInDialog directory(DialogKind::Directory, 2314, 0);
   WinSetWindowId(new QLineEdit(&directory.dialog), 2316);
   WinSetWindowId(new QLineEdit(&directory.dialog), 2318);
   WinSetDlgItemText(&directory.dialog, 2318, "typed");
@@ -228,8 +237,8 @@ TEST_F(TreePaneTest, TheFirstDialogIsTakenInTableOrderAndWithNoneOpenTheStatusPa
   UpdateFirstTargetDialog("C:\\DATA");
   EXPECT_EQ(QApplication::focusWidget(), g_windows->statusPanel);
 
-  StandInDialog unzip(&g_windows->unzipDialog, 2526, 2534);
-  StandInDialog del(&g_windows->deleteDialog, 1942, 1955);
+  StandInDialog unzip(DialogKind::Unzip, 2526, 2534);
+  StandInDialog del(DialogKind::Delete, 1942, 1955);
   del.dialog.show();
   UpdateFirstTargetDialog("C:\\DATA");
   EXPECT_EQ(del.Field(1942), "C:\\DATA");
@@ -239,7 +248,7 @@ TEST_F(TreePaneTest, TheFirstDialogIsTakenInTableOrderAndWithNoneOpenTheStatusPa
 
 TEST_F(TreePaneTest, EnterMakesTheRecordTheWindowsDirectoryAndRefillsItsFiles) {
   Load(0, "C:\\");
-  StandInDialog copy(&g_windows->copyDialog, 1906, 1912);
+  StandInDialog copy(DialogKind::Copy, 1906, 1912);
   Key(0, Qt::Key_Down);  // onto C:\DATA
   ASSERT_STREQ(windows_[0].treeDirectory, "C:\\DATA");
   Key(0, Qt::Key_Return);
@@ -282,7 +291,7 @@ TEST_F(TreePaneTest, EnterOnADirectoryDeletedOutsideTheProgramReportsAndGoesToTh
 
 TEST_F(TreePaneTest, KeysMoveTheFocusBetweenThePanes) {
   Load(0, "C:\\");
-  StandInDialog copy(&g_windows->copyDialog, 1906, 1912);
+  StandInDialog copy(DialogKind::Copy, 1906, 1912);
   copy.dialog.show();
   const struct {
     Qt::Key key;
@@ -384,7 +393,7 @@ TEST_F(TreePaneTest, InsertAndDeleteGoToTheDirectoryCommandsOrToTheOpenDialogsEn
   Key(0, Qt::Key_Delete);
   EXPECT_EQ(commands, (std::vector<USHORT>{3052, 3054}));
 
-  StandInDialog directory(&g_windows->directoryDialog, 2318, 0);
+  StandInDialog directory(DialogKind::Directory, 2318, 0);
   WinSetWindowId(new QLineEdit(&directory.dialog), 2316);
   directory.dialog.show();
   Key(0, Qt::Key_Insert);

@@ -177,6 +177,7 @@ class Runner {
     int parent = -1;
     APIRET listError = NO_ERROR;
     bool spoilt = false;  // something below it (or itself) was not done: it stays
+    bool unmade = false;  // a directory whose copy could not be made: its entries have nowhere to go
   };
 
   void HonourPause() {
@@ -295,8 +296,8 @@ class Runner {
   void Spoil(std::vector<Node>& nodes, int at) {
     for (; at >= 0 && !nodes[at].spoilt; at = nodes[at].parent) nodes[at].spoilt = true;
   }
-  bool ParentSpoilt(const std::vector<Node>& nodes, const Node& node) const {
-    return node.parent >= 0 && nodes[node.parent].spoilt;
+  bool ParentUnmade(const std::vector<Node>& nodes, const Node& node) const {
+    return node.parent >= 0 && nodes[node.parent].unmade;
   }
 
   // Between the items of a branch: a pause waits, a cancel stops.
@@ -310,10 +311,14 @@ class Runner {
     const JobKind kind = job_.kind;
     std::string target;
     if (kind != JobKind::Delete) {
+      // A move goes into its target directory; a copy also makes a new name of one.
       target = job_.target;
-      if (IsDirectory(job_.target) && Join(job_.target, NameOf(item.path), target) != NO_ERROR) target.clear();
+      if ((kind == JobKind::Move || IsDirectory(job_.target)) && Join(job_.target, NameOf(item.path), target) != NO_ERROR)
+        target.clear();
       // A rename takes the whole branch at once where the file system allows it.
-      if (kind == JobKind::Move && !target.empty() && DosMove(item.path.c_str(), target.c_str()) == NO_ERROR) {
+      // (Not onto a directory that is there: the rename would put the branch inside it.)
+      if (kind == JobKind::Move && !target.empty() && !Exists(target) &&
+          DosMove(item.path.c_str(), target.c_str()) == NO_ERROR) {
         sources_.push_back(item.path);
         targets_.push_back(target);
         return ItemOutcome::Moved;
@@ -325,6 +330,7 @@ class Runner {
       DeleteBranch(nodes);
     } else {
       if (target.empty()) {
+        nodes[0].unmade = true;
         Skipped(nodes, 0, Ask(item, ERROR_FILENAME_EXCED_RANGE, false, false, false));
       }
       CopyBranch(nodes);
@@ -350,9 +356,10 @@ class Runner {
     const ItemOutcome success = job_.kind == JobKind::Copy ? ItemOutcome::Copied : ItemOutcome::Moved;
     for (std::size_t at = 0; at < nodes.size() && !control_.Cancelled(); ++at) {
       Node& node = nodes[at];
-      if (!node.directory || node.spoilt) continue;
-      if (ParentSpoilt(nodes, node)) {
-        node.spoilt = true;  // nowhere to go: its files stay with it
+      if (!node.directory || node.unmade) continue;
+      if (ParentUnmade(nodes, node)) {
+        node.unmade = true;  // nowhere to go: it stays with its files
+        Spoil(nodes, static_cast<int>(at));
         continue;
       }
       if (node.parent >= 0) observer_.ItemStarted(node.item);
@@ -360,6 +367,7 @@ class Runner {
       if (rc != NO_ERROR && IsDirectory(node.target)) rc = NO_ERROR;  // into what is there
       if (rc == NO_ERROR) rc = node.listError;
       if (rc != NO_ERROR) {
+        node.unmade = true;
         Skipped(nodes, static_cast<int>(at), Ask(node.item, rc, Exists(node.target), false, false));
         Tell(node, ItemOutcome::Skipped);
         continue;
@@ -369,7 +377,11 @@ class Runner {
     }
     for (std::size_t at = 1; at < nodes.size(); ++at) {
       Node& node = nodes[at];
-      if (node.directory || ParentSpoilt(nodes, node)) continue;
+      if (node.directory) continue;
+      if (ParentUnmade(nodes, node)) {
+        Spoil(nodes, static_cast<int>(at));
+        continue;
+      }
       if (!GoOn()) return;
       observer_.ItemStarted(node.item);
       bool counted = true;

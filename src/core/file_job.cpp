@@ -51,14 +51,6 @@ std::string NameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The directory a path lies in, cut at its last "\", which a drive root keeps ("C:\").
-std::string DirectoryPart(const std::string& path) {
-  std::string directory = path;
-  const std::size_t cut = directory.rfind('\\');
-  if (cut != std::string::npos) directory.resize(cut <= 2 ? cut + 1 : cut);
-  return directory;
-}
-
 APIRET Join(const std::string& directory, const std::string& name, std::string& out) {
   APIRET rc = platform::JoinPath(directory, name, out);
   if (rc == NO_ERROR && out.size() >= CCHMAXPATH) rc = ERROR_FILENAME_EXCED_RANGE;
@@ -548,4 +540,11 @@ APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool
   rc = RemoveMovedSource(source);
   removalFailed = rc != NO_ERROR;
   return rc;
+}
+
+std::string DirectoryPart(const std::string& path) {
+  std::string directory = path;
+  const std::size_t cut = directory.rfind('\\');
+  if (cut != std::string::npos) directory.resize(cut <= 2 ? cut + 1 : cut);
+  return directory;
 }

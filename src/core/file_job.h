@@ -115,6 +115,9 @@ bool StartFileJob(FileJob job, std::shared_ptr<FileJobObserver> observer, std::s
 // directory ignored; an empty path names nothing.
 bool SamePath(const char* a, const char* b);
 
+// The directory a path lies in, cut at its last "\", which a drive root keeps ("C:\").
+std::string DirectoryPart(const std::string& path);
+
 // A move that could not rename: copies source to target durably, then removes the source for
 // good (its read-only bit taken off first, and given back when it stays). removalFailed: the copy
 // is complete and only the removal failed; its code is answered.

@@ -91,12 +91,6 @@ void FocusActiveFileWindow() {
     FocusWindow(g_windows->activeFileWindow);
 }
 
-// The state leaves the client's slot only when the slot still holds it.
-void ReleaseState(OperationState* state) {
-  if (!state) return;
-  if (state->sourceWindow && OperationOf(state->sourceWindow) == state) SetOperationOf(state->sourceWindow, nullptr);
-  FreeOperationState(state);
-}
 
 bool PathExists(const char* path) {
   FILESTATUS3 status{};
@@ -452,7 +446,7 @@ void CancelOperationDialog(HWND dialog, OperationState* state) {
   if (d && d->ended()) return;
   if (state) {
     if (state->sourceWindow) state->sourceWindow->operationCode = OP_IDLE;
-    ReleaseState(state);
+    ReleaseOperationState(state);
   }
   if (d) {
     d->End();

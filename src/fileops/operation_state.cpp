@@ -32,6 +32,12 @@ void SetOperationOf(const FileWindowData* window, OperationState* state) {
   if (window && g_windows && g_windows->client) WinSetWindowPtr(g_windows->client, SlotOf(window), state);
 }
 
+void ReleaseOperationState(OperationState* state) {
+  if (!state) return;
+  if (state->sourceWindow && OperationOf(state->sourceWindow) == state) SetOperationOf(state->sourceWindow, nullptr);
+  FreeOperationState(state);
+}
+
 void ProposeOtherWindow(OperationState* state) {
   FileWindowData* other = OtherFileWindowData(state->sourceWindow);
   state->otherWindow = other;

@@ -53,6 +53,9 @@ struct OperationState {
 OperationState* AllocOperationState();
 void FreeOperationState(OperationState* state);
 
+// Frees the state, taking it out of the window's slot first when the slot still holds it.
+void ReleaseOperationState(OperationState* state);
+
 // The state stored in the main client's operation slot of a file window (slot 6 or 7).
 OperationState* OperationOf(const FileWindowData* window);
 void SetOperationOf(const FileWindowData* window, OperationState* state);

@@ -67,14 +67,6 @@ bool AccountSelected(FileWindowData* window, const FileRecord* record) {
   return true;
 }
 
-// The directory a path lies in, cut at its last "\", which a drive root keeps ("C:\").
-std::string DirectoryPart(const char* path) {
-  std::string directory = path;
-  const std::size_t cut = directory.rfind('\\');
-  if (cut != std::string::npos) directory.resize(cut <= 2 ? cut + 1 : cut);
-  return directory;
-}
-
 // The record's name under a directory, or why there is no such path.
 JobItem ItemOf(const char* directory, FileRecord* record) {
   JobItem item;
@@ -265,11 +257,6 @@ class WindowJob : public FileJobObserver {
   std::shared_ptr<std::atomic<bool>> inFlight_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The state leaves the window's slot only when the slot still holds it.
-void ReleaseState(OperationState* state) {
-  if (state->sourceWindow && OperationOf(state->sourceWindow) == state) SetOperationOf(state->sourceWindow, nullptr);
-  FreeOperationState(state);
-}
 
 }  // namespace
 
@@ -384,7 +371,7 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   if (!first) {
     ReportWarning(7134);
     source->operationCode = OP_IDLE;
-    ReleaseState(state);
+    ReleaseOperationState(state);
     return false;
   }
   state->selectionList = source->selectionList;
@@ -410,7 +397,7 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
     DestroyPauseStrip(source);
     source->operationCode = OP_IDLE;
     UpdateCloseItem(source);
-    ReleaseState(state);
+    ReleaseOperationState(state);
     return false;
   }
   return true;

@@ -276,15 +276,25 @@ TEST_F(FileJobTest, AMoveWhoseSourceCannotGoAsksAboutTheRemovalAndKeepsBoth) {
 
 // --- pause, continue and cancel on a worker ---
 
+// A copy of SRC\f0 .. SRC\f<count - 1> into an empty DST.
+FileJob CopyOfFiles(FileJobTest& t, int count) {
+  std::error_code ec;
+  fs::remove_all(t.Native("DST"), ec);
+  t.drives_.MakeDir('C', "DST");
+  FileJob job;
+  job.target = FileJobTest::Drive("DST");
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "SRC/f" + std::to_string(i);
+    if (!fs::exists(t.Native(name))) t.Write(name, std::string(100, char('a' + i)));
+    job.items.push_back(FileJobTest::Item(name));
+  }
+  return job;
+}
+
 TEST_F(FileJobTest, PauseWaitsOnTheWorkerUntilContinueOrCancel) {
-  for (int i = 0; i < 6; ++i) Write("SRC/f" + std::to_string(i), std::string(100, char('a' + i)));
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancel" : "continue");
-    fs::remove_all(Native("DST"));
-    drives_.MakeDir('C', "DST");
-    FileJob job;
-    job.target = Drive("DST");
-    for (int i = 0; i < 6; ++i) job.items.push_back(Item("SRC/f" + std::to_string(i)));
+    FileJob job = CopyOfFiles(*this, 6);
     auto observer = std::make_shared<ScriptedObserver>();
     auto control = std::make_shared<JobControl>();
     // The second request comes while the fourth file is done, as a press during the run would.
@@ -314,11 +324,7 @@ TEST_F(FileJobTest, PauseWaitsOnTheWorkerUntilContinueOrCancel) {
 }
 
 TEST_F(FileJobTest, ClosingTheProgramCancelsAPausedJob) {
-  for (int i = 0; i < 3; ++i) Write("SRC/f" + std::to_string(i), "x");
-  drives_.MakeDir('C', "DST");
-  FileJob job;
-  job.target = Drive("DST");
-  for (int i = 0; i < 3; ++i) job.items.push_back(Item("SRC/f" + std::to_string(i)));
+  FileJob job = CopyOfFiles(*this, 3);
   auto observer = std::make_shared<ScriptedObserver>();
   auto control = std::make_shared<JobControl>();
   control->Pause();

@@ -130,7 +130,6 @@ class WindowJob : public FileJobObserver {
   }
 
   void Progress(ULONG done, ULONG total) override {
-    done_ = done;
     CountText(ProgressPrefix(code_), done, total, progress_, sizeof progress_);
     progressDue_ = true;
     MaybeFlush();
@@ -245,7 +244,6 @@ class WindowJob : public FileJobObserver {
   OperationState* state_;
   FileWindowData* window_;
   USHORT code_;
-  ULONG done_ = 0;
   FileRecord* current_ = nullptr;
   std::vector<FileRecord*> deselected_;
   std::vector<FileRecord*> removed_;

@@ -110,18 +110,11 @@ void BM_CopyWorker(benchmark::State& state) {
     state.PauseTiming();
     EmptyDirectory(g_root + "/DST");
     SelectAllRecords(window);
-    OperationState* op = AllocOperationState();
-    op->sourceWindow = window;
-    op->otherWindow = g_fileWindow2;
-    CopyText(op->sourceDirectory, window->directory);
-    CopyText(op->target, "C:\\DST");
-    SetOperationOf(window, op);
-    BuildSelectionList(window);
-    op->selectionList = window->selectionList;
-    window->operationCode = OP_COPY;
-    LoadPauseStrip(op);
     state.ResumeTiming();
-    StartWorker([op] { CopyWorker(op); }, 0x8000);
+    if (!StartWindowOperation(window, OP_COPY, "C:\\DST")) {
+      state.SkipWithError("the copy did not start");
+      break;
+    }
     bench_support::ServeGuiUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); });
     while (!WaitForWorkers(100)) {
     }

@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "core/app_records.h"
 #include "core/commands.h"
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
+#include "core/file_job.h"
+#include "filewin/file_record.h"
+#include "filewin/file_window.h"
 #include "core/file_window_data.h"
 #include "core/worker.h"
 #include "fileops/operation_state.h"
@@ -26,9 +28,9 @@
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
+#include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
-#include "platform/threads.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
 
@@ -36,7 +38,6 @@ namespace {
 
 enum class Kind { Copy, Move, Delete };
 
-constexpr ULONG kWorkerStack = 0x8000;
 constexpr const char* kHint = "Press Ctrl key, use mouse click to modify selected list";
 
 // The ids and texts that tell the three dialogs apart.
@@ -94,27 +95,10 @@ void FocusActiveFileWindow() {
     FocusWindow(g_windows->activeFileWindow);
 }
 
-// The state leaves the client's slot only when the slot still holds it.
-void ReleaseState(OperationState* state) {
-  if (!state) return;
-  if (state->sourceWindow && OperationOf(state->sourceWindow) == state) SetOperationOf(state->sourceWindow, nullptr);
-  FreeOperationState(state);
-}
 
 bool PathExists(const char* path) {
   FILESTATUS3 status{};
   return path[0] && DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
-}
-
-bool SameDirectory(const char* a, const char* b) {
-  // "C:\DATA\" names the same directory as "C:\DATA".
-  auto trimmed = [](const char* p) {
-    std::size_t n = std::strlen(p);
-    while (n > 3 && p[n - 1] == '\\') --n;
-    return n;
-  };
-  const std::size_t n = trimmed(a);
-  return n == trimmed(b) && strncasecmp(a, b, n) == 0;
 }
 
 // The Ctrl key itself does not report its own modifier on the press.
@@ -268,14 +252,14 @@ class OperationDialog : public QDialog {
       char full[CCHMAXPATH];
       if (!target[0] || DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) return false;
       // The expanded name catches "C:\DATA\." and the like as well as a letter-case twin.
-      return !SameDirectory(target, state_->sourceDirectory) && !SameDirectory(full, state_->sourceDirectory);
+      return !platform::SameDirectoryPath(target, state_->sourceDirectory) && !platform::SameDirectoryPath(full, state_->sourceDirectory);
     }
     if (!PathExists(target)) return false;
     char full[CCHMAXPATH];
     if (DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) == NO_ERROR &&
-        SameDirectory(full, state_->sourceDirectory))
+        platform::SameDirectoryPath(full, state_->sourceDirectory))
       return false;
-    return !SameDirectory(target, state_->sourceDirectory);
+    return !platform::SameDirectoryPath(target, state_->sourceDirectory);
   }
 
   void Start();
@@ -293,33 +277,6 @@ class OperationDialog : public QDialog {
 
 OperationDialog* DialogOf(HWND dialog) { return dynamic_cast<OperationDialog*>(dialog); }
 
-using OperationWorker = void (*)(OperationState* state);
-
-OperationWorker WorkerOf(Kind kind) {
-  switch (kind) {
-    case Kind::Copy: return CopyWorker;
-    case Kind::Move: return MoveWorker;
-    case Kind::Delete: return DeleteWorker;
-  }
-  return nullptr;
-}
-
-// Hands the state to the worker; on failure the operation is undone. Answers whether it runs.
-bool StartOperationWorker(OperationWorker worker, OperationState* state) {
-  FileWindowData* source = state->sourceWindow;
-  const ULONG count = state->selectionList ? state->selectionList->count : 0;
-  // The strip comes first: a worker that finishes at once must find it to take it down, and
-  // once the thread runs the state is no longer ours to read.
-  if (count > 1) LoadPauseStrip(state);
-  if (!StartWorker([worker, state] { worker(state); }, kWorkerStack)) {
-    DestroyPauseStrip(source);
-    source->operationCode = OP_IDLE;
-    ReleaseState(state);
-    return false;
-  }
-  return true;
-}
-
 void OperationDialog::Start() {
   OperationState* state = state_;
   if (!state || ended_) return;
@@ -334,8 +291,7 @@ void OperationDialog::Start() {
   }
   FileWindowData* source = state->sourceWindow;
   End();
-  source->pauseWindow = nullptr;
-  StartOperationWorker(WorkerOf(kind_), state);
+  StartWindowOperation(source, LayoutOf(kind_).operationCode, nullptr, state);
   FocusFileWindow(source);
 }
 
@@ -344,25 +300,6 @@ bool WindowFree(const FileWindowData& window) {
   if (window.operationCode == OP_IDLE) return true;
   ReportWarning(7184);
   return false;
-}
-
-// Steps that a dialog's first fill and the delete without a dialog share: the other window's
-// directory as the target, and the source window's directory and handles.
-void ProposeOtherWindow(OperationState* state) {
-  FileWindowData* other = OtherFileWindowData(state->sourceWindow);
-  state->otherWindow = other;
-  if (!other) return;
-  CopyText(state->target, other->directory);
-  CopyText(state->targetPath, other->directory);
-  state->targetDialog = other->dialog;
-}
-
-void TakeSourceWindow(OperationState* state) {
-  const FileWindowData* source = state->sourceWindow;
-  CopyText(state->sourceDirectory, source->directory);
-  state->sourceDialog = source->dialog;
-  state->sourceContainer = source->container;
-  state->sourceContainerId = source->containerId;
 }
 
 // Over the file-window area, spanning its width, at its bottom.
@@ -522,7 +459,7 @@ void CancelOperationDialog(HWND dialog, OperationState* state) {
   if (d && d->ended()) return;
   if (state) {
     if (state->sourceWindow) state->sourceWindow->operationCode = OP_IDLE;
-    ReleaseState(state);
+    ReleaseOperationState(state);
   }
   if (d) {
     d->End();
@@ -535,33 +472,7 @@ void CancelOperationDialog(HWND dialog, OperationState* state) {
 
 void StartDeleteNow(FileWindowData* window) {
   if (!window || !WindowFree(*window)) return;
-  // 1
-  OperationState* state = AllocOperationState();
-  if (!state) {
-    ShowMessageBox(7030, BOX_WARNING, true);
-    FocusActiveFileWindow();
-    return;
-  }
-  // 2
-  state->sourceWindow = window;
-  SetOperationOf(window, state);
-  ProposeOtherWindow(state);
-  TakeSourceWindow(state);
-  // 3
-  FileRecord* first = BuildSelectionList(window);
-  if (!first) {
-    ReportWarning(7134);
-    ReleaseState(state);
-    return;
-  }
-  state->currentRecord = first;
-  state->selectionList = window->selectionList;
-  // 4-5
-  CopyText(state->sourcePath, state->sourceDirectory);
-  if (std::strlen(state->sourcePath) > 3 && std::strlen(state->sourcePath) + 1 < sizeof state->sourcePath)
-    std::strcat(state->sourcePath, "\\");
-  window->operationCode = OP_DELETE;
-  StartOperationWorker(DeleteWorker, state);
+  if (!StartWindowOperation(window, OP_DELETE)) FocusActiveFileWindow();
 }
 
 HWND OperationDialogOf(const FileWindowData* window) {

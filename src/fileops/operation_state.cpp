@@ -5,6 +5,9 @@
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
 #include "platform/app_heap.h"
+#include "core/app_records.h"
+#include "platform/fixed_text.h"
+#include "tree/drives.h"
 
 OperationState* AllocOperationState() {
   platform::AppHeap* heap = platform::ProgramHeap();
@@ -28,6 +31,29 @@ OperationState* OperationOf(const FileWindowData* window) {
 
 void SetOperationOf(const FileWindowData* window, OperationState* state) {
   if (window && g_windows && g_windows->client) WinSetWindowPtr(g_windows->client, SlotOf(window), state);
+}
+
+void ReleaseOperationState(OperationState* state) {
+  if (!state) return;
+  if (state->sourceWindow && OperationOf(state->sourceWindow) == state) SetOperationOf(state->sourceWindow, nullptr);
+  FreeOperationState(state);
+}
+
+void ProposeOtherWindow(OperationState* state) {
+  FileWindowData* other = OtherFileWindowData(state->sourceWindow);
+  state->otherWindow = other;
+  if (!other) return;
+  CopyText(state->target, other->directory);
+  CopyText(state->targetPath, other->directory);
+  state->targetDialog = other->dialog;
+}
+
+void TakeSourceWindow(OperationState* state) {
+  const FileWindowData* source = state->sourceWindow;
+  CopyText(state->sourceDirectory, source->directory);
+  state->sourceDialog = source->dialog;
+  state->sourceContainer = source->container;
+  state->sourceContainerId = source->containerId;
 }
 
 FileRecord* BuildSelectionList(FileWindowData* window) {

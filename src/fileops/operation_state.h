@@ -2,9 +2,10 @@
 // The records a file operation runs on: the selected files of a window, chained through their
 // own records, and the state of one running copy, move, delete (and later zip, unzip,
 // attribute and date/time) operation.
-#include <atomic>
+#include <memory>
 
 #include "core/file_window_data.h"
+#include "core/file_job.h"
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
@@ -34,17 +35,26 @@ struct OperationState {
   SelectionList* selectionList;
   TID workerThread;  // zip and unzip
   char terminationQueue[64];
-  std::atomic<ULONG> pauseRequest;  // the worker waits while it is set
-  std::atomic<ULONG> cancel;        // the worker stops after the current file
+  // Pause, continue and cancel of the running job; shared with its worker, which outlives the
+  // state by the last steps of its run.
+  std::shared_ptr<JobControl> control = std::make_shared<JobControl>();
 };
 
 // A zero-filled state from the program's heap (nullptr when the heap is exhausted), and back.
 OperationState* AllocOperationState();
 void FreeOperationState(OperationState* state);
 
+// Frees the state, taking it out of the window's slot first when the slot still holds it.
+void ReleaseOperationState(OperationState* state);
+
 // The state stored in the main client's operation slot of a file window (slot 6 or 7).
 OperationState* OperationOf(const FileWindowData* window);
 void SetOperationOf(const FileWindowData* window, OperationState* state);
+
+// The first fill's steps that the delete without a dialog shares: the other file window's
+// directory proposed as the target, and the source window's directory and handles taken.
+void ProposeOtherWindow(OperationState* state);
+void TakeSourceWindow(OperationState* state);
 
 // Links the selected records of the window in display order into its SelectionList; answers
 // the first (nullptr when none is selected).

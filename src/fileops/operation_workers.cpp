@@ -3,15 +3,16 @@
 #include <QAbstractItemView>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "core/system_menu.h"
+#include "core/file_job.h"
 #include "fileops/error_dialogs.h"
 #include "fileops/operation_state.h"
 #include "fileops/pause_strip.h"
@@ -21,10 +22,9 @@
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
-#include "platform/dos_copy.h"
-#include "platform/dos_delete.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
+#include "settings/settings.h"
 #include "tree/drives.h"
 
 namespace {
@@ -54,9 +54,9 @@ const char* CompletionPrefix(USHORT code) {
   }
 }
 
-void CountText(const char* prefix, USHORT done, ULONG total, char* text, std::size_t size) {
-  std::snprintf(text, size, "%s%4d%s%4d%s", prefix, static_cast<int>(done), " of ", static_cast<int>(total),
-                " selected file(s)");
+void CountText(const char* prefix, ULONG done, ULONG total, char* text, std::size_t size) {
+  std::snprintf(text, size, "%s%4d%s%4d%s", prefix, static_cast<int>(static_cast<USHORT>(done)), " of ",
+                static_cast<int>(total), " selected file(s)");
 }
 
 // The selected count and bytes drop by the processed record; answers whether they changed.
@@ -67,121 +67,123 @@ bool AccountSelected(FileWindowData* window, const FileRecord* record) {
   return true;
 }
 
-// Directory paths compared as the file system names them: letter case ignored, a trailing
-// backslash after a directory ignored.
-bool SamePath(const char* a, const char* b) {
-  std::string left = a ? a : "", right = b ? b : "";
-  for (std::string* s : {&left, &right}) {
-    if (s->size() > 3 && s->back() == '\\') s->pop_back();
-    for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return !left.empty() && left == right;
+// The record's name under a directory, or why there is no such path.
+JobItem ItemOf(const char* directory, FileRecord* record) {
+  JobItem item;
+  item.tag = record;
+  item.size = record->size;
+  const std::string_view name(record->name, record->nameLength);
+  item.pathError = platform::JoinPath(directory, name, item.path);
+  if (item.pathError == NO_ERROR && item.path.size() >= CCHMAXPATH) item.pathError = ERROR_FILENAME_EXCED_RANGE;
+  if (item.pathError != NO_ERROR) item.path = std::string(name);
+  return item;
 }
 
-bool QueryStatus(const char* path, FILESTATUS3& status) {
-  return DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
+FileRecord* RecordOf(const JobItem& item) {
+  return item.expanded ? nullptr : const_cast<FileRecord*>(static_cast<const FileRecord*>(item.tag));
 }
 
-bool IsDirectory(const char* path) {
-  FILESTATUS3 status{};
-  return QueryStatus(path, status) && (status.attrFile & FILE_DIRECTORY);
+JobKind KindOf(USHORT code) {
+  return code == OP_MOVE ? JobKind::Move : code == OP_DELETE ? JobKind::Delete : JobKind::Copy;
 }
 
-// The directory a path lies in, cut at its last "\", which a drive root keeps ("C:\").
-std::string DirectoryPart(const char* path) {
-  std::string directory = path;
-  const std::size_t cut = directory.rfind('\\');
-  if (cut != std::string::npos) directory.resize(cut <= 2 ? cut + 1 : cut);
-  return directory;
+// The one place file operations reach the shell: the main window's Close item follows whether
+// a file window is busy.
+void UpdateCloseItem(FileWindowData* window) {
+  WinSendToGui([window] { SetCloseItemByBusy(window->dialog); });
 }
 
-// The record's name under a directory, as a path that fits the state's fields.
-APIRET JoinName(const char* directory, const FileRecord* record, char (&path)[CCHMAXPATH]) {
-  std::string joined;
-  APIRET rc = platform::JoinPath(directory, std::string_view(record->name, record->nameLength), joined);
-  if (rc == NO_ERROR && joined.size() >= CCHMAXPATH) rc = ERROR_FILENAME_EXCED_RANGE;
-  CopyText(path, rc == NO_ERROR ? joined.c_str() : "");
-  return rc;
-}
-
-// The attributes alone, the dates left as they are.
-APIRET SetAttributes(const char* path, ULONG attributes) {
-  FILESTATUS3 status{};
-  status.attrFile = attributes;
-  return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
-}
-
-// A moved file's source goes for good, read-only or not, as a rename would take it; when it
-// cannot go it keeps its attributes.
-APIRET RemoveMovedSource(const char* path) {
-  FILESTATUS3 status{};
-  const bool readOnly = QueryStatus(path, status) && (status.attrFile & FILE_READONLY);
-  if (readOnly) SetAttributes(path, status.attrFile & ~FILE_READONLY);
-  const APIRET rc = DosForceDelete(path);
-  if (rc != NO_ERROR && readOnly) SetAttributes(path, status.attrFile);
-  return rc;
-}
-
-// One run of a worker over the selection list, with the window's updates held back.
-class Run {
+// The source window as the job's observer, its updates held back.
+class WindowJob : public FileJobObserver {
  public:
-  explicit Run(OperationState* state) : state_(state), window_(state->sourceWindow) {
-    if (!state_->sourceDirectory[0] && window_) CopyText(state_->sourceDirectory, window_->directory);
-    state_->total = state_->selectionList ? state_->selectionList->count : 0;
-    state_->pauseRequest = 0;
-    state_->cancel = 0;
-    state_->currentRecord = state_->selectionList ? state_->selectionList->first : nullptr;
+  WindowJob(OperationState* state, USHORT code) : state_(state), window_(state->sourceWindow), code_(code) {
     last_ = std::chrono::steady_clock::now();
   }
 
-  OperationState* State() const { return state_; }
-  FileWindowData* Window() const { return window_; }
-  USHORT Done() const { return done_; }
+  void ItemStarted(const JobItem& item) override {
+    FileRecord* record = RecordOf(item);
+    if (!record) return;
+    window_->currentRecord = record;
+    state_->currentRecord = record;
+    current_ = record;
+    CopyText(state_->sourcePath, item.pathError == NO_ERROR ? item.path : std::string());
+  }
 
-  // The loop of every worker; op does one file and answers whether it counts as processed.
-  template <class Op>
-  void Loop(Op op) {
-    while (state_->currentRecord && !state_->cancel && processed_ < state_->total) {
-      FileRecord* record = state_->currentRecord;
-      state_->nextRecord = record->next;
-      window_->currentRecord = record;
-      current_ = record;
-      const bool counted = op(record);
-      if (counted) {
-        ++processed_;
-        if (state_->pauseRequest && !state_->cancel) WaitWhilePaused();
+  void ItemDone(const JobItem& item, ItemOutcome outcome) override {
+    FileRecord* record = RecordOf(item);
+    if (!record) return;
+    switch (outcome) {
+      case ItemOutcome::Copied:
+        deselected_.push_back(record);
+        break;
+      case ItemOutcome::Moved:
+      case ItemOutcome::Deleted:
+        if (window_->fileCount) window_->fileCount -= 1;
+        window_->totalBytes = window_->totalBytes >= record->size ? window_->totalBytes - record->size : 0;
+        removed_.push_back(record);
+        break;
+      default:
+        MaybeFlush();
+        return;
+    }
+    AccountSelected(window_, record);
+  }
+
+  void Progress(ULONG done, ULONG total) override {
+    CountText(ProgressPrefix(code_), done, total, progress_, sizeof progress_);
+    progressDue_ = true;
+    MaybeFlush();
+  }
+
+  // A failed file: the window up to date, one beep, then the dialog's answer.
+  JobAnswer AskOnError(const JobError& error) override {
+    Flush();
+    BeepTimes(1);
+    const bool del = code_ == OP_DELETE;
+    CauseText(code_, error.code, del ? error.readOnly : error.targetExists, state_->causeText, sizeof state_->causeText);
+    const char* shown = error.item.path.c_str();
+    if (del) {
+      switch (ShowDeleteErrorDialog(shown, state_->causeText)) {
+        case DID_DELETE_READONLY: return JobAnswer::RemoveReadOnly;
+        case DID_DELETE_SKIP: return JobAnswer::Skip;
+        default: return JobAnswer::Cancel;
       }
-      MaybeFlush();
-      state_->currentRecord = state_->nextRecord;
+    }
+    switch (ShowFileErrorDialog(code_, shown, state_->causeText)) {
+      case DID_OVERWRITE_ALL: return JobAnswer::ReplaceAll;
+      case DID_OVERWRITE: return JobAnswer::Replace;
+      case DID_SKIP: return JobAnswer::Skip;
+      default: return JobAnswer::Cancel;
+    }
+  }
+
+  void Paused() override {
+    // Without a strip nothing could let the operation go on again.
+    if (!window_->pauseWindow) {
+      state_->control->Continue();
+      return;
     }
     Flush();
+    ShowPausedButtons(window_);
   }
 
-  // Builds the source path of the record; false (with the cause's code in rc) when the name
-  // cannot be joined into one.
-  bool SourcePath(const FileRecord* record, APIRET& rc) {
-    rc = JoinName(state_->sourceDirectory, record, state_->sourcePath);
-    return rc == NO_ERROR;
-  }
-  // What the error dialog names: the source path, or the bare name when none could be built.
-  std::string Shown(const FileRecord* record) const {
-    return state_->sourcePath[0] ? std::string(state_->sourcePath) : std::string(record->name, record->nameLength);
+  void DirectoriesChanged(const std::vector<std::string>& targets, const std::vector<std::string>& sources) override {
+    targets_ = targets;
+    sources_ = sources;
   }
 
-  void Succeeded(FileRecord* record, bool removeRecord) {
-    ++done_;
-    if (removeRecord) {
-      if (window_->fileCount) window_->fileCount -= 1;
-      window_->totalBytes = window_->totalBytes >= record->size ? window_->totalBytes - record->size : 0;
-      removed_.push_back(record);
-    } else {
-      deselected_.push_back(record);
-    }
-    CountText(ProgressPrefix(window_->operationCode), done_, state_->total, progress_, sizeof progress_);
-    AccountSelected(window_, record);
-    progressDue_ = true;
+  void Finished(const JobSummary& summary) override {
+    Flush();
+    if (code_ != OP_COPY) ShowTotals();
+    FinishOperation(state_, static_cast<USHORT>(summary.done), summary.cancelled, targets_, sources_);
+    // The slot is cleared on the GUI thread, so that the strip and Esc never reach a freed state.
+    FileWindowData* window = window_;
+    WinSendToGui([window] { SetOperationOf(window, nullptr); });
+    FreeOperationState(state_);
+    state_ = nullptr;
   }
 
+ private:
   // The window as the unthrottled run would have it by now. While the worker goes on, the
   // update is posted and the next one waits until the GUI thread has taken it; before a dialog,
   // a pause and at the end the worker waits for it.
@@ -239,97 +241,20 @@ class Run {
     });
   }
 
-  // A failed file: the window up to date, one beep, then the dialog's answer.
-  void PrepareDialog() {
-    Flush();
-    BeepTimes(1);
-  }
-
- private:
-  void WaitWhilePaused() {
-    // Without a strip nothing could clear the request: the operation goes on.
-    if (!window_->pauseWindow) {
-      state_->pauseRequest = 0;
-      return;
-    }
-    Flush();
-    ShowPausedButtons(window_);
-    while (state_->pauseRequest) {
-      if (g_flags && g_flags->closing) {
-        state_->cancel = 1;
-        break;
-      }
-      DosSleep(100);
-    }
-  }
-
   OperationState* state_;
   FileWindowData* window_;
-  ULONG processed_ = 0;
-  USHORT done_ = 0;
+  USHORT code_;
   FileRecord* current_ = nullptr;
   std::vector<FileRecord*> deselected_;
   std::vector<FileRecord*> removed_;
+  std::vector<std::string> targets_;
+  std::vector<std::string> sources_;
   char progress_[128] = {};
   bool progressDue_ = false;
   std::chrono::steady_clock::time_point last_;
   std::shared_ptr<std::atomic<bool>> inFlight_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The target path of a copy: into the target directory under the file's name, or the target
-// itself when it names a file.
-std::string CopyTargetOf(const OperationState* state, const FileRecord* record) {
-  if (IsDirectory(state->target)) {
-    std::string path;
-    if (platform::JoinPath(state->target, std::string_view(record->name, record->nameLength), path) == NO_ERROR)
-      return path;
-  }
-  return state->target;
-}
-
-bool Exists(const char* path) {
-  FILESTATUS3 status{};
-  return path && *path && QueryStatus(path, status);
-}
-
-ULONG CopyOption() { return g_settings && g_settings->copyOver ? 0 : DCPY_EXISTING; }
-
-// The worker's frame: queue, Close item, the run, the completion step, the state freed.
-template <class Body>
-void RunWorker(OperationState* state, Body body) {
-  FileWindowData* window = state->sourceWindow;
-  USHORT done = 0;
-  if (window) {
-    WinSendToGui([window] { SetCloseItemByBusy(window->dialog); });
-    Run run(state);
-    body(run);
-    done = run.Done();
-    FinishOperation(state, done);
-    // The slot is cleared on the GUI thread, so that the strip and Esc never reach a freed state.
-    WinSendToGui([window] { SetOperationOf(window, nullptr); });
-  }
-  FreeOperationState(state);
-}
-
-// The answer of dialog 1970: OverWrite retries replacing the target (O/W All also for the rest of
-// the run; a second failure is not reported), Skip leaves the file uncounted, Cancel stops after
-// it. Answers whether the file counts as processed.
-template <class Retry>
-bool AnswerFileError(Run& run, FileRecord* record, USHORT answer, ULONG& option, bool removeRecord, Retry retry) {
-  switch (answer) {
-    case DID_OVERWRITE_ALL:
-      option = DCPY_EXISTING;
-      [[fallthrough]];
-    case DID_OVERWRITE:
-      if (retry()) run.Succeeded(record, removeRecord);
-      return true;
-    case DID_SKIP:
-      return false;
-    default:
-      run.State()->cancel = 1;
-      return true;
-  }
-}
 
 }  // namespace
 
@@ -364,16 +289,8 @@ void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size)
   }
 }
 
-void ReportProgress(OperationState* state, USHORT done) {
-  if (!state || !state->sourceWindow) return;
-  FileWindowData* window = state->sourceWindow;
-  char text[128];
-  CountText(ProgressPrefix(window->operationCode), done, state->total, text, sizeof text);
-  ReportStatusText(text);
-  if (AccountSelected(window, state->currentRecord)) ShowSelectedBytes(window);
-}
-
-void FinishOperation(OperationState* state, USHORT done) {
+void FinishOperation(OperationState* state, USHORT done, bool cancelled, const std::vector<std::string>& targets,
+                     const std::vector<std::string>& sources) {
   FileWindowData* window = state->sourceWindow;
   FileWindowData* other = state->otherWindow;
   if (!window) return;
@@ -382,32 +299,36 @@ void FinishOperation(OperationState* state, USHORT done) {
   // A re-read frees the records an operation running on the other window is walking.
   if (other && other->operationCode) other = nullptr;
 
-  // The window that shows the directory (or its twin) is read again: the other one first, else
-  // the source.
-  auto reread = [&](const std::string& directory, const char* twin = "") {
+  // Each window is read again once at most: where files appeared, the other window first, else
+  // the source; where files went, only the other window (the source's records went already).
+  bool otherRead = false, sourceRead = false;
+  auto read = [](FileWindowData* w, bool& done) {
+    if (!done) ReadDirectory(w);
+    done = true;
+  };
+  auto reread = [&](const std::string& directory, const char* twin) {
     auto shows = [&](const FileWindowData* w) {
-      return SamePath(w->directory, directory.c_str()) || SamePath(w->directory, twin);
+      return platform::SameDirectoryPath(w->directory, directory.c_str()) || platform::SameDirectoryPath(w->directory, twin);
     };
     if (other && shows(other))
-      ReadDirectory(other);
+      read(other, otherRead);
     else if (shows(window))
-      ReadDirectory(window);
+      read(window, sourceRead);
   };
   switch (code) {
     case OP_COPY:
     case OP_MOVE:
     case OP_UNZIP:
       // A copy of one file may name the new file: the window showing its directory shows it.
-      reread(IsDirectory(state->target) ? std::string(state->target) : DirectoryPart(state->target), state->target);
-      break;
-    case OP_DELETE:
-      if (other && SamePath(window->directory, state->target)) ReadDirectory(other);
+      for (std::size_t i = 0; i < targets.size(); ++i) reread(targets[i], i == 0 ? state->target : "");
       break;
     case OP_ZIP:
-      reread(DirectoryPart(state->targetPath));
+      reread(DirectoryPart(state->targetPath), "");
       break;
     default: break;
   }
+  for (const std::string& directory : sources)
+    if (other && platform::SameDirectoryPath(other->directory, directory.c_str())) read(other, otherRead);
 
   char text[CCHMAXPATH + 32];
   if (code == OP_ZIP)
@@ -418,123 +339,64 @@ void FinishOperation(OperationState* state, USHORT done) {
 
   window->operationCode = OP_IDLE;
   if (g_flags) g_flags->operationAbort = 0;
-  if (!state->cancel) {
+  if (!cancelled) {
     window->allSelected = 0;
     window->selectionTracking = 1;
   }
+  UpdateCloseItem(window);
   WinSendToGui([window] {
-    SetCloseItemByBusy(window->dialog);
     if (window->container) WinSetFocus(HWND_DESKTOP, window->container);
   });
   ShowDriveSpace(window->driveNumber);
 }
 
-void CopyWorker(OperationState* state) {
-  RunWorker(state, [](Run& run) {
-    OperationState* state = run.State();
-    ULONG option = CopyOption();
-    run.Loop([&](FileRecord* record) {
-      APIRET rc;
-      if (run.SourcePath(record, rc)) rc = DosCopy(state->sourcePath, state->target, option);
-      if (rc == NO_ERROR) {
-        run.Succeeded(record, false);
-        return true;
-      }
-      run.PrepareDialog();
-      const std::string target = CopyTargetOf(state, record);
-      CauseText(OP_COPY, rc, Exists(target.c_str()), state->causeText, sizeof state->causeText);
-      return AnswerFileError(run, record, ShowFileErrorDialog(OP_COPY, run.Shown(record).c_str(), state->causeText),
-                             option, false, [&] {
-                               return state->sourcePath[0] &&
-                                      DosCopy(state->sourcePath, state->target, DCPY_EXISTING) == NO_ERROR;
-                             });
-    });
-  });
-}
-
-namespace {
-
-// Rename, else copy (durably) and remove the source. `deleteFailed` tells that the copy is in
-// place and only the source's removal failed.
-APIRET MoveFile(const char* source, const char* target, ULONG option, bool& deleteFailed) {
-  if (DosMove(source, target) == NO_ERROR) {
-    deleteFailed = false;
-    return NO_ERROR;
+bool StartWindowOperation(FileWindowData* source, USHORT code, const char* target, OperationState* state) {
+  if (!source) return false;
+  if (!state) {
+    state = AllocOperationState();
+    if (!state) {
+      ShowMessageBox(7030, BOX_WARNING, true);
+      return false;
+    }
+    state->sourceWindow = source;
+    SetOperationOf(source, state);
+    ProposeOtherWindow(state);
+    TakeSourceWindow(state);
   }
-  return CopyThenRemove(source, target, option, deleteFailed);
-}
+  if (target) CopyText(state->target, target);
+  if (!state->sourceDirectory[0]) CopyText(state->sourceDirectory, source->directory);
+  FileRecord* first = BuildSelectionList(source);
+  if (!first) {
+    ReportWarning(7134);
+    source->operationCode = OP_IDLE;
+    ReleaseOperationState(state);
+    return false;
+  }
+  state->selectionList = source->selectionList;
+  state->total = source->selectionList ? source->selectionList->count : 0;
+  state->currentRecord = first;
 
-}  // namespace
+  FileJob job;
+  job.kind = KindOf(code);
+  job.target = state->target;
+  job.options.replaceExisting = !(g_settings && g_settings->copyOver);
+  job.options.forcedDelete = g_flags && g_flags->forceDelete;
+  for (FileRecord* record = first; record && job.items.size() < state->total; record = record->next)
+    job.items.push_back(ItemOf(state->sourceDirectory, record));
 
-APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool& deleteFailed) {
-  deleteFailed = false;
-  APIRET rc = DosCopy(source, target, option | DCPY_DURABLE);
-  if (rc != NO_ERROR) return rc;
-  rc = RemoveMovedSource(source);
-  deleteFailed = rc != NO_ERROR;
-  return rc;
-}
-
-void MoveWorker(OperationState* state) {
-  RunWorker(state, [](Run& run) {
-    OperationState* state = run.State();
-    ULONG option = CopyOption();
-    run.Loop([&](FileRecord* record) {
-      APIRET rc;
-      bool deleteFailed = false;
-      if (run.SourcePath(record, rc)) {
-        rc = JoinName(state->target, record, state->targetPath);
-        if (rc == NO_ERROR) rc = MoveFile(state->sourcePath, state->targetPath, option, deleteFailed);
-      }
-      if (rc == NO_ERROR) {
-        run.Succeeded(record, true);
-        return true;
-      }
-      run.PrepareDialog();
-      // When only the source's removal failed, its cause is shown, not the copy's target.
-      const bool exists = !deleteFailed && Exists(state->targetPath);
-      CauseText(OP_MOVE, rc, exists, state->causeText, sizeof state->causeText);
-      return AnswerFileError(run, record, ShowFileErrorDialog(OP_MOVE, run.Shown(record).c_str(), state->causeText),
-                             option, true, [&] {
-                               return state->targetPath[0] &&
-                                      CopyThenRemove(state->sourcePath, state->targetPath, DCPY_EXISTING,
-                                                     deleteFailed) == NO_ERROR;
-                             });
-    });
-    run.ShowTotals();
-  });
-}
-
-void DeleteWorker(OperationState* state) {
-  RunWorker(state, [](Run& run) {
-    OperationState* state = run.State();
-    run.Loop([&](FileRecord* record) {
-      const bool forced = g_flags && g_flags->forceDelete;
-      auto remove = [forced](const char* path) { return forced ? DosForceDelete(path) : DosDelete(path); };
-      APIRET rc;
-      if (run.SourcePath(record, rc)) rc = remove(state->sourcePath);
-      if (rc == NO_ERROR) {
-        run.Succeeded(record, true);
-        return true;
-      }
-      run.PrepareDialog();
-      FILESTATUS3 status{};
-      const bool readOnly = state->sourcePath[0] && QueryStatus(state->sourcePath, status) &&
-                            (status.attrFile & FILE_READONLY);
-      CauseText(OP_DELETE, rc, readOnly, state->causeText, sizeof state->causeText);
-      switch (ShowDeleteErrorDialog(run.Shown(record).c_str(), state->causeText)) {
-        case DID_DELETE_READONLY:
-          if (state->sourcePath[0] && SetAttributes(state->sourcePath, FILE_NORMAL) == NO_ERROR &&
-              remove(state->sourcePath) == NO_ERROR)
-            run.Succeeded(record, true);
-          return true;
-        case DID_DELETE_SKIP:
-          return true;
-        default:
-          state->cancel = 1;
-          return true;
-      }
-    });
-    run.ShowTotals();
-  });
+  source->operationCode = code;
+  source->pauseWindow = nullptr;
+  UpdateCloseItem(source);
+  // The strip comes first: a worker that finishes at once must find it to take it down, and
+  // once the thread runs the state is no longer ours to read.
+  if (state->total > 1) LoadPauseStrip(state);
+  std::shared_ptr<JobControl> control = state->control;
+  if (!StartFileJob(std::move(job), std::make_shared<WindowJob>(state, code), control)) {
+    DestroyPauseStrip(source);
+    source->operationCode = OP_IDLE;
+    UpdateCloseItem(source);
+    ReleaseOperationState(state);
+    return false;
+  }
+  return true;
 }

@@ -1,22 +1,30 @@
 #pragma once
-// The copy, move and delete workers: one thread per operation, one file at a time, with the
-// progress line, the error dialogs 1970 and 1990, the pause strip 13400 and the completion step.
+// Copy, move and delete of a window's selected files as file jobs: the one start of an operation
+// on a window, and the window as the job's observer (the progress line, the error dialogs 1970
+// and 1990, the pause strip 13400 and the completion step).
+#include <string>
+#include <vector>
+
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
 struct OperationState;
 struct FileWindowData;
 
-// Thread bodies; each frees the state at its end.
-void CopyWorker(OperationState* state);
-void MoveWorker(OperationState* state);
-void DeleteWorker(OperationState* state);
+// Starts the operation (OP_COPY, OP_MOVE, OP_DELETE) on the source window's selected files:
+// the state (a dialog's, which already holds the window's slot, or a new one), the selection
+// list, the operation code, the Close item, the pause strip with more than one file, and the
+// worker. target: the accepted copy or move target (nullptr: the state's, or the other window's
+// directory). The options come from CopyOver and the force-delete flag. Answers whether the
+// operation runs; otherwise the window is idle again and the state freed. GUI thread.
+bool StartWindowOperation(FileWindowData* source, USHORT code, const char* target = nullptr,
+                          OperationState* state = nullptr);
 
-// The progress line after each processed file ("Copying    2 of    5 selected file(s)").
-void ReportProgress(OperationState* state, USHORT done);
-// The completion step shared with the zip and unzip workers: pause strip gone, windows re-read,
+// The completion step shared with the zip and unzip workers: pause strip gone, the windows that
+// show a changed directory re-read (targets: where files appeared; sources: where they went),
 // the summary reported, the window idle again.
-void FinishOperation(OperationState* state, USHORT done);
+void FinishOperation(OperationState* state, USHORT done, bool cancelled, const std::vector<std::string>& targets,
+                     const std::vector<std::string>& sources);
 
 // The cause shown after "Cause:" for a failed copy (OP_COPY), move (OP_MOVE) or delete
 // (OP_DELETE); `exists` is whether the target exists (copy, move) or the file is read-only
@@ -29,8 +37,3 @@ HWND LoadPauseStrip(OperationState* state);
 // Esc in a file window that runs an operation: pause request set, Abort made the default and
 // focused.
 void PauseOperation(FileWindowData* window);
-
-// The second half of a move that could not rename: copies source to target (synced before the
-// source goes) and removes the source for good. deleteFailed: the copy is complete and only
-// the source's removal failed; its code is answered.
-APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool& deleteFailed);

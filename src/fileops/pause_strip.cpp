@@ -39,21 +39,18 @@ class PauseStrip : public QWidget {
 
   // The pause button or Esc (Cancel).
   void Pause() {
-    if (OperationState* state = OperationOf(window_)) state->pauseRequest = 1;
+    if (OperationState* state = OperationOf(window_)) state->control->Pause();
     ShowButtons(true);
   }
   void Abort() {
-    if (OperationState* state = OperationOf(window_)) {
-      state->pauseRequest = 0;
-      state->cancel = 1;
-    }
+    if (OperationState* state = OperationOf(window_)) state->control->Cancel();
     pause_->hide();
     abort_->hide();
     continue_->hide();
     hide();
   }
   void Continue() {
-    if (OperationState* state = OperationOf(window_)) state->pauseRequest = 0;
+    if (OperationState* state = OperationOf(window_)) state->control->Continue();
     ShowButtons(false);
   }
   void ShowButtons(bool paused) {

@@ -35,6 +35,8 @@
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "shell/background_threads.h"
+#include "tree/drives.h"
+#include "../shell/window_fixture.h"
 
 namespace workers_test {
 
@@ -176,25 +178,9 @@ class WorkersFixture : public MainWindowFixture {
   }
   OperationState* StartOperation(USHORT code, FileWindowData* window, FileWindowData* other,
                                  const std::string& target) {
-    OperationState* state = AllocOperationState();
-    EXPECT_NE(state, nullptr);
-    if (!state) return nullptr;
-    state->sourceWindow = window;
-    state->otherWindow = other;
-    CopyText(state->sourceDirectory, window->directory);
-    CopyText(state->target, target);
-    state->sourceDialog = window->dialog;
-    state->targetDialog = other->dialog;
-    state->sourceContainer = window->container;
-    state->sourceContainerId = window->containerId;
-    SetOperationOf(window, state);
-    BuildSelectionList(window);
-    state->selectionList = window->selectionList;
-    window->operationCode = code;
-    if (window->selectionList->count > 1) LoadPauseStrip(state);
-    auto worker = code == OP_COPY ? CopyWorker : code == OP_MOVE ? MoveWorker : DeleteWorker;
-    EXPECT_TRUE(StartWorker([worker, state] { worker(state); }, 0x8000));
-    return state;
+    EXPECT_EQ(OtherFileWindowData(window), other);
+    EXPECT_TRUE(StartWindowOperation(window, code, target.c_str()));
+    return OperationOf(window);
   }
 
   // Every file below the drive (links by their target), by path relative to the root.

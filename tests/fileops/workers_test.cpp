@@ -148,21 +148,21 @@ TEST_F(WorkersTest, EscInABusyWindowPausesOnlyWhenItHasAStrip) {
   view->setFocus();
 
   QTest::keyClick(view, Qt::Key_Escape);
-  EXPECT_EQ(state->pauseRequest, 0u) << "no strip: nothing could continue the operation";
+  EXPECT_FALSE(state->control->PauseRequested()) << "no strip: nothing could continue the operation";
 
   HWND strip = LoadPauseStrip(state);
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(g_fileWindow1->pauseWindow, strip);
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Escape);
-  EXPECT_EQ(state->pauseRequest, 1u);
+  EXPECT_TRUE(state->control->PauseRequested());
   auto* abort = qobject_cast<QPushButton*>(WinWindowFromID(strip, DID_PAUSE_ABORT));
   EXPECT_TRUE(abort->isVisible());
   EXPECT_TRUE(abort->isDefault());
   EXPECT_TRUE(abort->hasFocus());
   abort->click();
-  EXPECT_EQ(state->pauseRequest, 0u);
-  EXPECT_EQ(state->cancel, 1u);
+  EXPECT_FALSE(state->control->PauseRequested());
+  EXPECT_TRUE(state->control->Cancelled());
   EXPECT_FALSE(strip->isVisible());
 
   // The strip follows the window's size.

@@ -1,0 +1,120 @@
+#pragma once
+// One way to run a file job (copy, move, delete; later kinds join here): a plain description,
+// one observer through which everything comes back, and a control token the worker waits on.
+// No window, no file record, no message: the caller maps items to what it shows.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dos_errors.h"
+#include "platform/os2types.h"
+
+enum class JobKind { Copy, Move, Delete };
+
+struct JobItem {
+  std::string path;           // drive form; the bare name when no path could be built
+  const void* tag = nullptr;  // the caller's own (an expanded item carries its parent's)
+  std::uint64_t size = 0;
+  APIRET pathError = NO_ERROR;  // the path could not be built: the item fails with this code
+  bool expanded = false;        // found below a directory item by the expand stage
+};
+
+struct JobOptions {
+  bool replaceExisting = false;    // an existing target is replaced without asking
+  bool durable = false;            // every copy is on the disk before the call returns
+  bool forcedDelete = false;       // removed for good instead of into the Trash
+  bool expandDirectories = false;  // a directory item stands for its whole tree
+};
+
+struct FileJob {
+  JobKind kind = JobKind::Copy;
+  std::vector<JobItem> items;
+  std::string target;  // copy, move: a directory, or (one item) the new file's name
+  JobOptions options;
+};
+
+enum class ItemOutcome { Copied, Moved, Deleted, Skipped, Failed };
+
+enum class JobAnswer {
+  Replace,         // copy, move: replace this target
+  ReplaceAll,      // ... and every later one without asking
+  RemoveReadOnly,  // delete: take the attributes off and remove it
+  Skip,            // leave this item
+  Cancel           // stop after this item
+};
+
+struct JobError {
+  const JobItem& item;
+  APIRET code;
+  bool targetExists;  // copy, move: the target is there
+  bool readOnly;      // delete: the file is read-only
+  bool removalOnly;   // move: the copy is in place, only the source's removal failed
+};
+
+struct JobSummary {
+  ULONG done = 0;   // items (of those given) that succeeded
+  ULONG total = 0;  // items given
+  bool cancelled = false;
+};
+
+// Called on the thread that runs the job.
+class FileJobObserver {
+ public:
+  virtual ~FileJobObserver() = default;
+  virtual void ItemStarted(const JobItem&) {}
+  virtual void ItemDone(const JobItem&, ItemOutcome) {}
+  // After each item given that succeeded.
+  virtual void Progress(ULONG /*done*/, ULONG /*total*/) {}
+  virtual JobAnswer AskOnError(const JobError& error) = 0;
+  // A pause was requested: the worker waits on the control once this returns.
+  virtual void Paused() {}
+  // Before Finished: where files appeared (copy and move targets) and where they went (move
+  // and delete sources).
+  virtual void DirectoriesChanged(const std::vector<std::string>& /*targets*/,
+                                  const std::vector<std::string>& /*sources*/) {}
+  virtual void Finished(const JobSummary&) {}
+};
+
+// Pause, continue and cancel from any thread; the worker waits while paused. Every token alive
+// is cancelled when the program closes.
+class JobControl {
+ public:
+  JobControl();
+  ~JobControl();
+  JobControl(const JobControl&) = delete;
+  JobControl& operator=(const JobControl&) = delete;
+
+  void Pause();
+  void Continue();
+  void Cancel();
+  bool PauseRequested() const;
+  bool Cancelled() const;
+  // Blocks while a pause is requested; answers false when the job is to stop.
+  bool WaitWhilePaused();
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool paused_ = false;
+  bool cancelled_ = false;
+};
+
+// The shell calls this once it closes: running jobs stop after their current item.
+void CancelFileJobs();
+
+// Runs the job on the calling thread (tests, benchmarks, a worker of the caller's own).
+JobSummary RunFileJob(const FileJob& job, FileJobObserver& observer, JobControl& control);
+// Starts it on a worker; the worker keeps observer and control until Finished has returned.
+// False when no thread could start (reported once, by StartWorker); nothing ran then.
+bool StartFileJob(FileJob job, std::shared_ptr<FileJobObserver> observer, std::shared_ptr<JobControl> control);
+
+// The directory a path lies in, cut at its last "\", which a drive root keeps ("C:\").
+std::string DirectoryPart(const std::string& path);
+
+// A move that could not rename: copies source to target durably, then removes the source for
+// good (its read-only bit taken off first, and given back when it stays). removalFailed: the copy
+// is complete and only the removal failed; its code is answered.
+APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool& removalFailed);

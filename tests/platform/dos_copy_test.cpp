@@ -21,6 +21,7 @@
 #include "support/fs_scratch.h"
 #include "support/temp_drives.h"
 
+using testing_support::Exists;
 using testing_support::Names;
 using testing_support::ReadAll;
 using testing_support::ReadOnlyBind;
@@ -42,11 +43,6 @@ std::vector<std::string> FilesOf(const std::string& dir) {
   for (const std::string& n : Names(dir))
     if (n != "small" && n != "ro") names.push_back(n);
   return names;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
 }
 
 TEST(DosCopy, CopiesDataModeTimesXattrsAndOwner) {

@@ -21,17 +21,13 @@
 #include "support/fs_scratch.h"
 #include "support/temp_drives.h"
 
+using testing_support::Exists;
 using testing_support::Names;
 using testing_support::ReadAll;
 using testing_support::TempDrives;
 using testing_support::TmpfsMount;
 
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 std::string RealDir(const std::string& path) {
   char* r = realpath(path.c_str(), nullptr);

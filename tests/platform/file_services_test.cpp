@@ -20,6 +20,7 @@
 #include "support/fs_scratch.h"
 #include "support/temp_drives.h"
 
+using testing_support::Exists;
 using testing_support::Names;
 using testing_support::ReadAll;
 using testing_support::ReadOnlyBind;
@@ -27,11 +28,6 @@ using testing_support::TempDrives;
 using testing_support::TmpfsMount;
 
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 bool IsDir(const std::string& path) {
   struct stat st;

@@ -142,6 +142,14 @@ class Runner {
 
   JobSummary Run() {
     summary_.total = static_cast<ULONG>(job_.items.size());
+    // A large file pauses and stops in the middle of its data, not only after it.
+    platform::CopyProgressScope progress([this](std::uint64_t done, std::uint64_t size) {
+      if (copying_) observer_.ItemProgress(*copying_, done, size);
+      // The last chunk is not the middle: the file completes and the pause comes after it.
+      if (done >= size) return true;
+      HonourPause();
+      return !control_.Cancelled();
+    });
     for (const JobItem& item : job_.items) {
       if (control_.Cancelled()) break;
       observer_.ItemStarted(item);
@@ -181,6 +189,8 @@ class Runner {
   ULONG CopyOption(ULONG option) const { return option | (job_.options.durable ? DCPY_DURABLE : 0); }
 
   JobAnswer Ask(const JobItem& item, APIRET code, bool exists, bool readOnly, bool removalOnly) {
+    // A copy stopped by the user in the middle of its data left nothing: nothing to ask.
+    if (code == ERROR_INTERRUPT && control_.Cancelled()) return JobAnswer::Cancel;
     return observer_.AskOnError(JobError{item, code, exists, readOnly, removalOnly});
   }
 
@@ -188,6 +198,7 @@ class Runner {
   // goes into. counted: false when the user skipped a copy or move (it is not processed).
   ItemOutcome File(const JobItem& item, const std::string& target, bool& counted) {
     counted = true;
+    copying_ = &item;
     const std::string& directory = target;
     const std::string& source = item.path;
     const bool havePath = item.pathError == NO_ERROR;
@@ -448,6 +459,7 @@ class Runner {
   const FileJob& job_;
   FileJobObserver& observer_;
   JobControl& control_;
+  const JobItem* copying_ = nullptr;  // the item whose data a copy moves now
   ULONG copyOption_ = 0;
   JobSummary summary_;
   std::vector<std::string> targets_;

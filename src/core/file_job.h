@@ -66,6 +66,9 @@ class FileJobObserver {
   virtual ~FileJobObserver() = default;
   virtual void ItemStarted(const JobItem&) {}
   virtual void ItemDone(const JobItem&, ItemOutcome) {}
+  // While a file's data is copied, after every chunk: bytes so far and the file's size. A pause
+  // or a cancel is honoured right after it, in the middle of the file.
+  virtual void ItemProgress(const JobItem&, std::uint64_t /*done*/, std::uint64_t /*size*/) {}
   // After each item given that succeeded.
   virtual void Progress(ULONG /*done*/, ULONG /*total*/) {}
   virtual JobAnswer AskOnError(const JobError& error) = 0;

@@ -31,6 +31,7 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "resources/message_table.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
 
@@ -62,6 +63,12 @@ constexpr USHORT kAndStatic = 1951;
 constexpr USHORT kDeleteWarning = 1946;
 constexpr USHORT kForceDeleteBox = 1958;
 constexpr USHORT kSummaryLimit = 64;
+constexpr USHORT kTargetReason = 1959;
+constexpr USHORT kNoTarget = 7190;
+constexpr USHORT kNeedsDirectory = 7191;
+constexpr USHORT kInvalidTarget = 7192;
+constexpr USHORT kTargetIsSource = 7193;
+constexpr USHORT kNoSuchDirectory = 7194;
 
 const Layout& LayoutOf(Kind kind) { return kLayouts[static_cast<int>(kind)]; }
 
@@ -133,6 +140,12 @@ class OperationDialog : public QDialog {
       connect(target_, &QLineEdit::textChanged, this, [this] {
         if (isVisible()) ValidateTarget();
       });
+      // Says why the start button is greyed; empty while the target can be used.
+      reason_ = new QLabel(this);
+      WinSetWindowId(reason_, kTargetReason);
+      reason_->setAccessibleName("Why the target cannot be used");
+      reason_->setMinimumHeight(reason_->fontMetrics().height());  // the fixed height keeps its line
+      grid->addWidget(reason_, 3, 1);
     } else {
       auto* warning = new QLabel(this);
       WinSetWindowId(warning, kDeleteWarning);
@@ -185,7 +198,12 @@ class OperationDialog : public QDialog {
   bool ValidateTarget() {
     if (!target_ || !state_) return true;
     CopyText(state_->target, TextBytes(target_->text()).c_str());
-    const bool ok = TargetAcceptable();
+    const USHORT problem = TargetProblem();
+    const bool ok = problem == 0;
+    std::string_view why;
+    if (problem) LookupMessage(problem, &why);
+    reason_->setText(QString::fromUtf8(why.data(), static_cast<int>(why.size())));
+    start_->setAccessibleDescription(reason_->text());
     start_->setEnabled(ok);
     if (!ok && isVisible()) target_->setFocus();
     return ok;
@@ -244,22 +262,27 @@ class OperationDialog : public QDialog {
     return button;
   }
 
-  bool TargetAcceptable() const {
+  bool TargetAcceptable() const { return TargetProblem() == 0; }
+
+  // Why the target cannot be started on (a message number), 0 when it can.
+  USHORT TargetProblem() const {
     const char* target = state_->target;
     const ULONG count = state_->selectionList ? state_->selectionList->count : 0;
-    if (kind_ == Kind::Copy) {
-      if (count > 1 && !PathExists(target)) return false;
-      char full[CCHMAXPATH];
-      if (!target[0] || DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) return false;
-      // The expanded name catches "C:\DATA\." and the like as well as a letter-case twin.
-      return !platform::SameDirectoryPath(target, state_->sourceDirectory) && !platform::SameDirectoryPath(full, state_->sourceDirectory);
-    }
-    if (!PathExists(target)) return false;
     char full[CCHMAXPATH];
-    if (DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) == NO_ERROR &&
-        platform::SameDirectoryPath(full, state_->sourceDirectory))
-      return false;
-    return !platform::SameDirectoryPath(target, state_->sourceDirectory);
+    // The expanded name catches "C:\DATA\." and the like as well as a letter-case twin.
+    auto isSource = [&](bool expanded) {
+      return platform::SameDirectoryPath(target, state_->sourceDirectory) ||
+             (expanded && platform::SameDirectoryPath(full, state_->sourceDirectory));
+    };
+    if (kind_ == Kind::Copy) {
+      if (!target[0]) return kNoTarget;
+      if (count > 1 && !PathExists(target)) return kNeedsDirectory;
+      if (DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) return kInvalidTarget;
+      return isSource(true) ? kTargetIsSource : 0;
+    }
+    if (!PathExists(target)) return target[0] ? kNoSuchDirectory : kNoTarget;
+    const bool expanded = DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) == NO_ERROR;
+    return isSource(expanded) ? kTargetIsSource : 0;
   }
 
   void Start();
@@ -273,6 +296,7 @@ class OperationDialog : public QDialog {
   QLabel* andLabel_ = nullptr;
   QCheckBox* forceBox_ = nullptr;
   QPushButton* start_ = nullptr;
+  QLabel* reason_ = nullptr;
 };
 
 OperationDialog* DialogOf(HWND dialog) { return dynamic_cast<OperationDialog*>(dialog); }

@@ -32,6 +32,9 @@ namespace {
 // The window follows the worker at most this often; before a dialog, a pause and at the end it
 // is brought fully up to date.
 constexpr auto kUpdateInterval = std::chrono::milliseconds(200);
+// A file whose data takes longer than this shows how far it has come, and can be paused and
+// aborted in the middle.
+constexpr auto kLongFile = std::chrono::milliseconds(500);
 constexpr APIRET kErrorDirectory = 267;
 
 const char* ProgressPrefix(USHORT code) {
@@ -107,6 +110,20 @@ class WindowJob : public FileJobObserver {
     state_->currentRecord = record;
     current_ = record;
     CopyText(state_->sourcePath, item.pathError == NO_ERROR ? item.path : std::string());
+    itemStart_ = std::chrono::steady_clock::now();
+  }
+
+  void ItemProgress(const JobItem& item, std::uint64_t done, std::uint64_t size) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - itemStart_ < kLongFile || done >= size) return;
+    // One file has no strip from the start: it gets one now, so that Esc and Abort reach it.
+    if (!window_->pauseWindow) LoadPauseStrip(state_);
+    const std::size_t cut = item.path.rfind('\\');
+    const std::string name = cut == std::string::npos ? item.path : item.path.substr(cut + 1);
+    std::snprintf(progress_, sizeof progress_, "%s%s  %3d%%", ProgressPrefix(code_), name.c_str(),
+                  static_cast<int>(size ? done * 100 / size : 0));
+    progressDue_ = true;
+    MaybeFlush();
   }
 
   void ItemDone(const JobItem& item, ItemOutcome outcome) override {
@@ -252,6 +269,7 @@ class WindowJob : public FileJobObserver {
   char progress_[128] = {};
   bool progressDue_ = false;
   std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::time_point itemStart_;
   std::shared_ptr<std::atomic<bool>> inFlight_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -110,6 +110,15 @@ struct NoClone {
 };
 thread_local NoClone t_noClone;
 
+thread_local platform::CopyProgress t_progress;
+// Data moves in chunks of this size while someone follows the progress.
+constexpr off_t kProgressChunk = 16 << 20;
+
+// The progress after a chunk; false when the copy is to stop.
+bool Progressed(off_t done, off_t size) {
+  return !t_progress || t_progress(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(size > done ? size : done));
+}
+
 int CopyData(int in, int out, off_t size, dev_t from, const Target& target) {
   const bool refused = target.directoryKnown && t_noClone.known && t_noClone.from == from &&
                        t_noClone.to == target.directoryDevice;
@@ -119,10 +128,12 @@ int CopyData(int in, int out, off_t size, dev_t from, const Target& target) {
   }
   off_t total = 0;
   bool fast = true;
+  const size_t chunk = t_progress ? kProgressChunk : 1 << 30;
   for (;;) {
-    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, chunk, 0);
     if (n > 0) {
       total += n;
+      if (!Progressed(total, size)) return ECANCELED;
       if (total >= size) break;  // the file as it was when opened
       continue;
     }
@@ -137,6 +148,7 @@ int CopyData(int in, int out, off_t size, dev_t from, const Target& target) {
   // Pseudo files report no size and copy nothing through the fast path: read them to the end.
   if (fast && total > 0) return 0;
   std::vector<char> buffer(1 << 20);
+  off_t copied = 0;
   for (;;) {
     ssize_t n = read(in, buffer.data(), buffer.size());
     if (n == 0) return 0;
@@ -152,6 +164,8 @@ int CopyData(int in, int out, off_t size, dev_t from, const Target& target) {
       }
       done += w;
     }
+    copied += n;
+    if (!Progressed(copied, size)) return ECANCELED;
   }
 }
 
@@ -301,6 +315,7 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
   if (!err && !name.empty()) err = Install(name, target.path, target.exists);
   if (err) {
     if (!name.empty()) unlink(name.c_str());
+    if (err == ECANCELED) return ERROR_INTERRUPT;
     return err == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(err);
   }
   if (durable) {
@@ -399,5 +414,11 @@ int RenameNoReplaceByLink(const std::string& from, const std::string& to) {
   if (lstat(to.c_str(), &st) == 0) return EEXIST;
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
+
+CopyProgressScope::CopyProgressScope(CopyProgress progress) : previous_(std::move(t_progress)) {
+  t_progress = std::move(progress);
+}
+
+CopyProgressScope::~CopyProgressScope() { t_progress = std::move(previous_); }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 // Copying and moving one file. Paths in drive form.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/os2types.h"
@@ -27,6 +29,22 @@ APIRET DosCopy(const char* source, const char* target, ULONG option);
 APIRET DosMove(const char* source, const char* target);
 
 namespace platform {
+
+// How far a copy has moved one file's data: bytes so far and the size the file had when opened.
+// Answering false stops the copy: the call answers ERROR_INTERRUPT and leaves nothing behind.
+using CopyProgress = std::function<bool(std::uint64_t done, std::uint64_t size)>;
+// While it lives, the copies of this thread report to progress after every chunk of a file's
+// data (a clone, done in one step, reports nothing).
+class CopyProgressScope {
+ public:
+  explicit CopyProgressScope(CopyProgress progress);
+  ~CopyProgressScope();
+  CopyProgressScope(const CopyProgressScope&) = delete;
+  CopyProgressScope& operator=(const CopyProgressScope&) = delete;
+
+ private:
+  CopyProgress previous_;
+};
 
 // Renames the native path from to to, never over an existing name: answers 0, EEXIST when to
 // exists, or another errno. Where the file system has no no-replace rename a file is moved by

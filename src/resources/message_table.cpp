@@ -116,6 +116,12 @@ constexpr MessageEntry kMessages[] = {
     {7183, "Viewing files is not available in this version."},
     // A window carries one file operation at a time: its state slot and busy code hold one.
     {7184, "An operation is still running in this window."},
+    // Why a Copy or Move target cannot be started on, beside the greyed button.
+    {7190, "Give a target directory or a new file name."},
+    {7191, "Several files need an existing target directory."},
+    {7192, "The target is not a valid path."},
+    {7193, "The target is the directory the files are in."},
+    {7194, "The target directory does not exist."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

@@ -323,6 +323,63 @@ TEST_F(FileJobTest, PauseWaitsOnTheWorkerUntilContinueOrCancel) {
   }
 }
 
+// One large file: the worker pauses and stops in the middle of its data. A tmpfs copies through
+// copy_file_range in chunks (it cannot clone), so the progress comes more than once.
+TEST_F(FileJobTest, ALargeFilePausesAndAbortsInTheMiddleOfItsData) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "the tmpfs mount needs root";
+  testing_support::TmpfsMount tmpfs(Native("BIG"), "160m");
+  if (!tmpfs.ok()) GTEST_SKIP() << "mounts are not allowed here";
+  std::string data(48 << 20, '\0');
+  for (std::size_t i = 0; i < data.size(); i += 4096) data[i] = static_cast<char>(i / 4096 + 1);
+  Write("BIG/SRC/big.bin", data);
+  drives_.MakeDir('C', "BIG/DST");
+
+  // Asks for a pause at the first chunk; when paused, continues or aborts.
+  struct MidFile : ScriptedObserver {
+    JobControl* control = nullptr;
+    bool abort = false;
+    std::vector<std::uint64_t> seen;
+    std::uint64_t pausedAt = 0;
+    void ItemProgress(const JobItem&, std::uint64_t done, std::uint64_t size) override {
+      EXPECT_EQ(size, std::uint64_t(48) << 20);
+      seen.push_back(done);
+      if (seen.size() == 1) control->Pause();
+    }
+    void Paused() override {
+      ScriptedObserver::Paused();
+      pausedAt = seen.empty() ? 0 : seen.back();
+      abort ? control->Cancel() : control->Continue();
+    }
+  };
+  for (bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "abort" : "pause, then continue");
+    FileJob job;
+    job.kind = JobKind::Copy;
+    job.items = {Item("BIG/SRC/big.bin")};
+    job.target = Drive("BIG/DST");
+    JobControl control;
+    MidFile observer;
+    observer.control = &control;
+    observer.abort = abort;
+    const JobSummary summary = RunFileJob(job, observer, control);
+
+    ASSERT_FALSE(observer.seen.empty());
+    EXPECT_GT(observer.pausedAt, 0u);
+    EXPECT_LT(observer.pausedAt, std::uint64_t(48) << 20) << "paused inside the file";
+    EXPECT_TRUE(observer.asked.empty()) << "an abort asks nothing";
+    EXPECT_EQ(summary.cancelled, abort);
+    EXPECT_EQ(summary.done, abort ? 0u : 1u);
+    if (abort) {
+      EXPECT_TRUE(Tree("BIG/DST").empty()) << "no partial file, no temporary";
+    } else {
+      EXPECT_GT(observer.seen.size(), 1u);
+      EXPECT_TRUE(ReadAll(Native("BIG/DST/big.bin")) == data) << "the whole file after the pause";
+      fs::remove(Native("BIG/DST/big.bin"));
+    }
+    EXPECT_TRUE(ReadAll(Native("BIG/SRC/big.bin")) == data) << "the source is untouched";
+  }
+}
+
 TEST_F(FileJobTest, ClosingTheProgramCancelsAPausedJob) {
   FileJob job = CopyOfFiles(*this, 3);
   auto observer = std::make_shared<ScriptedObserver>();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "resources/message_table.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
@@ -172,25 +173,31 @@ TEST_F(OperationDialogsTest, FirstLineSummaryAndTitleFollowTheSelection) {
   EXPECT_EQ(Text(move, 1922), std::string("C:\\DATA\\") + g_fileWindow1->model->RecordAt(0)->name);
 }
 
-TEST_F(OperationDialogsTest, TargetValidationEnablesTheStartButton) {
+TEST_F(OperationDialogsTest, TargetValidationEnablesTheStartButtonOrSaysWhyNot) {
   struct Case {
     HWND (*open)(FileWindowData*);
     USHORT field, button;
     std::initializer_list<int> rows;
     const char* target;
-    bool enabled;
+    USHORT reason;  // the message beside the greyed button; 0: enabled
   } cases[] = {
-      {OpenCopyDialog, 1906, 1912, {0, 1, 2}, "C:\\OUT", true},
-      {OpenCopyDialog, 1906, 1912, {0}, "C:\\OUT\\new.txt", true},  // a new file name
-      {OpenCopyDialog, 1906, 1912, {0, 1, 2}, "C:\\MISSING", false},
-      {OpenCopyDialog, 1906, 1912, {0}, "c:\\data", false},
-      {OpenCopyDialog, 1906, 1912, {0}, "C:\\DATA\\", false},
-      {OpenCopyDialog, 1906, 1912, {0}, "C:\\OUT\\..\\Data", false},
-      {OpenCopyDialog, 1906, 1912, {0}, "C:\\OUT\\a|b", false},  // no full name for it
-      {OpenCopyDialog, 1906, 1912, {0}, "", false},
-      {OpenMoveDialog, 1926, 1932, {0, 1, 2}, "C:\\OUT", true},
-      {OpenMoveDialog, 1926, 1932, {0}, "C:\\MISSING", false},
-      {OpenMoveDialog, 1926, 1932, {0}, "C:\\Data", false},
+      {OpenCopyDialog, 1906, 1912, {0, 1, 2}, "C:\\OUT", 0},
+      {OpenCopyDialog, 1906, 1912, {0}, "C:\\OUT\\new.txt", 0},  // a new file name
+      {OpenCopyDialog, 1906, 1912, {0, 1, 2}, "C:\\MISSING", 7191},
+      {OpenCopyDialog, 1906, 1912, {0}, "c:\\data", 7193},
+      {OpenCopyDialog, 1906, 1912, {0}, "C:\\DATA\\", 7193},
+      {OpenCopyDialog, 1906, 1912, {0}, "C:\\OUT\\..\\Data", 7193},
+      {OpenCopyDialog, 1906, 1912, {0}, "C:\\OUT\\a|b", 7192},  // no full name for it
+      {OpenCopyDialog, 1906, 1912, {0}, "", 7190},
+      {OpenMoveDialog, 1926, 1932, {0, 1, 2}, "C:\\OUT", 0},
+      {OpenMoveDialog, 1926, 1932, {0}, "C:\\MISSING", 7194},
+      {OpenMoveDialog, 1926, 1932, {0}, "C:\\Data", 7194},  // names are case-sensitive here
+      {OpenMoveDialog, 1926, 1932, {0}, "C:\\DATA\\", 7193},
+      {OpenMoveDialog, 1926, 1932, {0}, "", 7190},
+  };
+  auto text = [](USHORT id) {
+    std::string_view message;
+    return id && LookupMessage(id, &message) ? std::string(message) : std::string();
   };
   for (const Case& c : cases) {
     Select(c.rows);
@@ -198,12 +205,16 @@ TEST_F(OperationDialogsTest, TargetValidationEnablesTheStartButton) {
     ASSERT_NE(dialog, nullptr);
     QPushButton* start = Button(dialog, c.button);
     EXPECT_TRUE(start->isEnabled()) << "the proposed target is the other window's directory";
+    EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog, 1959)), "");
     // The tree writes the field the same way.
     WinSetDlgItemText(dialog, c.field, c.target);
-    EXPECT_EQ(start->isEnabled(), c.enabled) << c.field << " " << c.target;
+    EXPECT_EQ(start->isEnabled(), c.reason == 0) << c.field << " " << c.target;
+    EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog, 1959)), text(c.reason)) << c.target;
+    EXPECT_EQ(start->accessibleDescription().toStdString(), text(c.reason)) << "a screen reader hears why";
     EXPECT_STREQ(OperationOf(g_fileWindow1)->target, c.target);
     WinSetDlgItemText(dialog, c.field, "C:\\OUT");
     EXPECT_TRUE(start->isEnabled()) << c.target;
+    EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog, 1959)), "");
     CancelOperationDialog(dialog, OperationOf(g_fileWindow1));
   }
 }

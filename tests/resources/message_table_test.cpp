@@ -118,6 +118,11 @@ const Expected kExpected[] = {
     {7182, "Viewing zip files is not available in this version."},
     {7183, "Viewing files is not available in this version."},
     {7184, "An operation is still running in this window."},
+    {7190, "Give a target directory or a new file name."},
+    {7191, "Several files need an existing target directory."},
+    {7192, "The target is not a valid path."},
+    {7193, "The target is the directory the files are in."},
+    {7194, "The target directory does not exist."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

@@ -10,6 +10,7 @@
 #include "core/app_records.h"
 #include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
@@ -139,6 +140,14 @@ void ReadDirectory(FileWindowData* window) {
     if (window->container) WinEnableWindowUpdate(window->container, 0);
   });
   window->allSelected = 0;
+  // The old content's selection no longer holds; the line may still count it.
+  if (window->selectedCount >= 2) {
+    char text[64];
+    SelectedCountText(window->selectedCount, text, sizeof text);
+    ClearMessageLineIfShowing(text);
+  }
+  window->selectedCount = 0;
+  window->selectedBytes = 0;
 
   ULONG count = 0;
   std::uint64_t bytes = 0;
@@ -169,7 +178,9 @@ void ReadDirectory(FileWindowData* window) {
     WinSetDlgItemText(window->dialog, window->statusLineId, totals.c_str());
     WinSetWindowText(window->dialog, window->directory);
   }
-  SetPanelField(ID_SELECTED_BYTES, "");
+  // The panel shows the active window; a window read in the background leaves it alone.
+  const bool showsPanel = !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
+  if (showsPanel) SetPanelField(ID_SELECTED_BYTES, "");
 
   WinSendToGui([&] {
     if (count != 0) {
@@ -178,9 +189,21 @@ void ReadDirectory(FileWindowData* window) {
       FileRecord* first = model->First();
       model->SetEmphasis(first, CRA_SELECTED | CRA_CURSORED, true);
       window->currentRecord = first;
+      window->selectedCount = 1;
+      window->selectedBytes = first->allocatedSize;
     }
     if (window->container) WinEnableWindowUpdate(window->container, 1);
   });
+  if (showsPanel) {
+    if (window->currentRecord) {
+      ShowSelectedBytes(window);
+      ShowCursoredFile(window);
+    } else {
+      for (USHORT id : {ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME, ID_CURSORED_ATTRIBUTES})
+        SetPanelField(id, "");
+      window->cursoredPath[0] = '\0';
+    }
+  }
 
   if (g_windows && g_flags && window->dialog && window->dialog == g_windows->activeFileWindow &&
       !g_flags->initDone && window->container)
@@ -198,7 +221,8 @@ void ShowCursoredFile(FileWindowData* window) {
   char text[40];
   SetPanelField(ID_CURSORED_NAME, shown.c_str());
   SetPanelField(ID_CURSORED_SIZE, FormatThousands(record->size, text));
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", record->date.month, record->date.day, record->date.year);
+  // The record keeps years since 1900; the panel has room for two digits.
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", record->date.month, record->date.day, record->date.year % 100);
   SetPanelField(ID_CURSORED_DATE, text);
   std::snprintf(text, sizeof text, "%02d:%02d", record->time.hours, record->time.minutes);
   SetPanelField(ID_CURSORED_TIME, text);

@@ -145,7 +145,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     return w + pad;
   };
   // Wide enough for the titles and for ten-digit byte counts; the name column takes the rest.
-  in.usedWidth = wide({"Drive Used", "Total Used", "9,999,999,999"}, 10);
+  in.usedWidth = wide({"Drive Used", "Total Used", " 9,999,999,999", " 9,999,999MB"}, 10);
   in.selectedWidth = wide({"Selected", "9,999,999,999"}, 8);
   in.dateWidth = wide({"99-99-99"}, 14);
   in.timeWidth = wide({"Attributes", "Time", "99:99"}, 12);

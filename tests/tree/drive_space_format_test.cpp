@@ -18,3 +18,19 @@ TEST(DriveSpaceText, BytesWhileTheyFitTheFieldThenMegabytesThenGigabytes) {
     EXPECT_STREQ(FormatDriveBytes(c.bytes, buffer), c.text) << c.bytes;
   }
 }
+
+TEST(DriveSpaceText, KilobyteTotalsStayWithinTheField) {
+  struct Case {
+    std::uint64_t kilobytes;
+    const char* text;
+  } cases[] = {
+      {0, " 0KB"},
+      {9'999'999ull, " 9,999,999KB"},
+      {390'470'888ull, " 381,319MB"},  // was " 390,470,888KB", wider than the field
+      {20'000'000'000ull, " 19,073GB"},
+  };
+  for (const Case& c : cases) {
+    char buffer[40];
+    EXPECT_STREQ(FormatDriveKilobytes(c.kilobytes, buffer), c.text) << c.kilobytes;
+  }
+}

@@ -129,6 +129,7 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   g_windows->drivePane = LoadDrivePane(client);
   g_windows->treePane = LoadTreePane(client);
   g_windows->statusPanel = LoadStatusPanel(client);
+  DisableUnavailableButtons(g_windows->statusPanel);
   if (!g_windows->coverWindow || !g_windows->fileWindow1 || !g_windows->fileWindow2 || !g_windows->drivePane ||
       !g_windows->treePane || !g_windows->statusPanel) {
     ShowMessageBox(7014, BOX_ERROR, true);

@@ -196,6 +196,19 @@ TEST_F(CommandsTest, EveryMenuItemAndKeyHasItsRowAndTheRestAnswerFalse) {
   EXPECT_EQ(g_windows->renameDialog, nullptr);
   EXPECT_FALSE(Item(3068).enabled);
   EXPECT_TRUE(Item(3138).enabled);
+  // So is every button of the button bar and the status panel whose command is not built.
+  int buttons = 0;
+  for (HWND pane : {g_windows->buttonBar, g_windows->statusPanel}) {
+    for (QPushButton* button : pane->findChildren<QPushButton*>()) {
+      const USHORT id = WinQueryWindowUShortId(button);
+      EXPECT_EQ(button->isEnabled(), CommandAvailable(id)) << id;
+      ++buttons;
+    }
+  }
+  EXPECT_EQ(buttons, 21);
+  EXPECT_FALSE(WinWindowFromID(g_windows->buttonBar, 1124)->isEnabled());  // Find
+  EXPECT_TRUE(WinWindowFromID(g_windows->buttonBar, 1114)->isEnabled());   // Copy
+  EXPECT_FALSE(WinWindowFromID(g_windows->statusPanel, 1010)->isEnabled());  // Name: rename
   // Without the active window's record nothing is dispatched.
   g_windows->activeFileWindow = nullptr;
   seen_.clear();

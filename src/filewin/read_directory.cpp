@@ -189,8 +189,11 @@ void ReadDirectory(FileWindowData* window) {
       FileRecord* first = model->First();
       model->SetEmphasis(first, CRA_SELECTED | CRA_CURSORED, true);
       window->currentRecord = first;
-      window->selectedCount = 1;
-      window->selectedBytes = first->allocatedSize;
+      // Another read of the window may have emptied it meanwhile.
+      if (first) {
+        window->selectedCount = 1;
+        window->selectedBytes = first->allocatedSize;
+      }
     }
     if (window->container) WinEnableWindowUpdate(window->container, 1);
   });

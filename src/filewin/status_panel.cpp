@@ -238,7 +238,8 @@ bool StatusPanel::PaneKey(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Down) {
     if (g_settings && g_settings->buttonBar && g_windows && g_windows->buttonBar) {
-      if (HWND first = WinWindowFromID(g_windows->buttonBar, 1104)) first->setFocus(Qt::OtherFocusReason);
+      // The first button that works; greyed ones take no focus.
+      if (HWND first = FocusChild(g_windows->buttonBar)) first->setFocus(Qt::OtherFocusReason);
     } else {
       FocusTreePane();
     }

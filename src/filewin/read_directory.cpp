@@ -60,7 +60,12 @@ bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uin
                    static_cast<UCHAR>(entry.ftimeLastWrite.twosecs * 2), 0};
     record.row = 0;
     record.icon = 0;
-    AttributeText(entry.attrFile, record.attributeText);
+    // The search returns a directory only for a link to one.
+    record.directoryLink = (entry.attrFile & FILE_DIRECTORY) != 0;
+    if (record.directoryLink)
+      std::memcpy(record.attributeText, kDirectoryLinkText, sizeof kDirectoryLinkText);
+    else
+      AttributeText(entry.attrFile, record.attributeText);
     bytes += entry.cbFile;
     at += entry.oNextEntryOffset;
   }
@@ -153,7 +158,9 @@ void ReadDirectory(FileWindowData* window) {
   std::uint64_t bytes = 0;
   HDIR handle = HDIR_CREATE;
   ULONG found = FIND_COUNT;
-  APIRET rc = DosFindFirst(spec.c_str(), &handle, g_globals->searchAttributes, buffer, FIND_BUFFER_SIZE,
+  // Links to directories are listed: the tree leaves them out, and Enter here goes there.
+  const ULONG mask = (g_globals->searchAttributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS;
+  APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer, FIND_BUFFER_SIZE,
                            &found, FIL_STANDARD);
   const bool searching = rc == NO_ERROR;
   window->readError = rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;

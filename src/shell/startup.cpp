@@ -40,6 +40,7 @@
 #include "shell/shutdown.h"
 #include "shell/startup_threads.h"
 #include "tree/drive_pane.h"
+#include "tree/tree_enter.h"
 #include "tree/tree_pane.h"
 
 namespace {
@@ -163,6 +164,7 @@ void InstallShellServices() {
     if (OperationOf(window)) PauseOperation(window);
   };
   hooks.resized = CenterPauseStrip;
+  hooks.enterDirectory = EnterLinkedDirectory;
   SetFileWindowHooks(hooks);
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
 }

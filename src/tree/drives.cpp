@@ -61,12 +61,6 @@ bool IsDirectory(const std::string& path) {
          (status.attrFile & FILE_DIRECTORY);
 }
 
-TreeRecord* RecordOfPath(TreeRecord* root, const std::string& path) {
-  for (TreeRecord* r = root; r; r = NextInPreOrder(r))
-    if (path == r->fullPath) return r;
-  return nullptr;
-}
-
 bool Below(const TreeRecord* record, const TreeRecord* ancestor) {
   for (const TreeRecord* r = record; r; r = r->parent)
     if (r == ancestor) return true;
@@ -78,7 +72,7 @@ bool Below(const TreeRecord* record, const TreeRecord* ancestor) {
 void DropGoneRecords(FileWindowData* window, const std::string& gone, const std::string& kept) {
   TreeModel* model = window->treeModel;
   if (!model || !model->Root()) return;
-  if (TreeRecord* record = RecordOfPath(model->Root(), gone)) {
+  if (TreeRecord* record = TreeRecordOfPath(model->Root(), gone)) {
     // Its topmost missing ancestor goes with everything below it.
     while (record->parent && record->parent->parent && !IsDirectory(record->parent->fullPath)) record = record->parent;
     if (record->parent) {
@@ -90,10 +84,16 @@ void DropGoneRecords(FileWindowData* window, const std::string& gone, const std:
       window->directoryCount = window->directoryCount > removed ? window->directoryCount - removed : 1;
     }
   }
-  window->directoryRecord = RecordOfPath(model->Root(), kept);
+  window->directoryRecord = TreeRecordOfPath(model->Root(), kept);
 }
 
 }  // namespace
+
+TreeRecord* TreeRecordOfPath(TreeRecord* root, const std::string& path) {
+  for (TreeRecord* r = root; r; r = NextInPreOrder(r))
+    if (path == r->fullPath) return r;
+  return nullptr;
+}
 
 std::string NearestExistingDirectory(const std::string& path) {
   std::string at = path;

@@ -34,6 +34,8 @@ bool ShowWindowDrive(FileWindowData* window, bool readFiles, bool* moved = nullp
 // drive, made current there; the tree loses the records of what is gone. False when the
 // directory is there, or nothing of its drive is.
 bool MoveToExistingDirectory(FileWindowData* window);
+// The record whose full path is exactly path, or none.
+TreeRecord* TreeRecordOfPath(TreeRecord* root, const std::string& path);
 // The path (drive form), or the nearest directory above it that exists; the root at the last.
 std::string NearestExistingDirectory(const std::string& path);
 // The window goes to the root of the boot drive through the drive thread.

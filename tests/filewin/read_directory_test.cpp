@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "filewin/file_list_model.h"
 #include "filewin/read_directory.h"
 #include "filewin/file_window.h"
+#include "filewin/file_window_hooks.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
@@ -335,6 +337,42 @@ TEST_F(ReadDirectoryTest, NewDirectoryResetsSelectionCountBytesAndFileFields) {
   EXPECT_EQ(window_.selectedCount, 1u);
   EXPECT_EQ(Field(ID_CURSORED_NAME), "");
   g_windows->activeFileWindow = nullptr;
+}
+
+// Links to directories stand among the files; Enter goes where they lead or says where that is.
+TEST_F(ReadDirectoryTest, LinksToDirectoriesAreListedAndEnterFollowsThem) {
+  drives_.MakeDir('C', "DATA/inner");
+  drives_.WriteFile('C', "DATA/a.txt", "a");
+  const std::string outside = ::testing::TempDir() + "corvalin_read_outside";
+  std::filesystem::create_directories(outside);
+  ASSERT_EQ(symlink("inner", drives_.Native('C', "DATA/in").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), drives_.Native('C', "DATA/out").c_str()), 0);
+  SetDirectory("C:\\DATA");
+  ReadDirectory(&window_);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "in", "out"})) << "the directory itself stays out";
+  FileRecord* a = model_.First();
+  FileRecord* in = model_.Next(a);
+  FileRecord* out = model_.Next(in);
+  EXPECT_FALSE(a->directoryLink);
+  EXPECT_TRUE(in->directoryLink);
+  EXPECT_STREQ(in->attributeText, "<DIR>");
+
+  static std::string entered;
+  entered.clear();
+  FileWindowHooks hooks = CurrentFileWindowHooks();
+  FileWindowHooks saved = hooks;
+  hooks.enterDirectory = [](FileWindowData*, const char* path) { entered = path; };
+  SetFileWindowHooks(hooks);
+  g_settings->delay = 5;
+  EnterDirectoryLink(&window_, in);
+  EXPECT_EQ(entered, "C:\\DATA\\inner");
+  entered.clear();
+  EnterDirectoryLink(&window_, out);
+  EXPECT_EQ(entered, "");
+  EXPECT_EQ(std::string(g_globals->infoText),
+            "The link points to " + std::filesystem::canonical(outside).string() + ", outside the drives.");
+  SetFileWindowHooks(saved);
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(ReadDirectoryTest, WorkerThreadReadsWhileTheGuiThreadOwnsTheModel) {

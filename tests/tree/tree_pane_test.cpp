@@ -1,8 +1,6 @@
 // The tree pane 1300 as real widgets on temporary drives: which container shows, the target
 // dialogs (stand-ins carrying the target fields' ids), the keys, the pop-up menu's rules, Enter
 // through the tree-enter thread.
-#include "tree/drive_thread.h"
-#include "tree/tree_model.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -25,6 +23,9 @@
 #include "shell/command_table.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
+#include "tree/drive_thread.h"
+#include "tree/tree_enter.h"
+#include "tree/tree_model.h"
 #include "tree/target_dialogs.h"
 #include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
@@ -242,6 +243,29 @@ TEST_F(TreePaneTest, EnterOnADirectoryDeletedOutsideTheProgramReportsAndGoesToIt
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(windows_[0].directory, "D:\\AREA");
   EXPECT_TRUE(Lists(windows_[0], "w.txt"));
+}
+
+// Enter on a link to a directory in the file window: on the window's drive through the tree,
+// on another drive through a drive change.
+TEST_F(TreePaneTest, ALinkedDirectoryBecomesTheWindowsDirectoryOnItsOwnOrAnotherDrive) {
+  drives_.MakeDir('D', "AREA/PLACE");
+  drives_.WriteFile('D', "AREA/PLACE/p.txt", "p");
+  Activate(0);
+  Load(0, "D:\\WORK");
+  EnterLinkedDirectory(&windows_[0], "D:\\AREA\\PLACE");
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(windows_[0].directory, "D:\\AREA\\PLACE");
+  ASSERT_NE(windows_[0].directoryRecord, nullptr);
+  EXPECT_STREQ(windows_[0].directoryRecord->fullPath, "D:\\AREA\\PLACE");
+  EXPECT_TRUE(Lists(windows_[0], "p.txt"));
+
+  EnterLinkedDirectory(&windows_[0], "C:\\DATA");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].operationCode == 0 && Lists(windows_[0], "a.txt"); }));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(windows_[0].directory, "C:\\DATA");
+  EXPECT_STREQ(windows_[0].driveRoot, "C:\\");
+  EXPECT_EQ(WinQueryWindowText(g_windows->treePane), "C:\\DATA");
+  EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(TreePaneTest, KeysMoveTheFocusBetweenThePanes) {

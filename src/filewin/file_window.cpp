@@ -289,8 +289,8 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   record->container = container;
   auto* totals = new TotalsLabel(record, dialog);
   WinSetWindowId(totals, record->statusLineId);
-  totals->setAccessibleName(first ? "Totals of window 1" : "Totals of window 2");
   totals->setTextFormat(Qt::PlainText);
+  WinAnnounceText(totals, first ? "Totals of window 1" : "Totals of window 2");
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(1);

@@ -166,8 +166,8 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     WinSetWindowId(frame, def.frameId);
     auto* text = new QLabel(this);
     WinSetWindowId(text, def.textId);
-    text->setAccessibleName(def.accessibleName);
     text->setTextFormat(Qt::PlainText);
+    WinAnnounceText(text, def.accessibleName);
     text->setIndent(2);
     if (def.textId == 1064) text->installEventFilter(this);
   }

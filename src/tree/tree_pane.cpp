@@ -290,8 +290,8 @@ HWND LoadTreePane(HWND client) {
     layout->addWidget(tree);
     auto* count = new CountLine(pane);
     WinSetWindowId(count, side.count);
-    count->setAccessibleName(side.countName);
     count->setTextFormat(Qt::PlainText);
+    WinAnnounceText(count, side.countName);
     count->setAlignment(Qt::AlignCenter);
     if (side.container == 1320) {  // only the active window's tree shows
       tree->hide();

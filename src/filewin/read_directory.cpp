@@ -187,7 +187,6 @@ void ReadDirectory(FileWindowData* window) {
   }
   // The panel shows the active window; a window read in the background leaves it alone.
   const bool showsPanel = !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
-  if (showsPanel) SetPanelField(ID_SELECTED_BYTES, "");
 
   WinSendToGui([&] {
     if (count != 0) {
@@ -209,10 +208,12 @@ void ReadDirectory(FileWindowData* window) {
       ShowSelectedBytes(window);
       ShowCursoredFile(window);
     } else {
-      for (USHORT id : {ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME, ID_CURSORED_ATTRIBUTES})
+      for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+                        ID_CURSORED_ATTRIBUTES})
         SetPanelField(id, "");
       window->cursoredPath[0] = '\0';
     }
+    LogFileWindowFields();
   }
 
   if (g_windows && g_flags && window->dialog && window->dialog == g_windows->activeFileWindow &&

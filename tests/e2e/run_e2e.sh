@@ -3,7 +3,8 @@
 # drives and drives it as a user would, with xdotool keys and clicks: the window's title, the ready line of the message log, F3 (settings
 # saved, WORKDIR emptied), F3 during start-up, the menu bar, the Setup menu, compact mode, the
 # about window, a close through the window manager, the state after a directory change, a
-# directory removed outside the program, and what a screen reader reads (AT-SPI, when there). Screenshots go to the artefact
+# directory removed outside the program, and what a screen reader reads and hears (AT-SPI, when
+# there). Screenshots go to the artefact
 # directory ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
 set -uo pipefail
 program="$1"
@@ -423,8 +424,21 @@ if start_app 'C:\data' 'D:\gone2\sub' && wait_ready; then
       fail "AT-SPI does not show the ready line and the totals: $(cat "$tmp/atspi.out")"
     $atspi dump >"$artifacts/atspi-tree.txt" 2>&1
   fi
+  listener=""
+  if [ -n "$atspi" ]; then
+    $atspi listen 4 >"$tmp/announced.txt" 2>&1 &
+    listener=$!
+    sleep 1
+  fi
   keys F7 shift+Down shift+Down
   wait_log '   3 files selected.' "Shift+Down twice on C:\data"
+  if [ -n "$listener" ]; then
+    wait "$listener"
+    grep -q -P '^name-changed\t   3 files selected\.\tMessage line$' "$tmp/announced.txt" ||
+      fail "the message line's change was not announced: $(head -c 400 "$tmp/announced.txt")"
+    grep -q -P '^name-changed\tf11\.txt\tFile name$' "$tmp/announced.txt" ||
+      fail "the cursored file's name was not announced"
+  fi
   keys ctrl+Tab
   keys Down Return
   wait_log 'totals1    3  Files   -  ' "Enter on DOCS after a selection"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb and a window manager (openbox, when installed) on temporary
-# drives and drives it as a user would, with xdotool keys and clicks: the window's title, the ready line of the message log, F3 (settings
-# saved, WORKDIR emptied), F3 during start-up, the menu bar, the Setup menu, compact mode, the
-# about window, a close through the window manager, the state after a directory change, a
-# directory removed outside the program, and what a screen reader reads and hears (AT-SPI, when
-# there). Screenshots go to the artefact
-# directory ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
+# drives and drives it as a user would, with xdotool keys and clicks: the window's title, the
+# ready line of the message log, F3 (settings saved, WORKDIR emptied), F3 during start-up, the
+# menu bar, the Setup menu, compact mode, the about window, a close through the window manager,
+# the state after a directory change, a directory removed outside the program, and what a
+# screen reader reads and hears (AT-SPI, when there). Screenshots go to the artefact directory
+# ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
 set -uo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -48,3 +48,5 @@ void DisableCloseItem(HWND frame);
 void EnableCloseItem(HWND frame);
 // Close is disabled while the file window's busy-operation value is not 0.
 void SetCloseItemByBusy(HWND fileWindow);
+// A file operation (not a drive change) runs on either window: what holds Close disabled.
+bool FileOperationRunning();

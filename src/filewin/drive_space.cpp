@@ -33,6 +33,22 @@ char* FormatDriveBytes(std::uint64_t bytes, char* buffer) {
   return buffer;
 }
 
+char* FormatDriveKilobytes(std::uint64_t kilobytes, char* buffer) {
+  constexpr std::uint64_t kFieldLimit = 9'999'999ull;
+  const char* unit = "KB";
+  if (kilobytes > kFieldLimit) {
+    kilobytes >>= 10;
+    unit = "MB";
+  }
+  if (kilobytes > kFieldLimit) {
+    kilobytes >>= 10;
+    unit = "GB";
+  }
+  FormatThousands(kilobytes, buffer);
+  std::strcat(buffer, unit);
+  return buffer;
+}
+
 void ShowDriveSpace(ULONG driveNumber) {
   FSALLOCATE allocation{};
   APIRET rc;

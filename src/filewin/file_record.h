@@ -33,6 +33,7 @@ struct FileRecord {
   USHORT nameLength;
   mutable USHORT icon;  // index into the model's icon table plus 1; 0 = not loaded
   char attributeText[8];
+  bool directoryLink = false;  // a symbolic link to a directory: Enter goes there
 };
 
 // The records of one fetch and the bytes of their names. Records never move once made: the
@@ -46,6 +47,8 @@ struct FileRecordBatch {
 // "r-h-s-a" with a blank for each absent bit (read-only 1, hidden 2, system 4, archived 0x20).
 // text holds at least 8 bytes.
 void AttributeText(ULONG attributes, char* text);
+// What a link to a directory shows in place of its attributes.
+constexpr char kDirectoryLinkText[] = "<DIR>";
 
 // Comparators in the form a sort calls them: negative, zero or positive.
 using FileComparator = SHORT (*)(const FileRecord* left, const FileRecord* right);

@@ -29,6 +29,8 @@
 #include "messages/message_log.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
+#include "platform/dos.h"
+#include "platform/drive_map.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 
@@ -288,8 +290,8 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   record->container = container;
   auto* totals = new TotalsLabel(record, dialog);
   WinSetWindowId(totals, record->statusLineId);
-  totals->setAccessibleName(first ? "Totals of window 1" : "Totals of window 2");
   totals->setTextFormat(Qt::PlainText);
+  WinAnnounceText(totals, first ? "Totals of window 1" : "Totals of window 2");
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(1);
@@ -476,6 +478,23 @@ FileOpener OpenerForPath(const char* path) {
 
 void SetFileOpener(FileOpener opener, FileOpenFunction function) { g_openers[static_cast<int>(opener)] = function; }
 
+void EnterDirectoryLink(FileWindowData* window, const FileRecord* link) {
+  std::string path, drivePath, native;
+  if (platform::JoinPath(window->directory, std::string_view(link->name, link->nameLength), path) != NO_ERROR) return;
+  if (platform::QueryLinkTarget(path.c_str(), drivePath, native) != NO_ERROR) {
+    ReportWarning(7303);
+    return;
+  }
+  if (!drivePath.empty()) {
+    if (auto enter = CurrentFileWindowHooks().enterDirectory) enter(window, drivePath.c_str());
+    return;
+  }
+  char format[128], text[128];
+  if (WinLoadMessage(0, nullptr, 7186, sizeof format, format) == 0) return;
+  std::snprintf(text, sizeof text, format, native.c_str());
+  ReportInfoText(text);
+}
+
 void OpenCursoredFile(FileWindowData* window) {
   if (!window || !window->model) return;
   FileRecord* cursored = window->model->Cursored();
@@ -483,6 +502,10 @@ void OpenCursoredFile(FileWindowData* window) {
   window->currentRecord = cursored;
   ShowCursoredFile(window);
   if (!window->cursoredPath[0]) return;  // a name no path can be built for
+  if (cursored->directoryLink) {
+    EnterDirectoryLink(window, cursored);
+    return;
+  }
   const FileOpener opener = OpenerForPath(window->cursoredPath);
   if (FileOpenFunction open = g_openers[static_cast<int>(opener)]) {
     open(window, window->cursoredPath);

@@ -6,6 +6,8 @@
 
 #include "platform/pm.h"
 
+struct FileRecord;
+
 struct FileWindowData;
 class QKeyEvent;
 
@@ -41,6 +43,9 @@ void FileWindowScrolled(FileWindowData* window);
 enum class FileOpener { Execute, ZipViewer, Viewer };
 FileOpener OpenerForPath(const char* path);
 void OpenCursoredFile(FileWindowData* window);
+// Enter on a link to a directory: the window goes there when a drive reaches it; otherwise the
+// message line says where it points.
+void EnterDirectoryLink(FileWindowData* window, const FileRecord* link);
 // The launcher, zip viewer and viewer register here; until one has, its call answers
 // "not available" on the message line.
 using FileOpenFunction = bool (*)(FileWindowData* window, const char* path);

@@ -9,6 +9,9 @@ struct FileWindowHooks {
   bool (*showTree)(FileWindowData* window, bool readFiles) = nullptr;
   // Esc while an operation with a pause strip runs on the window.
   void (*pauseOperation)(FileWindowData* window) = nullptr;
+  // Enter on a link to a directory that a drive reaches: the window goes there (path in drive
+  // form).
+  void (*enterDirectory)(FileWindowData* window, const char* path) = nullptr;
   // The window changed its size: what an operation shows inside it follows.
   void (*resized)(FileWindowData* window) = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "core/app_records.h"
 #include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
@@ -59,7 +60,12 @@ bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uin
                    static_cast<UCHAR>(entry.ftimeLastWrite.twosecs * 2), 0};
     record.row = 0;
     record.icon = 0;
-    AttributeText(entry.attrFile, record.attributeText);
+    // The search returns a directory only for a link to one.
+    record.directoryLink = (entry.attrFile & FILE_DIRECTORY) != 0;
+    if (record.directoryLink)
+      std::memcpy(record.attributeText, kDirectoryLinkText, sizeof kDirectoryLinkText);
+    else
+      AttributeText(entry.attrFile, record.attributeText);
     bytes += entry.cbFile;
     at += entry.oNextEntryOffset;
   }
@@ -139,12 +145,22 @@ void ReadDirectory(FileWindowData* window) {
     if (window->container) WinEnableWindowUpdate(window->container, 0);
   });
   window->allSelected = 0;
+  // The old content's selection no longer holds; the line may still count it.
+  if (window->selectedCount >= 2) {
+    char text[64];
+    SelectedCountText(window->selectedCount, text, sizeof text);
+    ClearMessageLineIfShowing(text);
+  }
+  window->selectedCount = 0;
+  window->selectedBytes = 0;
 
   ULONG count = 0;
   std::uint64_t bytes = 0;
   HDIR handle = HDIR_CREATE;
   ULONG found = FIND_COUNT;
-  APIRET rc = DosFindFirst(spec.c_str(), &handle, g_globals->searchAttributes, buffer, FIND_BUFFER_SIZE,
+  // Links to directories are listed: the tree leaves them out, and Enter here goes there.
+  const ULONG mask = (g_globals->searchAttributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS;
+  APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer, FIND_BUFFER_SIZE,
                            &found, FIL_STANDARD);
   const bool searching = rc == NO_ERROR;
   window->readError = rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
@@ -169,7 +185,8 @@ void ReadDirectory(FileWindowData* window) {
     WinSetDlgItemText(window->dialog, window->statusLineId, totals.c_str());
     WinSetWindowText(window->dialog, window->directory);
   }
-  SetPanelField(ID_SELECTED_BYTES, "");
+  // The panel shows the active window; a window read in the background leaves it alone.
+  const bool showsPanel = !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
 
   WinSendToGui([&] {
     if (count != 0) {
@@ -178,9 +195,26 @@ void ReadDirectory(FileWindowData* window) {
       FileRecord* first = model->First();
       model->SetEmphasis(first, CRA_SELECTED | CRA_CURSORED, true);
       window->currentRecord = first;
+      // Another read of the window may have emptied it meanwhile.
+      if (first) {
+        window->selectedCount = 1;
+        window->selectedBytes = first->allocatedSize;
+      }
     }
     if (window->container) WinEnableWindowUpdate(window->container, 1);
   });
+  if (showsPanel) {
+    if (window->currentRecord) {
+      ShowSelectedBytes(window);
+      ShowCursoredFile(window);
+    } else {
+      for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+                        ID_CURSORED_ATTRIBUTES})
+        SetPanelField(id, "");
+      window->cursoredPath[0] = '\0';
+    }
+    LogFileWindowFields();
+  }
 
   if (g_windows && g_flags && window->dialog && window->dialog == g_windows->activeFileWindow &&
       !g_flags->initDone && window->container)
@@ -198,7 +232,8 @@ void ShowCursoredFile(FileWindowData* window) {
   char text[40];
   SetPanelField(ID_CURSORED_NAME, shown.c_str());
   SetPanelField(ID_CURSORED_SIZE, FormatThousands(record->size, text));
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", record->date.month, record->date.day, record->date.year);
+  // The record keeps years since 1900; the panel has room for two digits.
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", record->date.month, record->date.day, record->date.year % 100);
   SetPanelField(ID_CURSORED_DATE, text);
   std::snprintf(text, sizeof text, "%02d:%02d", record->time.hours, record->time.minutes);
   SetPanelField(ID_CURSORED_TIME, text);

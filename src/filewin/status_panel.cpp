@@ -145,7 +145,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     return w + pad;
   };
   // Wide enough for the titles and for ten-digit byte counts; the name column takes the rest.
-  in.usedWidth = wide({"Drive Used", "Total Used", "9,999,999,999"}, 10);
+  in.usedWidth = wide({"Drive Used", "Total Used", " 9,999,999,999", " 9,999,999MB"}, 10);
   in.selectedWidth = wide({"Selected", "9,999,999,999"}, 8);
   in.dateWidth = wide({"99-99-99"}, 14);
   in.timeWidth = wide({"Attributes", "Time", "99:99"}, 12);
@@ -166,8 +166,8 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     WinSetWindowId(frame, def.frameId);
     auto* text = new QLabel(this);
     WinSetWindowId(text, def.textId);
-    text->setAccessibleName(def.accessibleName);
     text->setTextFormat(Qt::PlainText);
+    WinAnnounceText(text, def.accessibleName);
     text->setIndent(2);
     if (def.textId == 1064) text->installEventFilter(this);
   }
@@ -238,7 +238,8 @@ bool StatusPanel::PaneKey(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Down) {
     if (g_settings && g_settings->buttonBar && g_windows && g_windows->buttonBar) {
-      if (HWND first = WinWindowFromID(g_windows->buttonBar, 1104)) first->setFocus(Qt::OtherFocusReason);
+      // The first button that works; greyed ones take no focus.
+      if (HWND first = FocusChild(g_windows->buttonBar)) first->setFocus(Qt::OtherFocusReason);
     } else {
       FocusTreePane();
     }

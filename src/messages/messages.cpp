@@ -244,6 +244,17 @@ void SetMessageLineText(const char* text) {
   RequestApply();
 }
 
+void ClearMessageLineIfShowing(const char* text) {
+  if (!text || !*text) return;
+  {
+    std::lock_guard lock(messages::ReportLock());
+    if (!RecordsReady() || std::strncmp(g_line.text, text, kTextSize) != 0) return;
+    g_flags->statusShowing = 0;
+    SetLine(" ", false, 0);
+  }
+  RequestApply();
+}
+
 void MessageLineTimerExpired() {
   HWND panel = g_windows ? g_windows->statusPanel : nullptr;
   if (panel) WinStopTimer(g_globals ? g_globals->hab : 0, panel, MESSAGE_LINE_TIMER);

@@ -39,6 +39,8 @@ void ClearMessageLine();
 // Puts a text on the line without a level flag or persistence (" Ready!"): it stays until the
 // next report replaces it.
 void SetMessageLineText(const char* text);
+// Blanks the line when it still shows exactly text (a count that no longer holds), nothing else.
+void ClearMessageLineIfShowing(const char* text);
 // Timer 12 of the status panel: the message line's persistence has run out.
 void MessageLineTimerExpired();
 

@@ -3,6 +3,7 @@
 // the layer turns them into native paths only at the system call. File names are bytes:
 // a name that is not valid UTF-8 passes through every call unchanged.
 #include <cstdint>
+#include <string>
 
 #include "platform/dos_errors.h"
 #include "platform/os2types.h"
@@ -45,6 +46,10 @@ struct FileIdentity {
 APIRET QueryFileIdentity(const char* path, FileIdentity& identity);
 // Both paths reach the same file; false when either cannot be reached.
 bool IsSameFile(const char* a, const char* b);
+// Where the symbolic link at path (drive form) leads, links on the way resolved: its drive form
+// when a drive reaches it (else empty) and its native path. Errors as DosQueryPathInfo; 2 when
+// path is not a link.
+APIRET QueryLinkTarget(const char* path, std::string& drivePath, std::string& native);
 
 }  // namespace platform
 

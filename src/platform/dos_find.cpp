@@ -105,6 +105,13 @@ bool OnOtherFileSystem(Search& s, const struct statx& stx) {
   return stx.stx_dev_major != s.devMajor || stx.stx_dev_minor != s.devMinor;
 }
 
+// Whether name is a symbolic link; the directory's type when it tells, else the link's own stat.
+bool IsLink(Search& s, const char* name, unsigned char dtype) {
+  if (dtype != DT_UNKNOWN) return dtype == DT_LNK;
+  struct stat own;
+  return fstatat(s.dirFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+}
+
 // Builds one entry for name; answers false when the entry is excluded or has vanished.
 bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e) {
   const ULONG mask = s.mask;
@@ -129,7 +136,9 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
   FILESTATUS3 f;
   platform::FillFromStatx(stx, name, f);
   ULONG attr = f.attrFile;
-  if ((attr & FILE_DIRECTORY) && !(mask & FILE_DIRECTORY)) return false;
+  const bool directoryLink = (attr & FILE_DIRECTORY) && !(mask & FILE_DIRECTORY) && followed &&
+                             (mask & FIND_DIRECTORY_LINKS) && IsLink(s, name, dtype);
+  if ((attr & FILE_DIRECTORY) && !(mask & FILE_DIRECTORY) && !directoryLink) return false;
   if ((must & FILE_DIRECTORY) && !(attr & FILE_DIRECTORY)) return false;
 
   if (s.xattrs && !(mask & FIND_STAT_ATTRIBUTES_ONLY) && name[0] != '\0' && !(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))) {
@@ -140,7 +149,7 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
       case platform::XattrRead::kAbsent: break;
     }
   }
-  if ((attr & kMayHaveBits) & ~mask) return false;
+  if ((attr & kMayHaveBits) & ~(directoryLink ? mask | FILE_DIRECTORY : mask)) return false;
   if ((attr & must) != must) return false;
 
   e.oNextEntryOffset = 0;

@@ -225,3 +225,33 @@ bool IsSameFile(const char* a, const char* b) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+APIRET QueryLinkTarget(const char* path, std::string& drivePath, std::string& native) {
+  drivePath.clear();
+  native.clear();
+  if (!path) return ERROR_INVALID_PARAMETER;
+  std::string link;
+  if (APIRET rc = ToNativePath(path, link)) return rc;
+  struct stat own;
+  if (lstat(link.c_str(), &own) != 0) return ERROR_FILE_NOT_FOUND;
+  if (!S_ISLNK(own.st_mode)) return ERROR_FILE_NOT_FOUND;
+  char* resolved = realpath(link.c_str(), nullptr);
+  if (!resolved) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+  native = resolved;
+  std::free(resolved);
+  // A drive whose root is itself reached through a link matches the link's own words.
+  if (!ToDrivePath(native, drivePath)) {
+    char target[4096];
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      target[n] = '\0';
+      const std::string joined = target[0] == '/' ? std::string(target) : NativeDirectoryOf(link) + "/" + target;
+      if (!ToDrivePath(NormaliseNative(joined), drivePath)) drivePath.clear();
+    }
+  }
+  return NO_ERROR;
+}
+
+}  // namespace platform

@@ -41,6 +41,9 @@ constexpr ULONG FIND_SAME_FILE_SYSTEM = 0x00020000;
 // The stored attributes (hidden, system, archived) are not read: entries carry what the file
 // system itself tells, for searches whose mask lets every attribute through anyway.
 constexpr ULONG FIND_STAT_ATTRIBUTES_ONLY = 0x00040000;
+// A symbolic link to a directory is listed even when directories are not asked for, with
+// FILE_DIRECTORY set: the one kind of directory entry such a search returns.
+constexpr ULONG FIND_DIRECTORY_LINKS = 0x00080000;
 
 // Information levels.
 constexpr ULONG FIL_STANDARD = 1;

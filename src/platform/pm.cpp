@@ -1,6 +1,7 @@
 #include "platform/pm.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -148,6 +149,40 @@ QString DisplayText(std::string_view bytes) {
 
 std::string TextBytes(const QString& text) { return text.toStdString(); }
 
+namespace {
+
+constexpr const char* kAnnounceProperty = "pmAnnouncedRole";
+
+QString CurrentText(const QWidget* window) {
+  if (auto* label = qobject_cast<const QLabel*>(window)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(window)) return button->text();
+  if (auto* edit = qobject_cast<const QLineEdit*>(window)) return edit->text();
+  if (auto* group = qobject_cast<const QGroupBox*>(window)) return group->title();
+  return window->windowTitle();
+}
+
+}  // namespace
+
+void WinAnnounceText(HWND control, const QString& role) {
+  if (!control) return;
+  control->setProperty(kAnnounceProperty, role);
+  control->setAccessibleDescription(role);
+  WinTextChanged(control);
+}
+
+void WinTextChanged(HWND control) {
+  if (!control) return;
+  const QVariant role = control->property(kAnnounceProperty);
+  if (!role.isValid()) return;
+  const QString text = CurrentText(control);
+  const QString name = text.trimmed().isEmpty() ? role.toString() : text;
+  if (control->accessibleName() == name) return;
+  // setAccessibleName sends the name change; the value change is for readers that watch values.
+  control->setAccessibleName(name);
+  QAccessibleValueChangeEvent changed(control, text);
+  QAccessible::updateAccessibility(&changed);
+}
+
 BOOL WinSetWindowText(HWND window, const char* text) {
   if (!window) return 0;
   QString value = DisplayText(text ? text : "");
@@ -164,6 +199,7 @@ BOOL WinSetWindowText(HWND window, const char* text) {
       group->setTitle(value);
     else
       window->setWindowTitle(value);
+    WinTextChanged(window);
   });
   return 1;
 }

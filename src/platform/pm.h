@@ -44,6 +44,13 @@ std::string TextBytes(const QString& text);
 BOOL WinSetWindowText(HWND window, const char* text);
 BOOL WinSetDlgItemText(HWND dialog, USHORT id, const char* text);
 std::string WinQueryWindowText(HWND window);
+// A control whose text is a value the user reads (the message line, a totals line, a count):
+// assistive technology gets its current text as the accessible name (the role while it is
+// blank) and the role as the description, and hears every change (name and value change
+// events). WinSetWindowText keeps it up to date; GUI thread.
+void WinAnnounceText(HWND control, const QString& role);
+// After a control marked so was given its text directly (not through WinSetWindowText).
+void WinTextChanged(HWND control);
 // "~Copy\tAlt+C" -> label "&Copy", key text "Alt+C" ("&" in the text stays a literal "&").
 struct MenuText {
   QString label;

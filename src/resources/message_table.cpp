@@ -116,6 +116,10 @@ constexpr MessageEntry kMessages[] = {
     {7183, "Viewing files is not available in this version."},
     // A window carries one file operation at a time: its state slot and busy code hold one.
     {7184, "An operation is still running in this window."},
+    // Close (F3, the system menu, the window manager) while a copy, move or delete runs.
+    {7185, "A file operation is running. Close when it has ended."},
+    // Enter on a link to a directory that no drive letter reaches.
+    {7186, "The link points to %s, outside the drives."},
     // Why a Copy or Move target cannot be started on, beside the greyed button.
     {7190, "Give a target directory or a new file name."},
     {7191, "Several files need an existing target directory."},

@@ -49,7 +49,7 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
   big.setBold(true);
   name->setFont(big);
   textLayout->addWidget(name);
-  textLayout->addWidget(Centred(texts, "File Management for OS/2"));
+  textLayout->addWidget(Centred(texts, "File Management for Linux"));
   QLabel* version = Centred(texts, g_globals ? DisplayText(FieldText(g_globals->versionText)) : QString());
   WinSetWindowId(version, 810);
   version->setAccessibleName("Version");

@@ -42,6 +42,15 @@ HWND LoadButtonBar(HWND client) {
     const USHORT id = def.id;
     QObject::connect(button, &QPushButton::clicked, bar, [bar, id] { DispatchCommand(bar, id); });
   }
+  DisableUnavailableButtons(bar);
   bar->hide();
   return bar;
+}
+
+void DisableUnavailableButtons(HWND pane) {
+  if (!pane) return;
+  for (QPushButton* button : pane->findChildren<QPushButton*>()) {
+    const USHORT id = WinQueryWindowUShortId(button);
+    if (id && !CommandAvailable(id)) button->setEnabled(false);
+  }
 }

@@ -5,3 +5,5 @@
 // The bar's width sets the frame's standard width.
 constexpr int kButtonBarWidth = 792;
 HWND LoadButtonBar(HWND client);
+// Disables the buttons of pane whose command is not part of the program, as their menu items.
+void DisableUnavailableButtons(HWND pane);

@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/app_records.h"
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_dialogs.h"
+#include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
 #include "filewin/file_window.h"
@@ -293,6 +295,8 @@ void ShowDriveTotals() {
   }
   DosError(FERR_DISABLEHARDERR);
   std::uint64_t total = 0, free = 0, used = 0;
+  // Letters mapped into one file system share its space: it is counted once.
+  std::vector<std::uint64_t> counted;
   for (int drive = 3; drive <= 26; ++drive) {
     if (!(map & (1u << (drive - 1)))) continue;
     char name[3] = {static_cast<char>('A' + drive - 1), ':', '\0'};
@@ -305,6 +309,12 @@ void ShowDriveTotals() {
     // A drive that cannot be opened for direct access (a network drive) counts.
     const bool counts = rc != NO_ERROR || (parameters.fsDeviceAttr & DEVATTR_NONREMOVABLE);
     if (!counts) continue;
+    const char root[4] = {name[0], ':', '\\', '\0'};
+    platform::FileIdentity identity;
+    if (platform::QueryFileIdentity(root, identity) == NO_ERROR) {
+      if (std::find(counted.begin(), counted.end(), identity.device) != counted.end()) continue;
+      counted.push_back(identity.device);
+    }
     FSALLOCATE allocation{};
     if (DosQueryFSInfo(static_cast<ULONG>(drive), FSIL_ALLOC, &allocation, sizeof allocation) != NO_ERROR) continue;
     const std::uint64_t unit = std::uint64_t(allocation.cSectorUnit) * allocation.cbSector;
@@ -319,11 +329,9 @@ void ShowDriveTotals() {
   char number[32], text[128];
   HWND panel = g_windows ? g_windows->statusPanel : nullptr;
   WinSetDlgItemText(panel, 1004, "Total Used");
-  std::snprintf(text, sizeof text, "%s%s", FormatThousands(usedKb, number), "KB");
-  WinSetDlgItemText(panel, 1032, text);
+  WinSetDlgItemText(panel, 1032, FormatDriveKilobytes(usedKb, number));
   WinSetDlgItemText(panel, 1006, "Total Free");
-  std::snprintf(text, sizeof text, "%s%s", FormatThousands(freeKb, number), "KB");
-  WinSetDlgItemText(panel, 1036, text);
+  WinSetDlgItemText(panel, 1036, FormatDriveKilobytes(freeKb, number));
   char totalText[32];
   FormatThousands(totalKb, totalText);
   std::snprintf(text, sizeof text, "%s%s%s%d%s ", "Total disk space: ", totalText, " KB - ", percent, "% free");

@@ -12,7 +12,9 @@
 #include "core/app_records.h"
 #include "core/commands.h"
 #include "core/file_window_data.h"
+#include "core/system_menu.h"
 #include "filewin/file_window.h"
+#include "messages/messages.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "shell/pane_layout.h"
@@ -118,6 +120,8 @@ bool MainFrame::CloseEnabled() const { return SystemMenuItemEnabled(const_cast<M
 
 void MainFrame::closeEvent(QCloseEvent* event) {
   if (!CloseEnabled()) {
+    // Refused in silence the key looks broken; during start-up and in compact mode it is plain.
+    if (FileOperationRunning()) ReportWarning(7185);
     event->ignore();
     return;
   }

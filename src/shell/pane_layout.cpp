@@ -53,6 +53,7 @@ class PaneTitleBar : public QLabel {
     p.setColor(QPalette::Window, QColor(0, 0, 128));
     p.setColor(QPalette::WindowText, Qt::white);
     setPalette(p);
+    WinAnnounceText(this, pane->accessibleName() + " title");
     Follow();
     pane->installEventFilter(this);
   }
@@ -65,9 +66,8 @@ class PaneTitleBar : public QLabel {
 
  private:
   void Follow() {
-    const QString text = parentWidget()->windowTitle();
-    setText(text);
-    setAccessibleName(text.isEmpty() ? parentWidget()->accessibleName() : text);
+    setText(parentWidget()->windowTitle());
+    WinTextChanged(this);
   }
 };
 

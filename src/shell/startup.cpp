@@ -40,6 +40,7 @@
 #include "shell/shutdown.h"
 #include "shell/startup_threads.h"
 #include "tree/drive_pane.h"
+#include "tree/tree_enter.h"
 #include "tree/tree_pane.h"
 
 namespace {
@@ -129,6 +130,7 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   g_windows->drivePane = LoadDrivePane(client);
   g_windows->treePane = LoadTreePane(client);
   g_windows->statusPanel = LoadStatusPanel(client);
+  DisableUnavailableButtons(g_windows->statusPanel);
   if (!g_windows->coverWindow || !g_windows->fileWindow1 || !g_windows->fileWindow2 || !g_windows->drivePane ||
       !g_windows->treePane || !g_windows->statusPanel) {
     ShowMessageBox(7014, BOX_ERROR, true);
@@ -162,6 +164,7 @@ void InstallShellServices() {
     if (OperationOf(window)) PauseOperation(window);
   };
   hooks.resized = CenterPauseStrip;
+  hooks.enterDirectory = EnterLinkedDirectory;
   SetFileWindowHooks(hooks);
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
 }

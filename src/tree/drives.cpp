@@ -4,6 +4,7 @@
 #include <QListWidget>
 
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "core/app_records.h"
@@ -15,6 +16,7 @@
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
 #include "tree/drive_thread.h"
+#include "tree/tree_model.h"
 
 namespace {
 
@@ -53,7 +55,67 @@ std::string FoldedDirectory(const FileWindowData* window, const std::string& dir
   return platform::IsSameFile((root + dir).c_str(), (root + lower).c_str()) ? lower : dir;
 }
 
+bool IsDirectory(const std::string& path) {
+  FILESTATUS3 status{};
+  return DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+         (status.attrFile & FILE_DIRECTORY);
+}
+
+bool Below(const TreeRecord* record, const TreeRecord* ancestor) {
+  for (const TreeRecord* r = record; r; r = r->parent)
+    if (r == ancestor) return true;
+  return false;
+}
+
+// GUI thread: the records of directories that are gone leave the tree, the window's directory
+// record becomes the one of the directory it went to.
+void DropGoneRecords(FileWindowData* window, const std::string& gone, const std::string& kept) {
+  TreeModel* model = window->treeModel;
+  if (!model || !model->Root()) return;
+  if (TreeRecord* record = TreeRecordOfPath(model->Root(), gone)) {
+    // Its topmost missing ancestor goes with everything below it.
+    while (record->parent && record->parent->parent && !IsDirectory(record->parent->fullPath)) record = record->parent;
+    if (record->parent) {
+      ULONG removed = 0;
+      for (const TreeRecord* r = record; r && Below(r, record); r = NextInPreOrder(r)) ++removed;
+      if (window->selectedRecord && Below(window->selectedRecord, record)) window->selectedRecord = nullptr;
+      if (window->recentRecord && Below(window->recentRecord, record)) window->recentRecord = nullptr;
+      model->Remove(record);
+      window->directoryCount = window->directoryCount > removed ? window->directoryCount - removed : 1;
+    }
+  }
+  window->directoryRecord = TreeRecordOfPath(model->Root(), kept);
+}
+
 }  // namespace
+
+TreeRecord* TreeRecordOfPath(TreeRecord* root, const std::string& path) {
+  for (TreeRecord* r = root; r; r = NextInPreOrder(r))
+    if (path == r->fullPath) return r;
+  return nullptr;
+}
+
+std::string NearestExistingDirectory(const std::string& path) {
+  std::string at = path;
+  while (at.size() > 3 && !IsDirectory(at)) {
+    const std::size_t slash = at.rfind('\\');
+    if (slash == std::string::npos) break;
+    at.resize(slash < 3 ? 3 : slash);
+  }
+  return at;
+}
+
+bool MoveToExistingDirectory(FileWindowData* window) {
+  const std::string gone(FieldText(window->directory));
+  const std::string root(FieldText(window->driveRoot));
+  if (gone.size() <= 3 || root.size() < 3 || strncasecmp(gone.c_str(), root.c_str(), 2) != 0 || !IsDirectory(root))
+    return false;
+  const std::string kept = NearestExistingDirectory(gone);
+  if (kept == gone || DosSetCurrentDir(kept.c_str()) != NO_ERROR) return false;
+  CopyText(window->directory, kept);
+  WinSendToGui([&] { DropGoneRecords(window, gone, kept); });
+  return true;
+}
 
 APIRET SelectDrive(FileWindowData* window) {
   HardErrorsOff hardErrors;
@@ -90,6 +152,9 @@ APIRET QueryWindowDirectory(FileWindowData* window) {
   }
   const std::string text = FoldedDirectory(window, dir);
   CopyText(window->directory, std::string(FieldText(window->driveRoot)) + text);
+  // The drive remembers a directory that may have been removed since: the window goes to
+  // what is left of it, and so does the drive.
+  MoveToExistingDirectory(window);
   return NO_ERROR;
 }
 
@@ -150,14 +215,20 @@ void SelectDriveListItem(const char* drive) {
   });
 }
 
-bool ShowWindowDrive(FileWindowData* window, bool readFiles) {
+bool ShowWindowDrive(FileWindowData* window, bool readFiles, bool* moved) {
+  if (moved) *moved = false;
   SelectDrive(window);
   if (IsLetter(Upper(window->driveRoot[0])) && window->driveRoot[1] == ':') {
     SelectDriveListItem(window->driveRoot);
     CopyText(window->selectedDrive, FieldText(window->driveRoot));
     if (!EnterWindowDirectory(window->directory)) {
-      StartBootDriveFallback(window);
-      return false;
+      // Removed from outside: the nearest directory still there on the same drive.
+      if (MoveToExistingDirectory(window)) {
+        if (moved) *moved = true;
+      } else {
+        StartBootDriveFallback(window);
+        return false;
+      }
     }
   }
   if (readFiles) ReadDirectory(window);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 // The drive services every part of the program uses: making a window's drive current (falling
 // back to the drive of its directory when that fails), reading its directory, classifying a
 // drive, its volume label and its space. Callable from any thread.
@@ -26,7 +27,17 @@ void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length);
 // The drive side of showing a window: its drive current and selected in the drive list, its
 // selected drive set, its directory entered. When the directory cannot be entered the window
 // is sent to the boot drive and the answer is false. Reads the files when readFiles is set.
-bool ShowWindowDrive(FileWindowData* window, bool readFiles);
+// A directory removed from outside sends the window to its nearest existing parent on the same
+// drive instead, with moved set: the caller shows that directory's files.
+bool ShowWindowDrive(FileWindowData* window, bool readFiles, bool* moved = nullptr);
+// The window's directory, when gone, becomes the nearest directory above it that exists on its
+// drive, made current there; the tree loses the records of what is gone. False when the
+// directory is there, or nothing of its drive is.
+bool MoveToExistingDirectory(FileWindowData* window);
+// The record whose full path is exactly path, or none.
+TreeRecord* TreeRecordOfPath(TreeRecord* root, const std::string& path);
+// The path (drive form), or the nearest directory above it that exists; the root at the last.
+std::string NearestExistingDirectory(const std::string& path);
 // The window goes to the root of the boot drive through the drive thread.
 void StartBootDriveFallback(FileWindowData* window);
 // Selects the item of a drive ("C:") in the drive list and shows it as the drive pane's text.

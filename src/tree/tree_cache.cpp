@@ -43,6 +43,17 @@ std::string VolumeLabel(const FileWindowData* window) {
   return label;
 }
 
+// The identity of the directory the drive letter stands for, as text; empty when unreachable.
+// A letter mapped to another directory keeps its label and often its first directory names.
+std::string RootIdentity(const FileWindowData* window) {
+  platform::FileIdentity id;
+  if (platform::QueryFileIdentity(window->driveRoot, id) != NO_ERROR) return std::string();
+  char text[48];
+  std::snprintf(text, sizeof text, "%llx:%llx", static_cast<unsigned long long>(id.device),
+                static_cast<unsigned long long>(id.inode));
+  return text;
+}
+
 void KeyText(char* key, ULONG n) { std::snprintf(key, 12, "D%u", n); }
 
 std::string QueryText(HINI ini, const char* app, const char* key, ULONG max) {
@@ -108,7 +119,8 @@ ULONG Rebuild(FileWindowData* window, HINI ini, const char* app, TreeRecord* roo
 }
 
 // Writes the records of root under the window's drive; false when nothing could be written.
-bool WriteTree(FileWindowData* window, const std::vector<std::string>& paths, const std::string& label) {
+bool WriteTree(FileWindowData* window, const std::vector<std::string>& paths, const std::string& label,
+               const std::string& rootId) {
   const std::string path = TreeCachePath();
   HINI ini = PrfOpenProfile(g_globals ? g_globals->hab : 0, path.c_str());
   if (!ini && platform::LastProfileOpenError() == platform::ProfileOpenError::Damaged) {
@@ -123,6 +135,7 @@ bool WriteTree(FileWindowData* window, const std::vector<std::string>& paths, co
     return false;
   }
   PrfWriteProfileString(ini, app.c_str(), "Volume", label.c_str());
+  PrfWriteProfileString(ini, app.c_str(), "RootId", rootId.c_str());
   char key[12];
   for (ULONG i = 1; i < paths.size(); ++i) {
     KeyText(key, i);
@@ -151,7 +164,7 @@ bool SaveTreeCache(FileWindowData* window, const TreeRecord* root) {
   if (!window || !root || IsDiskette(window)) return false;
   std::vector<std::string> paths;
   for (const TreeRecord* r = root; r; r = NextInPreOrder(r)) paths.emplace_back(r->fullPath);
-  return WriteTree(window, paths, VolumeLabel(window));
+  return WriteTree(window, paths, VolumeLabel(window), RootIdentity(window));
 }
 
 void SaveTreeCache(FileWindowData* window) {
@@ -162,7 +175,7 @@ void SaveTreeCache(FileWindowData* window) {
     for (const TreeRecord* r = window->treeModel->Root(); r; r = NextInPreOrder(r)) paths.emplace_back(r->fullPath);
   });
   if (paths.empty()) return;
-  WriteTree(window, paths, VolumeLabel(window));
+  WriteTree(window, paths, VolumeLabel(window), RootIdentity(window));
 }
 
 bool StartCacheWriter(FileWindowData* window) {
@@ -196,6 +209,9 @@ void LoadTreeFromCache(FileWindowData* window) {
           !(status.attrFile & FILE_DIRECTORY))
         fits = false;
       if (fits && strcasecmp(current.c_str(), stored.c_str()) != 0) fits = false;
+      // A cache written before the identity was kept cannot tell the directory either.
+      const std::string rootId = RootIdentity(window);
+      if (fits && (rootId.empty() || QueryText(ini, app.c_str(), "RootId", 48) != rootId)) fits = false;
     }
     ULONG stored = 0;
     if (fits) {

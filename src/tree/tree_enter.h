@@ -7,3 +7,6 @@
 // 7040 when it cannot be started.
 bool StartTreeEnterThread(FileWindowData* window);
 void TreeEnterThread(FileWindowData* window);
+// Enter on a link to a directory in a file window: the window goes to the directory (drive
+// form), through the tree-enter thread on its own drive and the drive thread on another.
+void EnterLinkedDirectory(FileWindowData* window, const char* path);

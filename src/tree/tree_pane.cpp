@@ -290,8 +290,8 @@ HWND LoadTreePane(HWND client) {
     layout->addWidget(tree);
     auto* count = new CountLine(pane);
     WinSetWindowId(count, side.count);
-    count->setAccessibleName(side.countName);
     count->setTextFormat(Qt::PlainText);
+    WinAnnounceText(count, side.countName);
     count->setAlignment(Qt::AlignCenter);
     if (side.container == 1320) {  // only the active window's tree shows
       tree->hide();
@@ -392,7 +392,10 @@ void ScrollTreeToRecord(FileWindowData* window) {
 
 bool ShowWindowTree(FileWindowData* window, bool readFiles) {
   if (!window) return false;
-  if (!ShowWindowDrive(window, false)) return false;
+  bool moved = false;
+  if (!ShowWindowDrive(window, false, &moved)) return false;
+  // Gone from outside: the window went to a parent whose files are not shown yet.
+  if (moved) readFiles = true;
   WinSendToGui([window, readFiles] {
     HWND pane = g_windows ? g_windows->treePane : nullptr;
     if (pane) WinSetWindowText(pane, window->directory);

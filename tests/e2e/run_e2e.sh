@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb on temporary drives and drives it as a user would, with
-# xdotool keys and clicks: the window's title, the ready line of the message log, F3 (settings
-# saved, WORKDIR emptied), F3 during start-up, the menu bar, the Setup menu, compact mode, the
-# about window, and a close through the window manager. Screenshots go to the artefact
-# directory ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
+# Starts the real program under Xvfb and a window manager (openbox, when installed) on temporary
+# drives and drives it as a user would, with xdotool keys and clicks: the window's title, the
+# ready line of the message log, F3 (settings saved, WORKDIR emptied), F3 during start-up, the
+# menu bar, the Setup menu, compact mode, the about window, a close through the window manager,
+# the state after a directory change, a directory removed outside the program, and what a
+# screen reader reads and hears (AT-SPI, when there). Screenshots go to the artefact directory
+# ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
 set -uo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -20,8 +22,14 @@ mkdir -p "$artifacts"
 display=""
 app_pid=""
 xvfb_pid=""
+wm_pid=""
+atspi_pid=""
+dbus_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$atspi_pid" ] && kill "$atspi_pid" 2>/dev/null
+  [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   chmod -R u+w "$tmp" 2>/dev/null
   rm -rf "$tmp"
@@ -38,6 +46,34 @@ xvfb_pid=$!
 export DISPLAY="$display"
 export QT_QPA_PLATFORM=xcb  # the test runner asks for offscreen; a user sees a real window
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: FAIL: Xvfb did not start on $display"; exit 1; }
+# A desktop has a window manager: it decides which window is active after start-up.
+if command -v openbox >/dev/null; then
+  # Its own configuration, but Alt+Space left to the program's system menu.
+  rc=""
+  if [ -f /etc/xdg/openbox/rc.xml ]; then
+    rc="$tmp/openbox-rc.xml"
+    sed '/<keybind key="A-space">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$rc"
+  fi
+  openbox ${rc:+--config-file "$rc"} >/dev/null 2>&1 &
+  wm_pid=$!
+  sleep 0.5
+else
+  echo "e2e: note: openbox is not installed; running without a window manager"
+fi
+# A screen reader's view through AT-SPI needs a session bus and the accessibility bus.
+atspi=""
+if command -v dbus-launch >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ] &&
+  /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+  eval "$(dbus-launch --sh-syntax)"
+  dbus_pid="$DBUS_SESSION_BUS_PID"
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  atspi_pid=$!
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  atspi="/usr/bin/python3 $here/atspi_check.py"
+else
+  echo "e2e: note: no AT-SPI (at-spi2-core, python3-pyatspi, dbus-x11); the screen reader's view is not checked"
+fi
 
 mkdir -p "$tmp/prog" "$tmp/c/data" "$tmp/cfg" "$tmp/big"
 cp "$program" "$tmp/prog/corvalin"
@@ -82,7 +118,11 @@ wait_ready() {
   fail "start-up never put \" Ready!\" on the message line"
   return 1
 }
-keys() { xdotool windowfocus --sync "$win" 2>/dev/null; sleep 0.2; xdotool key --clearmodifiers "$@"; sleep 0.4; }
+# A window manager hands the focus to the window it activates.
+focus_window() {
+  if [ -n "$wm_pid" ]; then xdotool windowactivate --sync "$1" 2>/dev/null; else xdotool windowfocus --sync "$1" 2>/dev/null; fi
+}
+keys() { focus_window "$win"; sleep 0.2; xdotool key --clearmodifiers "$@"; sleep 0.4; }
 # Waits for the program to end; checks the exit status 0.
 wait_exit() {
   local status=""
@@ -153,9 +193,10 @@ if start_app 'C:\data' && wait_ready; then
   keys Escape Escape
 
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
-  # The message line is the status panel's bottom row.
-  xdotool mousemove --sync $((wx + 60)) $((wy + wh - 12)) click 3
+  ww=$WIDTH wh=$HEIGHT
+  # The message line is the status panel's bottom row; places are taken inside the window, as a
+  # window manager's frame moves it.
+  xdotool mousemove --window "$win" 60 $((wh - 12)) click 3
   sleep 0.5
   shot setup-menu
   xdotool key Up Return
@@ -163,7 +204,8 @@ if start_app 'C:\data' && wait_ready; then
   history="$(window_named '^Corvalin Message History$')"
   if [ -n "$history" ]; then
     shot message-history
-    xdotool windowfocus --sync "$history" key Escape 2>/dev/null
+    focus_window "$history"
+    xdotool key Escape
     sleep 0.3
   else
     fail "the Setup menu's Message History item opened nothing"
@@ -177,20 +219,21 @@ if start_app 'C:\data' && wait_ready; then
   about="$(window_named '^About Corvalin/2$')"
   if [ -n "$about" ]; then
     shot about-window
-    xdotool windowfocus --sync "$about" key Escape 2>/dev/null
+    focus_window "$about"
+    xdotool key Escape
     sleep 0.5
     [ -n "$(window_named '^About Corvalin/2$')" ] && fail "Esc left the about window open"
   else
     fail "the system menu's About... opened nothing"
   fi
 
-  xdotool mousemove --sync $((wx + 60)) $((wy + wh - 12)) click --repeat 2 --delay 80 1
+  xdotool mousemove --window "$win" 60 $((wh - 12)) click --repeat 2 --delay 80 1
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$win")"
   if [ "$WIDTH" -lt "$ww" ] && [ "$HEIGHT" -lt "$wh" ]; then
     shot compact-mode
     # The compact window is the message line alone.
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
+    xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2)) click --repeat 2 --delay 80 1
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$win")"
     [ "$WIDTH" = "$ww" ] && [ "$HEIGHT" = "$wh" ] || fail "a second double click left ${WIDTH}x$HEIGHT, not ${ww}x$wh"
@@ -261,7 +304,7 @@ if start_app 'C:\data' 'F:\work' && wait_ready; then
   for view in detail name icon text; do
     downs=""
     [ $n -gt 0 ] && downs="$(printf 'Down %.0s' $(seq $n))"
-    xdotool windowfocus --sync "$win" 2>/dev/null
+    focus_window "$win"
     sleep 0.2
     # shellcheck disable=SC2086
     xdotool key --clearmodifiers alt+d
@@ -361,6 +404,68 @@ if start_app 'G:\src' 'H:\dst' && wait_ready; then
   done
   keys F3
   wait_exit "F3 after the delete"
+fi
+export CORVALIN_DRIVES="$saved_drives"
+
+# 7. After a selection, Enter on another directory in the tree shows only the new content; a
+#    directory removed outside the program sends its window to the parent on the same drive,
+#    once, and the drive stays usable; a screen reader hears the message line and the totals.
+mkdir -p "$tmp/s/c/data" "$tmp/s/c/docs" "$tmp/s/d/gone2/sub" "$tmp/s/d/keep"
+for i in $(seq 30); do echo "line $i" >"$tmp/s/c/data/f$i.txt"; done
+for i in 1 2 3; do echo "doc $i" >"$tmp/s/c/docs/doc$i.txt"; done
+echo g >"$tmp/s/d/gone2/sub/g.txt"
+echo k >"$tmp/s/d/keep/k.txt"
+saved_drives="$CORVALIN_DRIVES"
+export CORVALIN_DRIVES="C=$tmp/s/c;D=$tmp/s/d;P=$tmp/prog"
+last_fields() { grep ' fields ' "$CORVALIN_LOG" | tail -n1; }
+if start_app 'C:\data' 'D:\gone2\sub' && wait_ready; then
+  if [ -n "$atspi" ]; then
+    $atspi expect ' Ready!' '  30  Files   -         231  Bytes' >"$tmp/atspi.out" 2>&1 ||
+      fail "AT-SPI does not show the ready line and the totals: $(cat "$tmp/atspi.out")"
+    $atspi dump >"$artifacts/atspi-tree.txt" 2>&1
+  fi
+  listener=""
+  if [ -n "$atspi" ]; then
+    $atspi listen 4 >"$tmp/announced.txt" 2>&1 &
+    listener=$!
+    sleep 1
+  fi
+  keys F7 shift+Down shift+Down
+  wait_log '   3 files selected.' "Shift+Down twice on C:\data"
+  if [ -n "$listener" ]; then
+    wait "$listener"
+    grep -q -P '^name-changed\t   3 files selected\.\tMessage line$' "$tmp/announced.txt" ||
+      fail "the message line's change was not announced: $(head -c 400 "$tmp/announced.txt")"
+    grep -q -P '^name-changed\tf11\.txt\tFile name$' "$tmp/announced.txt" ||
+      fail "the cursored file's name was not announced"
+  fi
+  keys ctrl+Tab
+  keys Down Return
+  wait_log 'totals1    3  Files   -  ' "Enter on DOCS after a selection"
+  sleep 0.5
+  last_fields | grep -q '1044=doc1.txt' || fail "the status panel still names the old directory's file: $(last_fields)"
+  last_fields | grep -q '1040= [0-9]' || fail "no selected bytes for the new directory's first file: $(last_fields)"
+  if [ -n "$atspi" ]; then
+    $atspi dump | grep -P '\tMessage line$' | grep -q 'files selected' && fail "the message line still counts the old selection"
+  fi
+  shot state-after-directory-change
+  rm -rf "$tmp/s/d/gone2"
+  keys F8
+  wait_log 'Invalid path/path not found.' "a window whose directory was removed"
+  wait_log 'totals2    0  Files   -  ' "window 2 in D:\ after its directory went"
+  shot removed-directory
+  # D: again from window 1 through the drive list, and Rescan there: no second warning.
+  keys F7 F5 Down Return
+  sleep 1.5
+  keys ctrl+r
+  sleep 1.5
+  [ "$(log_count 'Invalid path/path not found.')" = "1" ] ||
+    fail "the removed directory warned $(log_count 'Invalid path/path not found.') times"
+  grep ' fields ' "$CORVALIN_LOG" | tail -n1 | grep -q '1044=' || fail "no status fields after D: was chosen again"
+  [ "$(grep -c 'totals1    0  Files' "$CORVALIN_LOG")" -ge 1 ] || fail "window 1 did not show D:\ after choosing D:"
+  shot drive-usable-again
+  keys F3
+  wait_exit "F3 after the directory changes"
 fi
 export CORVALIN_DRIVES="$saved_drives"
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "core/app_records.h"
 #include "filewin/file_list_model.h"
 #include "filewin/read_directory.h"
+#include "filewin/file_window.h"
+#include "filewin/file_window_hooks.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
@@ -36,6 +39,7 @@ using testing_support::WaitUntil;
 namespace {
 
 constexpr USHORT kStatusLine = 1420;
+constexpr USHORT kMessageLine = 1064;
 
 // A file window and a status panel with the controls the read and the cursored file write.
 class ReadDirectoryTest : public ::testing::Test {
@@ -50,6 +54,8 @@ class ReadDirectoryTest : public ::testing::Test {
       auto* label = new QLabel(&panel_);
       WinSetWindowId(label, id);
     }
+    auto* messageLine = new QLabel(&panel_);
+    WinSetWindowId(messageLine, kMessageLine);
     auto* line = new QLabel(&dialog_);
     WinSetWindowId(line, kStatusLine);
     g_windows->statusPanel = &panel_;
@@ -274,7 +280,8 @@ TEST_F(ReadDirectoryTest, CursoredFileFieldsAndQuotedPath) {
   EXPECT_STREQ(window_.cursoredPath, "\"C:\\My Dir\\notes.txt\"");
   EXPECT_EQ(Field(ID_CURSORED_NAME), "notes.txt");
   EXPECT_EQ(Field(ID_CURSORED_SIZE), " 6");
-  EXPECT_EQ(Field(ID_CURSORED_DATE), "03-04-101");
+  EXPECT_EQ(Field(ID_CURSORED_DATE), "03-04-01");  // two digits of 2001
+  EXPECT_EQ(r->date.year, 101);                     // the record keeps the full year
   EXPECT_EQ(Field(ID_CURSORED_TIME), "05:06");
   EXPECT_EQ(Field(ID_CURSORED_ATTRIBUTES).substr(0, 2), "r-");
 
@@ -283,6 +290,89 @@ TEST_F(ReadDirectoryTest, CursoredFileFieldsAndQuotedPath) {
   EXPECT_EQ(window_.currentRecord, nullptr);
   ShowCursoredFile(&window_);
   EXPECT_STREQ(window_.cursoredPath, "");
+}
+
+// After a selection in one directory, reading another shows only the new content.
+TEST_F(ReadDirectoryTest, NewDirectoryResetsSelectionCountBytesAndFileFields) {
+  drives_.WriteFile('C', "OLD/one.txt", std::string(5000, 'x'));
+  drives_.WriteFile('C', "OLD/two.txt", "12");
+  drives_.WriteFile('C', "NEW/b.txt", "abc");
+  drives_.MakeDir('C', "EMPTY");
+  g_settings->delay = 5;
+  SetDirectory("C:\\OLD");
+  ReadDirectory(&window_);
+  window_.selectedCount = 2;
+  window_.selectedBytes = 8192;
+  char count[64];
+  SelectedCountText(2, count, sizeof count);
+  SetMessageLineText(count);
+  ASSERT_EQ(Field(kMessageLine), count);
+
+  SetDirectory("C:\\NEW");
+  ReadDirectory(&window_);
+  const FileRecord* b = model_.First();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(window_.selectedCount, 1u);
+  EXPECT_EQ(window_.selectedBytes, b->allocatedSize);
+  char bytes[32];
+  EXPECT_EQ(Field(ID_SELECTED_BYTES), FormatThousands(b->allocatedSize, bytes));
+  EXPECT_EQ(Field(ID_CURSORED_NAME), "b.txt");
+  EXPECT_EQ(Field(ID_CURSORED_SIZE), " 3");
+  EXPECT_EQ(Field(kMessageLine), " ");
+
+  // Another message stays; an empty directory leaves no file fields.
+  SetMessageLineText("Copied 2 of 2 selected file(s)");
+  SetDirectory("C:\\EMPTY");
+  ReadDirectory(&window_);
+  EXPECT_EQ(window_.selectedCount, 0u);
+  EXPECT_EQ(window_.selectedBytes, 0u);
+  for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE}) EXPECT_EQ(Field(id), "");
+  EXPECT_EQ(Field(kMessageLine), "Copied 2 of 2 selected file(s)");
+
+  // A window read while the other is active leaves the panel to the active one.
+  QWidget other;
+  g_windows->activeFileWindow = &other;
+  SetDirectory("C:\\NEW");
+  ReadDirectory(&window_);
+  EXPECT_EQ(window_.selectedCount, 1u);
+  EXPECT_EQ(Field(ID_CURSORED_NAME), "");
+  g_windows->activeFileWindow = nullptr;
+}
+
+// Links to directories stand among the files; Enter goes where they lead or says where that is.
+TEST_F(ReadDirectoryTest, LinksToDirectoriesAreListedAndEnterFollowsThem) {
+  drives_.MakeDir('C', "DATA/inner");
+  drives_.WriteFile('C', "DATA/a.txt", "a");
+  const std::string outside = ::testing::TempDir() + "corvalin_read_outside";
+  std::filesystem::create_directories(outside);
+  ASSERT_EQ(symlink("inner", drives_.Native('C', "DATA/in").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), drives_.Native('C', "DATA/out").c_str()), 0);
+  SetDirectory("C:\\DATA");
+  ReadDirectory(&window_);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "in", "out"})) << "the directory itself stays out";
+  FileRecord* a = model_.First();
+  FileRecord* in = model_.Next(a);
+  FileRecord* out = model_.Next(in);
+  EXPECT_FALSE(a->directoryLink);
+  EXPECT_TRUE(in->directoryLink);
+  EXPECT_STREQ(in->attributeText, "<DIR>");
+
+  static std::string entered;
+  entered.clear();
+  FileWindowHooks hooks = CurrentFileWindowHooks();
+  FileWindowHooks saved = hooks;
+  hooks.enterDirectory = [](FileWindowData*, const char* path) { entered = path; };
+  SetFileWindowHooks(hooks);
+  g_settings->delay = 5;
+  EnterDirectoryLink(&window_, in);
+  EXPECT_EQ(entered, "C:\\DATA\\inner");
+  entered.clear();
+  EnterDirectoryLink(&window_, out);
+  EXPECT_EQ(entered, "");
+  EXPECT_EQ(std::string(g_globals->infoText),
+            "The link points to " + std::filesystem::canonical(outside).string() + ", outside the drives.");
+  SetFileWindowHooks(saved);
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(ReadDirectoryTest, WorkerThreadReadsWhileTheGuiThreadOwnsTheModel) {

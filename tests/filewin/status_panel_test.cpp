@@ -119,7 +119,8 @@ TEST_F(StatusPanelTest, AltUpAndDownMoveTheFocus) {
   QWidget* size = WinWindowFromID(Panel(), 1012);
   size->setFocus();
   QTest::keyClick(size, Qt::Key_Down, Qt::AltModifier);
-  EXPECT_EQ(QApplication::focusWidget(), WinWindowFromID(g_windows->buttonBar, 1104));
+  // The first button that works: the greyed ones take no focus.
+  EXPECT_EQ(QApplication::focusWidget(), WinWindowFromID(g_windows->buttonBar, 1114));
   size->setFocus();
   QTest::keyClick(size, Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), g_fileWindow1->treeContainer);

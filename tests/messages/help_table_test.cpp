@@ -1,6 +1,9 @@
 // The help table 14100 and the library file, without a window.
 #include <gtest/gtest.h>
 
+#include "core/commands.h"
+#include "resources/accelerators.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
@@ -181,6 +184,19 @@ TEST(HelpLibrary, KeysHelpListsEveryAccelerator) {
                         keys->text.find(std::string("| ") + key + ",") != std::string::npos ||
                         keys->text.find(std::string(", ") + key + " |") != std::string::npos;
     EXPECT_TRUE(listed) << key;
+  }
+  // Above "Not in this version" stand only keys whose command works; below it only the others.
+  const std::size_t later = keys->text.find("Not in this version");
+  ASSERT_NE(later, std::string::npos);
+  for (const Accelerator& a : AcceleratorTable()) {
+    char name[32];
+    AcceleratorKeyName(a, name, sizeof name);
+    const std::string cell = std::string("| ") + name + " |";
+    std::size_t at = keys->text.find(cell);
+    if (at == std::string::npos) at = keys->text.find(std::string(", ") + name + " |");
+    if (at == std::string::npos) at = keys->text.find(std::string("| ") + name + ",");
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_EQ(at < later, CommandAvailable(a.command)) << name << " command " << a.command;
   }
 }
 

@@ -288,6 +288,40 @@ TEST_F(FindTest, ListsLinksByWhatTheyPointAt) {
   EXPECT_EQ(attrs["broken"], 0u) << "a dangling link is a file";
 }
 
+// A file search that asks for links to directories gets those and no real directory.
+TEST_F(FindTest, ListsLinksToDirectoriesWhenAskedWithoutTheDirectoriesThemselves) {
+  drives.MakeDir('C', "L/target");
+  drives.WriteFile('C', "L/file.txt", "x");
+  symlink("target", drives.Native('C', "L/todir").c_str());
+  symlink("file.txt", drives.Native('C', "L/tofile").c_str());
+  symlink("nowhere", drives.Native('C', "L/broken").c_str());
+  Listing plain = FindAll("C:\\L\\*", 0x27);
+  EXPECT_EQ(NameSet(plain), (std::set<std::string>{"broken", "file.txt", "tofile"}));
+  Listing links = FindAll("C:\\L\\*", 0x27 | FIND_DIRECTORY_LINKS);
+  EXPECT_EQ(NameSet(links), (std::set<std::string>{"broken", "file.txt", "tofile", "todir"}));
+  for (const auto& e : links.entries)
+    EXPECT_EQ((e.attrFile & FILE_DIRECTORY) != 0, std::string(e.achName) == "todir") << e.achName;
+}
+
+TEST_F(FindTest, LinkTargetsInDriveFormOrNativeOutsideTheDrives) {
+  drives.MakeDir('C', "L/target/sub");
+  const std::string outside = ::testing::TempDir() + "corvalin_link_outside";
+  std::filesystem::create_directories(outside);
+  symlink("target/sub", drives.Native('C', "L/in").c_str());
+  symlink(outside.c_str(), drives.Native('C', "L/out").c_str());
+  symlink("in", drives.Native('C', "L/chain").c_str());
+  std::string drivePath, native;
+  ASSERT_EQ(platform::QueryLinkTarget("C:\\L\\in", drivePath, native), NO_ERROR);
+  EXPECT_EQ(drivePath, "C:\\L\\target\\sub");
+  ASSERT_EQ(platform::QueryLinkTarget("C:\\L\\chain", drivePath, native), NO_ERROR);
+  EXPECT_EQ(drivePath, "C:\\L\\target\\sub") << "links on the way are followed";
+  ASSERT_EQ(platform::QueryLinkTarget("C:\\L\\out", drivePath, native), NO_ERROR);
+  EXPECT_EQ(drivePath, "");
+  EXPECT_EQ(native, std::filesystem::canonical(outside).string());
+  EXPECT_NE(platform::QueryLinkTarget("C:\\L\\target", drivePath, native), NO_ERROR) << "not a link";
+  std::filesystem::remove_all(outside);
+}
+
 TEST_F(FindTest, ReportsSizesBeyondFourGigabytes) {
   std::string path = drives.WriteFile('C', "big.img");
   ASSERT_EQ(truncate(path.c_str(), 5ll << 30), 0);

@@ -118,6 +118,8 @@ const Expected kExpected[] = {
     {7182, "Viewing zip files is not available in this version."},
     {7183, "Viewing files is not available in this version."},
     {7184, "An operation is still running in this window."},
+    {7185, "A file operation is running. Close when it has ended."},
+    {7186, "The link points to %s, outside the drives."},
     {7190, "Give a target directory or a new file name."},
     {7191, "Several files need an existing target directory."},
     {7192, "The target is not a valid path."},

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QTreeView>
 #include "filewin/file_container.h"
@@ -23,6 +24,8 @@
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "platform/app_heap.h"
+#include "platform/dos.h"
+#include "platform/drive_info.h"
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "resources/accelerators.h"
@@ -193,6 +196,19 @@ TEST_F(CommandsTest, EveryMenuItemAndKeyHasItsRowAndTheRestAnswerFalse) {
   EXPECT_EQ(g_windows->renameDialog, nullptr);
   EXPECT_FALSE(Item(3068).enabled);
   EXPECT_TRUE(Item(3138).enabled);
+  // So is every button of the button bar and the status panel whose command is not built.
+  int buttons = 0;
+  for (HWND pane : {g_windows->buttonBar, g_windows->statusPanel}) {
+    for (QPushButton* button : pane->findChildren<QPushButton*>()) {
+      const USHORT id = WinQueryWindowUShortId(button);
+      EXPECT_EQ(button->isEnabled(), CommandAvailable(id)) << id;
+      ++buttons;
+    }
+  }
+  EXPECT_EQ(buttons, 21);
+  EXPECT_FALSE(WinWindowFromID(g_windows->buttonBar, 1124)->isEnabled());  // Find
+  EXPECT_TRUE(WinWindowFromID(g_windows->buttonBar, 1114)->isEnabled());   // Copy
+  EXPECT_FALSE(WinWindowFromID(g_windows->statusPanel, 1010)->isEnabled());  // Name: rename
   // Without the active window's record nothing is dispatched.
   g_windows->activeFileWindow = nullptr;
   seen_.clear();
@@ -356,10 +372,26 @@ TEST_F(CommandsTest, DriveTotalsCountTheMappedDrives) {
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1004)), "Total Used");
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1006)), "Total Free");
   const QString used = DisplayText(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1032)));
-  EXPECT_TRUE(QRegularExpression("^ [0-9,]+KB$").match(used).hasMatch()) << used.toStdString();
+  EXPECT_TRUE(QRegularExpression("^ [0-9,]+[KMG]B$").match(used).hasMatch()) << used.toStdString();
   const QString info = DisplayText(FieldText(g_globals->infoText));
   EXPECT_TRUE(QRegularExpression("^Total disk space:  [0-9,]+ KB - [0-9]+% free $").match(info).hasMatch())
       << info.toStdString();
+
+  // C: and D: are two directories of one file system: its space counts once. The figure may
+  // move by what other processes write meanwhile, never by a whole second disk.
+  FSALLOCATE one{};
+  ASSERT_EQ(DosQueryFSInfo(3, FSIL_ALLOC, &one, sizeof one), NO_ERROR);
+  const double diskKb = double(one.cUnit) * one.cSectorUnit * one.cbSector / 1024;
+  QString digits = info.mid(QString("Total disk space:  ").size());
+  digits = digits.left(digits.indexOf(" KB")).remove(',');
+  EXPECT_NEAR(digits.toDouble(), diskKb, diskKb * 0.01) << info.toStdString();
+
+  // The totals fit their cells.
+  for (USHORT id : {1032, 1036}) {
+    auto* cell = qobject_cast<QLabel*>(WinWindowFromID(g_windows->statusPanel, id));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_LE(cell->fontMetrics().horizontalAdvance(cell->text()), cell->width()) << cell->text().toStdString();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "settings/settings.h"
+#include "core/system_menu.h"
+#include "shell/command_table.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "support/temp_drives.h"
@@ -94,6 +96,33 @@ TEST_F(MainWindowTest, ClosingClosesOnlyTheFirstOpenDialog) {
   EXPECT_TRUE(find->isVisible());
   UnregisterDialog(copy);
   UnregisterDialog(find);
+}
+
+// F3 and the frame's own close while a copy runs: refused, and the user is told why.
+TEST_F(MainWindowTest, CloseDuringAnOperationSaysThatOneIsRunning) {
+  FinishStartUp();
+  g_settings->delay = 5;
+  EnableCloseItem(frame_);
+  g_fileWindow1->operationCode = OP_COPY;
+  SetCloseItemByBusy(g_windows->fileWindow1);
+  EXPECT_FALSE(frame_->CloseEnabled());
+  for (USHORT how : {USHORT(3174), USHORT(SC_CLOSE)}) {
+    CopyText(g_globals->warningText, "");
+    if (how == 3174)
+      EXPECT_TRUE(RunCommandTable(3174));
+    else
+      frame_->close();
+    EXPECT_TRUE(frame_->isVisible()) << how;
+    EXPECT_EQ(g_flags->closing.load(), 0u);
+    EXPECT_STREQ(g_globals->warningText, "A file operation is running. Close when it has ended.") << how;
+  }
+  // Closed during start-up: refused without that message.
+  g_fileWindow1->operationCode = OP_IDLE;
+  DisableCloseItem(frame_);
+  CopyText(g_globals->warningText, "");
+  frame_->close();
+  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_STREQ(g_globals->warningText, "");
 }
 
 TEST(FramePlace, TakesTheStandardWidthAndStaysInsideTheDesktopOnTheRight) {

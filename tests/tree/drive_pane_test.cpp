@@ -45,15 +45,26 @@ TEST_F(DrivePaneTest, ListsTheMappedDrivesInLetterOrderAndHighlightsTheWindowsDr
   EXPECT_STREQ(w.selectedDrive, "X:\\");
 }
 
-TEST_F(DrivePaneTest, AWindowWhoseDirectoryIsGoneGoesToTheBootDrive) {
+// A directory that is gone leaves the window on its drive; only a drive that is gone as a
+// whole sends it to the boot drive.
+TEST_F(DrivePaneTest, AWindowWhoseDirectoryIsGoneStaysOnItsDriveUnlessTheDriveIsGone) {
   drives_.MakeDir('C', "Home");
   ASSERT_EQ(DosSetCurrentDir("C:\\Home"), NO_ERROR);
   FileWindowData& w = windows_[0];
   CopyText(w.driveRoot, "X:\\");
+  CopyText(w.directory, "X:\\Deleted\\Deeper");
+  bool moved = false;
+  EXPECT_TRUE(ShowWindowDrive(&w, false, &moved));
+  EXPECT_TRUE(moved);
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
+  EXPECT_STREQ(w.directory, "X:\\");
+  EXPECT_STREQ(w.selectedDrive, "X:\\");
+  EXPECT_EQ(List()->currentItem()->text(), "X:");
+
+  std::filesystem::remove_all(drives_.Root('X'));
   CopyText(w.directory, "X:\\Deleted");
   EXPECT_FALSE(ShowWindowDrive(&w, false));
-  ASSERT_FALSE(Warnings().empty());
-  EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
   EXPECT_STREQ(w.selectedDrive, "C:\\");
   ASSERT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "C:\\Home" && w.operationCode == 0; }))
       << w.directory;

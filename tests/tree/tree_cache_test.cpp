@@ -66,6 +66,16 @@ TEST_F(TreeTest, CacheIsUsedOnlyWhileEveryRuleHolds) {
       {"a deeper entry under a name that only begins like the last",
        [](TreeTest&, const std::string& f) { Put(f, "D3", "C:\\be\\x"); }, true},
       {"an entry without a name", [](TreeTest&, const std::string& f) { Put(f, "D3", "C:\\alpha\\"); }, true},
+      {"no root identity (an older cache)", [](TreeTest&, const std::string& f) { Put(f, "RootId", nullptr); },
+       true},
+      {"the letter's root is another directory with the same tree",
+       [](TreeTest& t, const std::string&) {
+         const std::string root = t.drives_.Root('C');
+         std::filesystem::rename(root, root + ".old");
+         std::filesystem::create_directories(root + "/alpha/one");
+         std::filesystem::create_directories(root + "/beta");
+       },
+       true},
       {"volume label changed", [](TreeTest&, const std::string& f) { Put(f, "Volume", "OLDLABEL"); }, true},
       {"garbage file", [](TreeTest&, const std::string& f) { WriteAll(f, "\x01\x02 garbage [[[\n=\n"); }, true},
       {"truncated file",

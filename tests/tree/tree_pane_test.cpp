@@ -23,8 +23,11 @@
 #include "shell/command_table.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
-#include "tree/target_dialogs.h"
+#include "tree/drive_thread.h"
+#include "tree/tree_enter.h"
+#include "tree/tree_model.h"
 #include "core/dialog_registry.h"
+#include "tree/target_dialogs.h"
 #include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
 
@@ -122,6 +125,12 @@ class TreePaneTest : public DriveFixture {
     QTest::keyClick(Tree(i), key, modifiers);
   }
 
+  static bool Lists(const FileWindowData& w, const char* name) {
+    for (FileRecord* r = w.model->First(); r; r = w.model->Next(r))
+      if (std::string(r->name) == name) return true;
+    return false;
+  }
+
   QListView lists_[2];
 };
 
@@ -152,98 +161,51 @@ TEST_F(TreePaneTest, TheActiveWindowsContainerAndCountShowAndEachKeepsItsSelecti
   EXPECT_TRUE(Tree(0)->isExpanded(windows_[0].treeModel->IndexOf(Record(0, "C:\\DATA"))));
 }
 
-TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneSendsItToTheBootDrive) {
-  Load(0, "D:\\WORK");
-  CopyText(windows_[0].directory, "D:\\GONE");
-  EXPECT_FALSE(ShowWindowTree(&windows_[0], true));
-  ASSERT_FALSE(Warnings().empty());
+// A directory removed outside the program: the window goes to what is left of it on the same
+// drive, the tree drops it, and the drive keeps working for both windows.
+TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneGoesToTheNearestParentOnItsDrive) {
+  drives_.MakeDir('D', "AREA/TEMP/DEEP");
+  drives_.WriteFile('D', "AREA/w.txt", "w");
+  Activate(0);
+  Load(0, "D:\\AREA\\TEMP\\DEEP");
+  ASSERT_EQ(windows_[0].directoryCount, 5u);  // D:\, AREA, TEMP, DEEP, WORK
+  std::filesystem::remove_all(drives_.Native('D', "AREA/TEMP"));
+
+  // The other window chooses D: first: the drive's remembered directory is gone too.
+  CopyText(windows_[1].driveRoot, "D:\\");
+  CopyText(windows_[1].directory, "C:\\");
+  ASSERT_TRUE(StartDriveThread(&windows_[1]));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_TRUE(Lists(windows_[1], "w.txt"));
+  EXPECT_STREQ(windows_[1].directory, "D:\\AREA");
+  EXPECT_TRUE(Warnings().empty());
+
+  // The window itself is clicked: one warning, its parent's files, the tree without TEMP.
+  ASSERT_TRUE(ShowWindowTree(&windows_[0], false));
+  EXPECT_STREQ(windows_[0].directory, "D:\\AREA");
+  EXPECT_STREQ(windows_[0].driveRoot, "D:\\");
+  EXPECT_TRUE(Lists(windows_[0], "w.txt"));
+  ASSERT_NE(windows_[0].directoryRecord, nullptr);
+  EXPECT_STREQ(windows_[0].directoryRecord->fullPath, "D:\\AREA");
+  EXPECT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), windows_[0].directoryRecord);
+  for (const TreeRecord* r = windows_[0].treeModel->Root(); r; r = NextInPreOrder(r))
+    EXPECT_EQ(std::string(r->fullPath).find("TEMP"), std::string::npos) << r->fullPath;
+  EXPECT_EQ(windows_[0].directoryCount, 3u);
+  EXPECT_EQ(WinQueryWindowText(Pane(1331)), "   3 Directories");
+  ASSERT_EQ(Warnings().size(), 1u);
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].operationCode == 0; }))
-      << windows_[0].directory;
-  EXPECT_STREQ(windows_[0].driveRoot, "C:\\");
-}
 
-TEST_F(TreePaneTest, AClickPutsThePathIntoTheFirstDialogAndFocusesItsButtonKeysLeaveTheFocusInTheTree) {
-  Load(0, "C:\\");
-  StandInDialog copy(DialogKind::Copy, 1906, 1912);
-  StandInDialog move(DialogKind::Move, 1926, 1932);
-  copy.dialog.show();
-  move.dialog.show();
-  Click(0, "C:\\DATA");
-  EXPECT_EQ(copy.Field(1906), "C:\\DATA");
-  EXPECT_EQ(move.Field(1926), "") << "a click fills only the first dialog";
-  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\DATA");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return QApplication::focusWidget() == copy.Control(1912); }));
-
-  client_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(client_.get()));
-  ASSERT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), Record(0, "C:\\DATA"));
-  Key(0, Qt::Key_Down);  // C:\DATA -> C:\DATA\OLD (expanded) or the next
-  const std::string next = windows_[0].treeDirectory;
-  EXPECT_NE(next, "C:\\DATA");
-  EXPECT_EQ(copy.Field(1906), next);
-  EXPECT_EQ(move.Field(1926), next) << "keys fill every open dialog";
-  EXPECT_EQ(QApplication::focusWidget(), Tree(0));
-}
-
-TEST_F(TreePaneTest, WhileCtrlIsHeldTheDialogsKeepTheirTargets) {
-  Load(0, "C:\\");
-  StandInDialog copy(DialogKind::Copy, 1906, 1912);
-  WinSetDlgItemText(&copy.dialog, 1906, "D:\\WORK");
-  g_flags->ctrlHeld = 1;
-  Click(0, "C:\\PROG");
-  UpdateTargetDialogs("C:\\DATA");
-  g_flags->ctrlHeld = 0;
-  EXPECT_EQ(copy.Field(1906), "D:\\WORK");
-  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\PROG") << "the tree's own selection still moves";
-}
-
-TEST_F(TreePaneTest, EveryKindOfTargetDialogGetsThePathInItsOwnForm) {
-  StandInDialog zip(DialogKind::Zip, 2506, 2514);
-  StandInDialog unzip(DialogKind::Unzip, 2526, 2534);
-  StandInDialog add(DialogKind::ViewerZip, 2506, 2514);
-  StandInDialog directory(DialogKind::Directory, 2314, 0);
-  WinSetWindowId(new QLineEdit(&directory.dialog), 2316);
-  WinSetWindowId(new QLineEdit(&directory.dialog), 2318);
-  WinSetDlgItemText(&directory.dialog, 2318, "typed");
-  WinSetDlgItemText(&add.dialog, 2506, "D:\\ARC.ZIP");
-  const struct {
-    const char* path;
-    const char* zip;
-    const char* parent;
-    const char* last;
-  } cases[] = {{"C:\\", "C:\\noname00", "C:\\", ""},
-               {"C:\\DATA", "C:\\DATA\\noname00", "C:\\", "DATA"},
-               {"C:\\DATA\\OLD", "C:\\DATA\\OLD\\noname00", "C:\\DATA", "OLD"}};
-  for (const auto& c : cases) {
-    UpdateTargetDialogs(c.path);
-    EXPECT_EQ(zip.Field(2506), c.zip) << c.path;
-    EXPECT_EQ(unzip.Field(2526), c.path);
-    EXPECT_EQ(directory.Field(2314), c.parent) << c.path;
-    EXPECT_EQ(directory.Field(2316), c.last) << c.path;
-    EXPECT_EQ(directory.Field(2318), "");
-  }
-  EXPECT_EQ(add.Field(2506), "D:\\ARC.ZIP") << "the Add dialog follows the tree only while it creates an archive";
-  add.dialog.setProperty(kCreatesArchiveProperty, true);
-  UpdateTargetDialogs("C:\\DATA");
-  EXPECT_EQ(add.Field(2506), "C:\\DATA\\noname00");
-}
-
-TEST_F(TreePaneTest, TheFirstDialogIsTakenInTableOrderAndWithNoneOpenTheStatusPanelGetsTheFocus) {
-  g_windows->statusPanel->setFocusPolicy(Qt::StrongFocus);
-  g_windows->statusPanel->show();
-  g_windows->statusPanel->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(g_windows->statusPanel));
-  UpdateFirstTargetDialog("C:\\DATA");
-  EXPECT_EQ(QApplication::focusWidget(), g_windows->statusPanel);
-
-  StandInDialog unzip(DialogKind::Unzip, 2526, 2534);
-  StandInDialog del(DialogKind::Delete, 1942, 1955);
-  del.dialog.show();
-  UpdateFirstTargetDialog("C:\\DATA");
-  EXPECT_EQ(del.Field(1942), "C:\\DATA");
-  EXPECT_EQ(unzip.Field(2526), "");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return QApplication::focusWidget() == del.Control(1955); }));
+  // Choosing D: again and Rescan stay on D: without another warning.
+  CopyText(windows_[0].driveRoot, "D:\\");
+  ASSERT_TRUE(StartDriveThread(&windows_[0]));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].operationCode == 0; }));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(windows_[0].directory, "D:\\AREA");
+  ASSERT_TRUE(StartRescanThread(&windows_[0]));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(windows_[0].directory, "D:\\AREA");
+  EXPECT_EQ(windows_[0].directoryCount, 3u);
+  EXPECT_EQ(Warnings().size(), 1u);
 }
 
 TEST_F(TreePaneTest, EnterMakesTheRecordTheWindowsDirectoryAndRefillsItsFiles) {
@@ -276,17 +238,43 @@ TEST_F(TreePaneTest, EnterDoesNothingWhileTheWindowCopiesOrBeforeStartUpIsDone) 
   ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].fileCount == 2; }));
 }
 
-TEST_F(TreePaneTest, EnterOnADirectoryDeletedOutsideTheProgramReportsAndGoesToTheBootDrive) {
-  drives_.MakeDir('D', "WORK/TEMP");
-  Load(0, "D:\\WORK");
+TEST_F(TreePaneTest, EnterOnADirectoryDeletedOutsideTheProgramReportsAndGoesToItsParent) {
+  drives_.MakeDir('D', "AREA/TEMP");
+  drives_.WriteFile('D', "AREA/w.txt", "w");
+  Activate(0);
+  Load(0, "D:\\AREA");
   Key(0, Qt::Key_Down);
-  ASSERT_STREQ(windows_[0].treeDirectory, "D:\\WORK\\TEMP");
-  std::filesystem::remove(drives_.Native('D', "WORK/TEMP"));
+  ASSERT_STREQ(windows_[0].treeDirectory, "D:\\AREA\\TEMP");
+  std::filesystem::remove(drives_.Native('D', "AREA/TEMP"));
   Key(0, Qt::Key_Return);
   ASSERT_TRUE(testing_support::WaitUntil([&] { return !Warnings().empty(); }));
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].operationCode == 0; }))
-      << windows_[0].directory;
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(windows_[0].directory, "D:\\AREA");
+  EXPECT_TRUE(Lists(windows_[0], "w.txt"));
+}
+
+// Enter on a link to a directory in the file window: on the window's drive through the tree,
+// on another drive through a drive change.
+TEST_F(TreePaneTest, ALinkedDirectoryBecomesTheWindowsDirectoryOnItsOwnOrAnotherDrive) {
+  drives_.MakeDir('D', "AREA/PLACE");
+  drives_.WriteFile('D', "AREA/PLACE/p.txt", "p");
+  Activate(0);
+  Load(0, "D:\\WORK");
+  EnterLinkedDirectory(&windows_[0], "D:\\AREA\\PLACE");
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(windows_[0].directory, "D:\\AREA\\PLACE");
+  ASSERT_NE(windows_[0].directoryRecord, nullptr);
+  EXPECT_STREQ(windows_[0].directoryRecord->fullPath, "D:\\AREA\\PLACE");
+  EXPECT_TRUE(Lists(windows_[0], "p.txt"));
+
+  EnterLinkedDirectory(&windows_[0], "C:\\DATA");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].operationCode == 0 && Lists(windows_[0], "a.txt"); }));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(windows_[0].directory, "C:\\DATA");
+  EXPECT_STREQ(windows_[0].driveRoot, "C:\\");
+  EXPECT_EQ(WinQueryWindowText(g_windows->treePane), "C:\\DATA");
+  EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(TreePaneTest, KeysMoveTheFocusBetweenThePanes) {

@@ -149,11 +149,12 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, QWidg
   QItemSelectionModel* unused = right_->selectionModel();
   right_->setSelectionModel(left_->selectionModel());
   delete unused;
-  for (int column = 1; column < 5; ++column) left_->setColumnHidden(column, true);
   left_->header()->setStretchLastSection(true);
-  right_->setColumnHidden(0, true);
   right_->header()->setStretchLastSection(false);
   right_->header()->setSectionResizeMode(QHeaderView::Interactive);
+  // Hidden only now: a change of the resize modes would give a hidden column room again.
+  for (int column = 1; column < 5; ++column) left_->setColumnHidden(column, true);
+  right_->setColumnHidden(0, true);
   // One vertical position for both panes: the right pane's scroll bar, mirrored on the left.
   left_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QScrollBar* leftBar = left_->verticalScrollBar();

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fileops/operation_state.h"
-#include "shell/command_table.h"
+#include "messages/messages.h"
 #include "file_window_fixture.h"
 
 namespace {
@@ -210,6 +210,10 @@ TEST_F(FileViewsTest, DetailSizesAndOtherColumnsAreNeverCut) {
     ASSERT_NE(record, nullptr) << c.name;
     const int row = static_cast<int>(record->row);
     EXPECT_EQ(right->model()->index(row, 1).data().toString().toStdString(), c.size);
+    // The size stands at the pane's left edge, inside what the pane shows.
+    const QRect cell = right->visualRect(right->model()->index(row, 1));
+    EXPECT_EQ(cell.left(), 0) << c.name;
+    EXPECT_LE(cell.right(), right->viewport()->width()) << c.name;
     for (int column = 1; column < 5; ++column)
       EXPECT_FALSE(IsCut(right, right->model()->index(row, column))) << c.name << " column " << column;
   }
@@ -288,20 +292,18 @@ TEST_F(FileViewsTest, PageKeysMoveOnePagePerPressInTheTextView) {
   EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
 }
 
-// " No files." is said of a window without files only: not once files show.
-TEST_F(FileViewsTest, NoFilesIsNotSaidWhileFilesShow) {
+// " No files." said of a window while it was empty (or still being read) goes once files show.
+TEST_F(FileViewsTest, NoFilesGoesOnceFilesShow) {
   FileWindowData* window = g_fileWindow1;
+  HWND line = WinWindowFromID(g_windows->statusPanel, 1064);
   ActivateFileWindow(window);
-  ASSERT_STREQ(g_globals->statusText, " No files.");
-  ASSERT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)), " No files.");
+  ASSERT_EQ(WinQueryWindowText(line), " No files.");
   Fill(window, 92);
-  EXPECT_TRUE(WaitUntil([] { return WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)) != " No files."; }));
-  for (USHORT command : {3096, 3100, 3098, 3094}) {
-    g_globals->statusText[0] = '\0';
-    ASSERT_TRUE(RunCommandTable(command));
-    ActivateFileWindow(window);
-    EXPECT_STRNE(g_globals->statusText, " No files.") << command;
-  }
+  EXPECT_TRUE(WaitUntil([&] { return WinQueryWindowText(line) != " No files."; })) << WinQueryWindowText(line);
+  // Another message stays.
+  ReportStatusText("Something else.");
+  ReadDirectory(window);
+  EXPECT_EQ(WinQueryWindowText(line), "Something else.");
 }
 
 }  // namespace

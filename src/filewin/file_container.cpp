@@ -222,6 +222,9 @@ void FileContainer::SetView(ULONG flags) {
   const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
   view_ = view == CV_DETAIL ? CV_DETAIL : view == CV_ICON ? CV_ICON : view == CV_NAME ? CV_NAME : CV_TEXT;
   model_->SetIconsWanted(view_ == CV_NAME || view_ == CV_ICON);
+  // The new view's selection first: a view that takes the focus without a current file would
+  // put the cursor on the first.
+  SyncFromRecords();
   if (view_ == CV_DETAIL) {
     const bool titles = flags & CA_DETAILSVIEWTITLES;
     left_->setHeaderHidden(!titles);
@@ -252,6 +255,15 @@ void FileContainer::SetView(ULONG flags) {
   UpdateDetailColumns();
   SyncFromRecords();
   model_->InvalidateAll();
+  // The cursored file stays in sight in the new view, once that is laid out.
+  QTimer::singleShot(0, this, [this] {
+    const FileRecord* cursored = model_->Cursored();
+    if (!cursored) return;
+    if (view_ == CV_DETAIL)
+      right_->scrollTo(detail_->index(static_cast<int>(cursored->row), 1));
+    else
+      ScrollWhenLaidOut(static_cast<int>(cursored->row), 1000);
+  });
   if (hadFocus) FocusView();
 }
 
@@ -433,14 +445,18 @@ void FileContainer::MoveCursorTo(int row, Qt::KeyboardModifiers modifiers) {
   }
 }
 
-// A large list is laid out in batches: a cursor moved beyond them is scrolled to once its
-// batch is in place.
+// A large list is laid out in batches, and after a view switch anew: the cursor is scrolled
+// to once its cell is in place.
 void FileContainer::ScrollWhenLaidOut(int row, int tries) {
   if (view_ == CV_DETAIL || list_->currentIndex().row() != row) return;
+  list_->LayOutNow();
   const QModelIndex at = model_->index(row);
   if (list_->visualRect(at).isValid()) {
     list_->scrollTo(at);
-  } else if (tries > 0) {
+    // A layout still on its way may move the cells again.
+    if (list_->viewport()->rect().intersects(list_->visualRect(at))) return;
+  }
+  if (tries > 0) {
     QTimer::singleShot(1, this, [this, row, tries] { ScrollWhenLaidOut(row, tries - 1); });
   }
 }

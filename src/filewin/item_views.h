@@ -16,6 +16,8 @@ class FileListView : public QListView {
   // Where the move takes the view's current index.
   QModelIndex MoveCursor(CursorMove move);
   QStyleOptionViewItem ItemOption() const;
+  // Runs a layout that is still pending, so that the cells stand where they will be drawn.
+  void LayOutNow() { executeDelayedItemsLayout(); }
 };
 
 class DetailPane : public QTreeView {

@@ -290,6 +290,17 @@ TEST_F(FileViewsTest, PageKeysMoveOnePagePerPressInTheTextView) {
   Press(list, Qt::Key_Home);
   EXPECT_EQ(window->model->Cursored()->row, 0u);
   EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+
+  // Another view keeps the cursored file in sight.
+  for (int i = 0; i < 5; ++i) Press(list, Qt::Key_PageDown);
+  const int row = static_cast<int>(window->model->Cursored()->row);
+  for (ULONG view : {kIcon, kDetail, kText}) {
+    SetFileWindowView(window, view);
+    EXPECT_EQ(static_cast<int>(window->model->Cursored()->row), row) << view;
+    QAbstractItemView* shown = view == kDetail ? static_cast<QAbstractItemView*>(container->DetailRight()) : list;
+    const QModelIndex at = shown->model()->index(row, view == kDetail ? 1 : 0);
+    EXPECT_TRUE(WaitUntil([&] { return shown->viewport()->rect().intersects(shown->visualRect(at)); })) << view;
+  }
 }
 
 // " No files." said of a window while it was empty (or still being read) goes once files show.

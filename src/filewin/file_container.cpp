@@ -255,15 +255,18 @@ void FileContainer::SetView(ULONG flags) {
   UpdateDetailColumns();
   SyncFromRecords();
   model_->InvalidateAll();
-  // The cursored file stays in sight in the new view, once that is laid out.
-  QTimer::singleShot(0, this, [this] {
-    const FileRecord* cursored = model_->Cursored();
-    if (!cursored) return;
-    if (view_ == CV_DETAIL)
-      right_->scrollTo(detail_->index(static_cast<int>(cursored->row), 1));
-    else
-      ScrollWhenLaidOut(static_cast<int>(cursored->row), 1000);
-  });
+  // The cursored file stays in sight in the new view, once that is laid out; a list view
+  // lays itself out once more a tenth of a second after its viewport changed size.
+  for (int delay : {0, 150}) {
+    QTimer::singleShot(delay, this, [this] {
+      const FileRecord* cursored = model_->Cursored();
+      if (!cursored) return;
+      if (view_ == CV_DETAIL)
+        right_->scrollTo(detail_->index(static_cast<int>(cursored->row), 1));
+      else
+        ScrollWhenLaidOut(static_cast<int>(cursored->row), 1000);
+    });
+  }
   if (hadFocus) FocusView();
 }
 

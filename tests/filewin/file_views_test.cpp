@@ -294,7 +294,7 @@ TEST_F(FileViewsTest, PageKeysMoveOnePagePerPressInTheTextView) {
   // Another view keeps the cursored file in sight.
   for (int i = 0; i < 5; ++i) Press(list, Qt::Key_PageDown);
   const int row = static_cast<int>(window->model->Cursored()->row);
-  for (ULONG view : {kIcon, kDetail, kText}) {
+  for (ULONG view : {kIcon, kDetail, kName, kText}) {
     SetFileWindowView(window, view);
     EXPECT_EQ(static_cast<int>(window->model->Cursored()->row), row) << view;
     QAbstractItemView* shown = view == kDetail ? static_cast<QAbstractItemView*>(container->DetailRight()) : list;

@@ -24,9 +24,7 @@ class FileWindowTest : public MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    FinishStartUp();
-    frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    FinishStartUpActive();
   }
   void TearDown() override {
     EXPECT_TRUE(WaitForWorkers(5000));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -504,18 +505,41 @@ bool FileContainer::Navigate(QObject* watched, QKeyEvent* event) {
 
 // --- cell sizes ---
 
+// A name of printable ASCII is measured from the advances of its characters (kept per font):
+// a string of 100,000 names is not laid out. Other names are measured whole.
+int FileContainer::NameWidth(const FileRecord* record) {
+  const QFont font = list_->font();
+  if (!advancesValid_ || advancesFont_ != font) {
+    const QFontMetricsF metrics(font);
+    for (int c = 0; c < 128; ++c) advances_[c] = c < 32 || c == 127 ? -1 : metrics.horizontalAdvance(QChar(c));
+    advancesFont_ = font;
+    advancesValid_ = true;
+  }
+  const bool lower = model_->LowerCaseDisplay();
+  qreal width = 0;
+  for (USHORT i = 0; i < record->nameLength; ++i) {
+    auto c = static_cast<unsigned char>(record->name[i]);
+    if (c >= 128 || advances_[c] < 0) return QFontMetrics(font).horizontalAdvance(model_->DisplayName(record));
+    if (lower && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    width += advances_[c];
+  }
+  return static_cast<int>(std::ceil(width)) + 1;
+}
+
 void FileContainer::RecordsInserted(int first, int last) {
-  const QFontMetrics metrics(list_->font());
-  const int limit = kNameChars * metrics.averageCharWidth();
+  const int limit = kNameChars * QFontMetrics(list_->font()).averageCharWidth();
+  const int widest = widestName_;
+  const std::uint64_t largest = largest_;
   for (int row = first; row <= last; ++row) {
     const FileRecord* record = model_->RecordAt(static_cast<ULONG>(row));
     if (!record) continue;
     largest_ = std::max(largest_, record->size);
     // Once a name reaches the limit no other can widen the cells.
-    if (widestName_ < limit) widestName_ = std::max(widestName_, metrics.horizontalAdvance(model_->DisplayName(record)));
+    if (widestName_ < limit) widestName_ = std::max(widestName_, NameWidth(record));
   }
-  UpdateCellSize();
-  UpdateDetailColumns();
+  // Batches that change neither leave the cells as they are.
+  if (widestName_ != widest || first == 0) UpdateCellSize();
+  if (largest_ != largest || first == 0) UpdateDetailColumns();
 }
 
 void FileContainer::RecordsReset() {

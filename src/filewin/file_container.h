@@ -5,6 +5,7 @@
 // The records' marks (CRA_SELECTED, CRA_CURSORED) are the truth: the views' selection follows
 // them and every selection the user makes is written back into them.
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QWidget>
 #include <cstdint>
 
@@ -100,6 +101,7 @@ class FileContainer : public QWidget {
 
   // Cell sizes: list cells as wide as the widest name (up to a limit), detail columns as wide
   // as their widest text.
+  int NameWidth(const FileRecord* record);
   void RecordsInserted(int first, int last);
   void RecordsReset();
   void UpdateCellSize();
@@ -122,6 +124,9 @@ class FileContainer : public QWidget {
   bool extending_ = false;
   FileRecord* anchor_ = nullptr;
   int widestName_ = 0;         // pixels of the widest name measured so far
+  qreal advances_[128] = {};   // of the ASCII characters in advancesFont_; -1: not printable
+  QFont advancesFont_;
+  bool advancesValid_ = false;
   std::uint64_t largest_ = 0;  // the largest size of the records
 };
 

@@ -1,8 +1,6 @@
 #include "filewin/file_container.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <cmath>
 #include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +14,8 @@
 #include <QTime>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
+#include <cmath>
 
 #include "core/app_records.h"
 #include "core/commands.h"

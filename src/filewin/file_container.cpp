@@ -10,9 +10,12 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
+#include <cmath>
 
 #include "core/app_records.h"
 #include "core/commands.h"
@@ -21,11 +24,21 @@
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "filewin/select_workers.h"
+#include "messages/messages.h"
 #include "settings/settings.h"
 
 namespace {
 
 bool CtrlHeld() { return g_flags && g_flags->ctrlHeld; }
+
+// Names wider than this many average characters are cut in the text and name views (the
+// whole name shows as tooltip); the icon view's cells take less.
+constexpr int kNameChars = 40;
+constexpr int kIconNameChars = 14;
+
+int TextMargin(const QWidget* view) {
+  return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
 
 }  // namespace
 
@@ -54,7 +67,10 @@ int DetailModel::rowCount(const QModelIndex& parent) const { return parent.isVal
 
 int DetailModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 5; }
 
-QString DetailModel::SizeText(const FileRecord* record) { return QString::number(record->size); }
+QString DetailModel::SizeText(const FileRecord* record) {
+  char text[32];
+  return QString::fromLatin1(FormatThousands(record->size, text) + 1);
+}
 
 QString DetailModel::DateText(const FileRecord* record) {
   const QDate date(1900 + record->date.year, record->date.month, record->date.day);
@@ -100,7 +116,9 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, QWidg
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
 
-  list_ = new QListView(this);
+  list_ = new FileListView(this);
+  names_ = new NameDelegate(list_);
+  list_->setItemDelegate(names_);
   list_->setAccessibleName(first ? "Files of window 1" : "Files of window 2");
   list_->setModel(model);
   list_->setUniformItemSizes(true);
@@ -112,8 +130,8 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, QWidg
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setChildrenCollapsible(false);
   splitter_->setAccessibleName(first ? "Details of window 1" : "Details of window 2");
-  left_ = new QTreeView(splitter_);
-  right_ = new QTreeView(splitter_);
+  left_ = new DetailPane(splitter_);
+  right_ = new DetailPane(splitter_);
   left_->setAccessibleName(first ? "File names of window 1" : "File names of window 2");
   right_->setAccessibleName(first ? "File details of window 1" : "File details of window 2");
   for (QTreeView* tree : {left_, right_}) {
@@ -125,19 +143,27 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, QWidg
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->header()->setSectionsMovable(false);
     tree->header()->setDefaultAlignment(Qt::AlignCenter);
+    tree->setItemDelegate(new NameDelegate(tree));
+    // Both panes keep a horizontal scroll bar, so that their rows stand at the same heights.
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
   QItemSelectionModel* unused = right_->selectionModel();
   right_->setSelectionModel(left_->selectionModel());
   delete unused;
-  for (int column = 1; column < 5; ++column) left_->setColumnHidden(column, true);
   left_->header()->setStretchLastSection(true);
-  right_->setColumnHidden(0, true);
   right_->header()->setStretchLastSection(false);
-  right_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  // One vertical scroll bar for both panes.
+  right_->header()->setSectionResizeMode(QHeaderView::Interactive);
+  // Hidden only now: a change of the resize modes would give a hidden column room again.
+  for (int column = 1; column < 5; ++column) left_->setColumnHidden(column, true);
+  right_->setColumnHidden(0, true);
+  // One vertical position for both panes: the right pane's scroll bar, mirrored on the left.
   left_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  connect(right_->verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
-  connect(left_->verticalScrollBar(), &QScrollBar::valueChanged, right_->verticalScrollBar(), &QScrollBar::setValue);
+  QScrollBar* leftBar = left_->verticalScrollBar();
+  QScrollBar* rightBar = right_->verticalScrollBar();
+  connect(rightBar, &QScrollBar::valueChanged, this, [this, leftBar, rightBar] { Mirror(rightBar, leftBar); });
+  connect(leftBar, &QScrollBar::valueChanged, this, [this, leftBar, rightBar] { Mirror(leftBar, rightBar); });
+  connect(rightBar, &QScrollBar::rangeChanged, this, [this, leftBar, rightBar] { Mirror(rightBar, leftBar); });
+  connect(leftBar, &QScrollBar::rangeChanged, this, [this, leftBar, rightBar] { Mirror(rightBar, leftBar); });
   connect(splitter_, &QSplitter::splitterMoved, this, [this](int position) { splitBar_ = position; });
   stack_->addWidget(splitter_);
   WinSetWindowId(left_, 0x7FF7);
@@ -159,6 +185,10 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, QWidg
   connect(detail_, &QAbstractItemModel::modelReset, this, [this] {
     if (view_ == CV_DETAIL) SyncFromRecords();
   });
+  connect(model, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { RecordsInserted(first, last); });
+  connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { anchor_ = nullptr; });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { RecordsReset(); });
 
   setFocusProxy(list_);
   SetView(CV_TEXT | CV_FLOW);
@@ -193,6 +223,9 @@ void FileContainer::SetView(ULONG flags) {
   const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
   view_ = view == CV_DETAIL ? CV_DETAIL : view == CV_ICON ? CV_ICON : view == CV_NAME ? CV_NAME : CV_TEXT;
   model_->SetIconsWanted(view_ == CV_NAME || view_ == CV_ICON);
+  // The new view's selection first: a view that takes the focus without a current file would
+  // put the cursor on the first.
+  SyncFromRecords();
   if (view_ == CV_DETAIL) {
     const bool titles = flags & CA_DETAILSVIEWTITLES;
     left_->setHeaderHidden(!titles);
@@ -208,7 +241,6 @@ void FileContainer::SetView(ULONG flags) {
     if (view_ == CV_ICON) {
       list_->setFlow(QListView::LeftToRight);
       list_->setIconSize(QSize(32, 32));
-      list_->setGridSize(QSize(96, 64));
       list_->setWordWrap(true);
     } else {
       list_->setFlow(QListView::TopToBottom);
@@ -220,8 +252,22 @@ void FileContainer::SetView(ULONG flags) {
     stack_->setCurrentWidget(list_);
     setFocusProxy(list_);
   }
+  UpdateCellSize();
+  UpdateDetailColumns();
   SyncFromRecords();
   model_->InvalidateAll();
+  // The cursored file stays in sight in the new view, once that is laid out; a list view
+  // lays itself out once more a tenth of a second after its viewport changed size.
+  for (int delay : {0, 150}) {
+    QTimer::singleShot(delay, this, [this] {
+      const FileRecord* cursored = model_->Cursored();
+      if (!cursored) return;
+      if (view_ == CV_DETAIL)
+        right_->scrollTo(detail_->index(static_cast<int>(cursored->row), 1));
+      else
+        ScrollWhenLaidOut(static_cast<int>(cursored->row), 1000);
+    });
+  }
   if (hadFocus) FocusView();
 }
 
@@ -296,6 +342,7 @@ void FileContainer::ViewCurrentChanged(const QModelIndex& current) {
   syncing_ = true;
   model_->SetEmphasis(record, CRA_CURSORED, true);
   syncing_ = false;
+  if (!extending_) anchor_ = record;
   emit EmphasisChanged();
 }
 
@@ -319,8 +366,10 @@ void FileContainer::RecordsChanged(const QModelIndex& from, const QModelIndex& t
     if (shown != marked)
       selection->select(at, (marked ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                 QItemSelectionModel::Rows);
-    if ((record->emphasis & CRA_CURSORED) && selection->currentIndex().row() != row)
+    if ((record->emphasis & CRA_CURSORED) && selection->currentIndex().row() != row) {
       selection->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+      anchor_ = const_cast<FileRecord*>(record);
+    }
   }
   syncing_ = false;
 }
@@ -342,12 +391,213 @@ void FileContainer::SyncFromRecords() {
     }
   }
   selection->select(ranges, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  if (const FileRecord* cursored = model_->Cursored())
+  if (FileRecord* cursored = model_->Cursored()) {
     selection->setCurrentIndex(m->index(static_cast<int>(cursored->row), 0), QItemSelectionModel::NoUpdate);
+    anchor_ = cursored;
+  }
   syncing_ = false;
 }
 
-bool FileContainer::FilterKey(QKeyEvent* event) {
+// --- cursor keys ---
+
+// One page of a list view: the cells of the columns (or rows, in the icon view) that show
+// whole; at least one column or row.
+int FileContainer::PageOfList() const {
+  const int rows = model_->rowCount();
+  if (rows == 0) return 1;
+  const QRect first = list_->visualRect(model_->index(0));
+  const bool columns = list_->flow() == QListView::TopToBottom;
+  int perLine = 1;
+  while (perLine < rows) {
+    const QRect next = list_->visualRect(model_->index(perLine));
+    if (columns ? next.left() != first.left() : next.top() != first.top()) break;
+    ++perLine;
+  }
+  const QSize viewport = list_->viewport()->size();
+  const int line = columns ? first.width() : first.height();
+  const int lines = line > 0 ? std::max(1, (columns ? viewport.width() : viewport.height()) / line) : 1;
+  return perLine * lines;
+}
+
+void FileContainer::SelectRange(int from, int to) {
+  QItemSelectionModel* selection = ActiveSelection();
+  const QAbstractItemModel* m = selection->model();
+  selection->select(QItemSelection(m->index(std::min(from, to), 0), m->index(std::max(from, to), 0)),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// A plain move selects the new file alone, Shift reaches from the anchor to it, Ctrl and the
+// multiple type move the cursor only.
+void FileContainer::MoveCursorTo(int row, Qt::KeyboardModifiers modifiers) {
+  QItemSelectionModel* selection = ActiveSelection();
+  const QModelIndex at = selection->model()->index(row, 0);
+  if (!at.isValid()) return;
+  const bool extended = list_->selectionMode() == QAbstractItemView::ExtendedSelection;
+  const bool shift = modifiers & Qt::ShiftModifier;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  FileRecord* anchor = model_->IndexOf(anchor_).isValid() ? anchor_ : model_->Cursored();
+  if (extended && shift && !ctrl && anchor) {
+    extending_ = true;
+    SelectRange(static_cast<int>(anchor->row), row);
+    selection->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    extending_ = false;
+    anchor_ = anchor;
+  } else if (!extended || ctrl) {
+    selection->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+  } else {
+    selection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+}
+
+// A large list is laid out in batches, and after a view switch anew: the cursor is scrolled
+// to once its cell is in place.
+void FileContainer::ScrollWhenLaidOut(int row, int tries) {
+  if (view_ == CV_DETAIL || list_->currentIndex().row() != row) return;
+  list_->LayOutNow();
+  const QModelIndex at = model_->index(row);
+  if (list_->visualRect(at).isValid()) {
+    list_->scrollTo(at);
+    // A layout still on its way may move the cells again.
+    if (list_->viewport()->rect().intersects(list_->visualRect(at))) return;
+  }
+  if (tries > 0) {
+    QTimer::singleShot(1, this, [this, row, tries] { ScrollWhenLaidOut(row, tries - 1); });
+  }
+}
+
+bool FileContainer::Navigate(QObject* watched, QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)) return false;
+  const bool list = watched == list_;
+  if (!list && watched != left_ && watched != right_) return false;
+  CursorMove move;
+  switch (event->key()) {
+    case Qt::Key_Up: move = CursorMove::Up; break;
+    case Qt::Key_Down: move = CursorMove::Down; break;
+    case Qt::Key_Home: move = CursorMove::Home; break;
+    case Qt::Key_End: move = CursorMove::End; break;
+    case Qt::Key_PageUp: move = CursorMove::PageUp; break;
+    case Qt::Key_PageDown: move = CursorMove::PageDown; break;
+    // Left and Right scroll the detail view sideways, as the view itself does.
+    case Qt::Key_Left: move = CursorMove::Left; break;
+    case Qt::Key_Right: move = CursorMove::Right; break;
+    default: return false;
+  }
+  if (!list && (move == CursorMove::Left || move == CursorMove::Right)) return false;
+  const int rows = model_->rowCount();
+  if (rows == 0) return true;
+  const FileRecord* cursored = model_->Cursored();
+  int target = 0;
+  if (cursored && list && (move == CursorMove::PageUp || move == CursorMove::PageDown)) {
+    // The list's own page moves stop at the end of a column.
+    const int page = PageOfList();
+    const int row = static_cast<int>(cursored->row);
+    target = std::clamp(move == CursorMove::PageDown ? row + page : row - page, 0, rows - 1);
+  } else if (cursored) {
+    const QModelIndex next = list ? list_->MoveCursor(move) : static_cast<DetailPane*>(watched)->MoveCursor(move);
+    if (!next.isValid()) return true;
+    target = next.row();
+  }
+  MoveCursorTo(target, modifiers);
+  if (list) ScrollWhenLaidOut(target, 1000);
+  return true;
+}
+
+// --- cell sizes ---
+
+// A name of printable ASCII is measured from the advances of its characters (kept per font):
+// a string of 100,000 names is not laid out. Other names are measured whole.
+int FileContainer::NameWidth(const FileRecord* record) {
+  const QFont font = list_->font();
+  if (!advancesValid_ || advancesFont_ != font) {
+    const QFontMetricsF metrics(font);
+    for (int c = 0; c < 128; ++c) advances_[c] = c < 32 || c == 127 ? -1 : metrics.horizontalAdvance(QChar(c));
+    advancesFont_ = font;
+    advancesValid_ = true;
+  }
+  const bool lower = model_->LowerCaseDisplay();
+  qreal width = 0;
+  for (USHORT i = 0; i < record->nameLength; ++i) {
+    auto c = static_cast<unsigned char>(record->name[i]);
+    if (c >= 128 || advances_[c] < 0) return QFontMetrics(font).horizontalAdvance(model_->DisplayName(record));
+    if (lower && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    width += advances_[c];
+  }
+  return static_cast<int>(std::ceil(width)) + 1;
+}
+
+void FileContainer::RecordsInserted(int first, int last) {
+  const int limit = kNameChars * QFontMetrics(list_->font()).averageCharWidth();
+  const int widest = widestName_;
+  const std::uint64_t largest = largest_;
+  for (int row = first; row <= last; ++row) {
+    const FileRecord* record = model_->RecordAt(static_cast<ULONG>(row));
+    if (!record) continue;
+    largest_ = std::max(largest_, record->size);
+    // Once a name reaches the limit no other can widen the cells.
+    if (widestName_ < limit) widestName_ = std::max(widestName_, NameWidth(record));
+  }
+  // Batches that change neither leave the cells as they are.
+  if (widestName_ != widest || first == 0) UpdateCellSize();
+  if (largest_ != largest || first == 0) UpdateDetailColumns();
+}
+
+void FileContainer::RecordsReset() {
+  widestName_ = 0;
+  largest_ = 0;
+  if (model_->rowCount() > 0) {
+    RecordsInserted(0, model_->rowCount() - 1);
+  } else {
+    UpdateCellSize();
+    UpdateDetailColumns();
+  }
+}
+
+void FileContainer::UpdateCellSize() {
+  if (view_ == CV_DETAIL || view_ == 0) return;
+  if (model_->rowCount() == 0) {
+    names_->SetCellSize({});
+    return;
+  }
+  const QFontMetrics metrics(list_->font());
+  const int average = metrics.averageCharWidth();
+  const int margin = TextMargin(list_);
+  QStyleOptionViewItem option = list_->ItemOption();
+  const QModelIndex sample = model_->index(0);
+  const QSize natural = names_->QStyledItemDelegate::sizeHint(option, sample);
+  QSize cell;
+  if (view_ == CV_ICON) {
+    const int width = std::min(widestName_, kIconNameChars * average) + 2 * margin;
+    // Room for two lines of a name under the icon.
+    cell = QSize(std::max(width, list_->iconSize().width() + 4 * margin), natural.height() + metrics.lineSpacing());
+    list_->setGridSize(cell + QSize(2 * average, 4));
+  } else {
+    // The sample's own text tells what the style adds around a name (margins, icon).
+    const int padding = natural.width() - metrics.horizontalAdvance(sample.data().toString());
+    cell = QSize(std::min(widestName_, kNameChars * average) + padding + average, natural.height());
+  }
+  names_->SetCellSize(cell);
+}
+
+void FileContainer::UpdateDetailColumns() {
+  QHeaderView* header = right_->header();
+  const QFontMetrics metrics(right_->font());
+  const int padding = 2 * TextMargin(right_) + metrics.averageCharWidth();
+  FileRecord sample{};
+  sample.size = largest_;
+  sample.date = {28, 12, 2000 - 1900};
+  sample.time = {23, 58, 58, 0};
+  const QString texts[] = {DetailModel::SizeText(&sample), DetailModel::DateText(&sample),
+                           DetailModel::TimeText(&sample), QStringLiteral("r-h-s-a")};
+  for (int column = 1; column < 5; ++column) {
+    const int width = std::max(header->sectionSizeHint(column), metrics.horizontalAdvance(texts[column - 1]) + padding);
+    if (header->sectionSize(column) != width) header->resizeSection(column, width);
+  }
+}
+
+void FileContainer::Mirror(QScrollBar* from, QScrollBar* to) { to->setValue(from->value()); }
+
+bool FileContainer::FilterKey(QObject* watched, QKeyEvent* event) {
   if (event->type() == QEvent::KeyRelease) {
     if (g_flags) g_flags->ctrlHeld = 0;
     return false;
@@ -373,16 +623,27 @@ bool FileContainer::FilterKey(QKeyEvent* event) {
     emit Entered();
     return true;
   }
-  return HandleFileWindowKey(window_, event);
+  if (HandleFileWindowKey(window_, event)) return true;
+  return Navigate(watched, event);
 }
 
-bool FileContainer::FilterMouse(QMouseEvent* event) {
+bool FileContainer::FilterMouse(QObject* watched, QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return false;
   const USHORT busy = BusyMark(*window_);
   // While an operation runs on the window its selection stays as the operation took it.
   const bool ctrl = CtrlHeld() || (event->modifiers() & Qt::ControlModifier);
   if (busy && busy != OP_DRIVE && !ctrl) return true;
   window_->selectionTracking = 1;
+  // Shift-click reaches from the anchor as Shift with a key does.
+  const auto* viewport = qobject_cast<QWidget*>(watched);
+  auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+  if (view && !ctrl && (event->modifiers() & Qt::ShiftModifier) && event->type() == QEvent::MouseButtonPress) {
+    const QModelIndex at = view->indexAt(event->position().toPoint());
+    if (at.isValid()) {
+      MoveCursorTo(at.row(), Qt::ShiftModifier);
+      return true;
+    }
+  }
   // A Ctrl-click changes the list of an open Copy, Move or Delete dialog: once the view has
   // taken the click, the dialog's summary follows and its edited target stays.
   if (ctrl && OperationDialogFor(window_) && !(g_windows && g_windows->viewerZipDialog)) {
@@ -401,10 +662,13 @@ bool FileContainer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
-      return FilterKey(static_cast<QKeyEvent*>(event));
+      return FilterKey(watched, static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      return FilterMouse(static_cast<QMouseEvent*>(event));
+      return FilterMouse(watched, static_cast<QMouseEvent*>(event));
+    case QEvent::FontChange:
+      if (watched == list_ || watched == right_) QTimer::singleShot(0, this, [this] { RecordsReset(); });
+      return false;
     default:
       return QWidget::eventFilter(watched, event);
   }

@@ -5,8 +5,11 @@
 // The records' marks (CRA_SELECTED, CRA_CURSORED) are the truth: the views' selection follows
 // them and every selection the user makes is written back into them.
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QWidget>
+#include <cstdint>
 
+#include "filewin/item_views.h"
 #include "platform/pm.h"
 
 class FileListModel;
@@ -16,6 +19,7 @@ class QAbstractItemView;
 class QItemSelection;
 class QItemSelectionModel;
 class QListView;
+class QScrollBar;
 class QSplitter;
 class QStackedLayout;
 class QTreeView;
@@ -55,6 +59,8 @@ class FileContainer : public QWidget {
   QListView* ListView() const { return list_; }
   QTreeView* DetailLeft() const { return left_; }
   QTreeView* DetailRight() const { return right_; }
+  // The delegate that draws the names of the text, name and icon views.
+  NameDelegate* Names() const { return names_; }
   QSplitter* Splitter() const { return splitter_; }
   int SplitBarPosition() const;
   void SetSplitBarPosition(int position);
@@ -82,20 +88,46 @@ class FileContainer : public QWidget {
   void ViewCurrentChanged(const QModelIndex& current);
   void RecordsChanged(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles);
   QItemSelectionModel* ActiveSelection() const;
-  bool FilterKey(QKeyEvent* event);
-  bool FilterMouse(QMouseEvent* event);
+  bool FilterKey(QObject* watched, QKeyEvent* event);
+  bool FilterMouse(QObject* watched, QMouseEvent* event);
+
+  // Cursor keys: the container moves the cursor itself, so that every view pages alike and a
+  // range always reaches from the anchor, which follows every cursor move but a range's own.
+  bool Navigate(QObject* watched, QKeyEvent* event);
+  int PageOfList() const;
+  void MoveCursorTo(int row, Qt::KeyboardModifiers modifiers);
+  void SelectRange(int from, int to);
+  void ScrollWhenLaidOut(int row, int tries);
+
+  // Cell sizes: list cells as wide as the widest name (up to a limit), detail columns as wide
+  // as their widest text.
+  int NameWidth(const FileRecord* record);
+  void RecordsInserted(int first, int last);
+  void RecordsReset();
+  void UpdateCellSize();
+  void UpdateDetailColumns();
+  void Mirror(QScrollBar* from, QScrollBar* to);
 
   FileWindowData* window_;
   FileListModel* model_;
   DetailModel* detail_;
   QStackedLayout* stack_;
-  QListView* list_;
+  FileListView* list_;
   QSplitter* splitter_;
-  QTreeView* left_;
-  QTreeView* right_;
+  DetailPane* left_;
+  DetailPane* right_;
+  NameDelegate* names_;
   ULONG view_ = 0;
   int splitBar_ = 128;
   bool syncing_ = false;
+  bool mirroring_ = false;
+  bool extending_ = false;
+  FileRecord* anchor_ = nullptr;
+  int widestName_ = 0;         // pixels of the widest name measured so far
+  qreal advances_[128] = {};   // of the ASCII characters in advancesFont_; -1: not printable
+  QFont advancesFont_;
+  bool advancesValid_ = false;
+  std::uint64_t largest_ = 0;  // the largest size of the records
 };
 
 // The file window's container widget, or nullptr.

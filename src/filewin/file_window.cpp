@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kDataSlot = 1;  // the dialog's window word that holds its FileWindowData
 constexpr USHORT kFileFieldIds[] = {1044, 1048, 1052, 1056, 1060};
+constexpr char kNoFiles[] = " No files.";
 
 FileOpenFunction g_openers[3] = {nullptr, nullptr, nullptr};
 
@@ -236,6 +237,13 @@ class TotalsLabel : public QLabel {
   QString logged_;
 };
 
+// " No files." said of the active window while it was empty (or still being read) goes once
+// its files show.
+void FilesArrived(const FileWindowData* window) {
+  if (!g_windows || !g_globals || !g_flags || g_windows->activeFileWindow != window->dialog) return;
+  if (g_flags->statusShowing && std::strcmp(g_globals->statusText, kNoFiles) == 0) ClearMessageLine();
+}
+
 void WatchActivation() {
   static bool watching = false;
   if (watching) return;
@@ -321,6 +329,7 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
     if (NotificationsAllowed(*record)) ShowFileMenu(record, at.x(), at.y());
   });
   QObject::connect(container, &FileContainer::Scrolled, container, [record] { FileWindowScrolled(record); });
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, container, [record] { FilesArrived(record); });
 
   FileMenu(record);
   OptionsMenu(record);
@@ -393,7 +402,7 @@ void ActivateFileWindow(FileWindowData* window) {
   if (!model || model->Count() == 0) {
     for (USHORT id : kFileFieldIds) SetField(id, "");
     SetField(ID_SELECTED_BYTES, "");
-    ReportStatusText(" No files.");
+    ReportStatusText(kNoFiles);
   }
   FileRecord* selected = model ? model->FirstWithEmphasis(CRA_SELECTED) : nullptr;
   if (!selected) {

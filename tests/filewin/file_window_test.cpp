@@ -19,65 +19,9 @@
 #include "shell/background_threads.h"
 #include "shell/command_table.h"
 #include "shell/menus.h"
-#include "../shell/window_fixture.h"
+#include "file_window_fixture.h"
 
 namespace {
-
-using testing_support::WaitUntil;
-
-class FileWindowTest : public MainWindowFixture {
- protected:
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    FinishStartUp();
-    frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
-  }
-  void TearDown() override {
-    EXPECT_TRUE(WaitForWorkers(5000));
-    SetFileOpener(FileOpener::Execute, nullptr);
-    SetFileOpener(FileOpener::ZipViewer, nullptr);
-    SetFileOpener(FileOpener::Viewer, nullptr);
-    MainWindowFixture::TearDown();
-  }
-  // Files f00.txt ... of 1, 2, 3 ... bytes, read into the window.
-  void Fill(FileWindowData* window, int files) {
-    for (int i = 0; i < files; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "DATA/f%02d.txt", i);
-      drives_.WriteFile('C', name, std::string(static_cast<std::size_t>(i + 1), 'x'));
-    }
-    CopyText(window->directory, "C:\\DATA");
-    CopyText(window->driveRoot, "C:\\");
-    ReadDirectory(window);
-    ASSERT_EQ(window->model->Count(), static_cast<ULONG>(files));
-  }
-  static FileContainer* Container(FileWindowData* window) { return ContainerOf(window); }
-  static void Click(FileWindowData* window, int row, Qt::KeyboardModifiers modifiers = {}) {
-    QAbstractItemView* view = Container(window)->CurrentView();
-    const QModelIndex at = view->model()->index(row, view == Container(window)->DetailRight() ? 1 : 0);
-    view->scrollTo(at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(at).center());
-  }
-  static std::vector<int> SelectedRows(FileWindowData* window) {
-    std::vector<int> rows;
-    for (ULONG row = 0; row < window->model->Count(); ++row)
-      if (window->model->RecordAt(row)->emphasis & CRA_SELECTED) rows.push_back(static_cast<int>(row));
-    return rows;
-  }
-  static std::vector<int> ViewRows(FileWindowData* window) {
-    std::vector<int> rows;
-    for (const QModelIndex& at : Container(window)->CurrentView()->selectionModel()->selectedRows())
-      rows.push_back(at.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-  }
-  static std::uint64_t AllocatedOf(FileWindowData* window, std::initializer_list<int> rows) {
-    std::uint64_t sum = 0;
-    for (int row : rows) sum += window->model->RecordAt(static_cast<ULONG>(row))->allocatedSize;
-    return sum;
-  }
-};
 
 TEST_F(FileWindowTest, ClicksMarkTheRecordsAndTheCountAndBytesFollow) {
   FileWindowData* window = g_fileWindow2;  // window 2 reports the count through ReportStatus

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QTest>
 
 #include "core/app_records.h"
 #include "core/file_window_data.h"
@@ -48,6 +49,12 @@ class MainWindowFixture : public ::testing::Test {
                       g_windows->fileWindow1, g_windows->fileWindow2})
       pane->show();
     LayoutPanes(g_windows->activeFileWindow);
+  }
+  // Start-up done and the frame the active window, as a user finds it.
+  void FinishStartUpActive() {
+    FinishStartUp();
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
   }
   static PmRect PlaceOf(HWND window) {
     SWP swp{};

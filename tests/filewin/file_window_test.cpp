@@ -95,7 +95,7 @@ TEST_F(FileWindowTest, ClicksMarkTheRecordsAndTheCountAndBytesFollow) {
     EXPECT_EQ(window->selectedBytes, AllocatedOf(window, {1, 2, 4}));
     EXPECT_STREQ(g_globals->statusText, "   3 files selected.");
     EXPECT_EQ(window->model->Cursored(), window->model->RecordAt(4));
-    EXPECT_STREQ(window->currentRecord->name, "f04.txt");
+    EXPECT_STREQ(window->currentRecord.load()->name, "f04.txt");
 
     // A plain click in the extended type leaves only the clicked file.
     Click(window, 5);

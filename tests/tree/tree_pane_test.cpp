@@ -149,8 +149,8 @@ TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneSendsItToTheBootDrive) {
   EXPECT_FALSE(ShowWindowTree(&windows_[0], true));
   ASSERT_FALSE(Warnings().empty());
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].operationCode == 0; }))
-      << windows_[0].directory;
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_EQ(windows_[0].directory[0], 'C') << windows_[0].directory;
   EXPECT_STREQ(windows_[0].driveRoot, "C:\\");
 }
 
@@ -276,8 +276,8 @@ TEST_F(TreePaneTest, EnterOnADirectoryDeletedOutsideTheProgramReportsAndGoesToTh
   Key(0, Qt::Key_Return);
   ASSERT_TRUE(testing_support::WaitUntil([&] { return !Warnings().empty(); }));
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].directory[0] == 'C' && windows_[0].operationCode == 0; }))
-      << windows_[0].directory;
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_EQ(windows_[0].directory[0], 'C') << windows_[0].directory;
 }
 
 TEST_F(TreePaneTest, KeysMoveTheFocusBetweenThePanes) {

@@ -92,8 +92,8 @@ TEST_F(DrivePaneTest, EnterStartsTheDriveThreadUnlessTheWindowIsBusy) {
 
   w.operationCode = 0;
   QTest::keyClick(List(), Qt::Key_Return);
-  EXPECT_STREQ(w.driveRoot, "X:\\");
   ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(w.driveRoot, "X:\\");
   EXPECT_STREQ(w.directory, "X:\\Projects");
   EXPECT_EQ(w.driveNumber, 24u);
   EXPECT_EQ(w.expandOnly, 0u);

@@ -61,7 +61,7 @@ struct FileWindowData {
   TreeRecord* selectedRecord;   // the record selected in the tree
   TreeRecord* recentRecord;     // the record inserted last
   TreeRecords* treeBuild;       // the tree a load is building, apart from the model
-  ULONG expandOnly;             // the load only re-expands: the file list stays
+  std::atomic<ULONG> expandOnly;  // the load only re-expands: the file list stays (set by Expand)
   std::atomic<ULONG> expandedMode;  // every record with children shown expanded (a scan reads it)
   ULONG scanRequest;            // this load scans instead of taking the cache
   ULONG shownCount;             // the count the count static is to show (atomic access)

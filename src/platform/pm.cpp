@@ -98,20 +98,32 @@ class GuiCallReceiver : public QObject {
   }
 };
 
-// One receiver on the GUI thread of the application that is running.
+// One receiver on the GUI thread of the application that is running, made there as the
+// application starts, so that no worker writes it (an application-wide event filter reads it
+// before the receiver's own event() is reached).
+std::mutex g_receiverMutex;
+QCoreApplication* g_receiverOwner = nullptr;
+GuiCallReceiver* g_receiver = nullptr;  // kept for the process's life, like the application's
+
+void MakeReceiver(QCoreApplication* app) {
+  auto* receiver = new GuiCallReceiver;
+  if (receiver->thread() != app->thread()) receiver->moveToThread(app->thread());
+  g_receiverOwner = app;
+  g_receiver = receiver;
+}
+
+void MakeReceiverOnStart() {
+  std::lock_guard lock(g_receiverMutex);
+  if (QCoreApplication* app = QCoreApplication::instance(); app && g_receiverOwner != app) MakeReceiver(app);
+}
+Q_COREAPP_STARTUP_FUNCTION(MakeReceiverOnStart)
+
 void PostCall(QCoreApplication* app, GuiCall* call) {
-  static std::mutex mutex;
-  static QCoreApplication* owner = nullptr;
-  static GuiCallReceiver* receiver = nullptr;
   GuiCallReceiver* target = nullptr;
   {
-    std::lock_guard lock(mutex);
-    if (owner != app) {
-      receiver = new GuiCallReceiver;  // kept for the process's life, like the application's
-      if (receiver->thread() != app->thread()) receiver->moveToThread(app->thread());
-      owner = app;
-    }
-    target = receiver;
+    std::lock_guard lock(g_receiverMutex);
+    if (g_receiverOwner != app) MakeReceiver(app);
+    target = g_receiver;
   }
   HandOver(&g_callQueue);
   QCoreApplication::postEvent(target, call);

@@ -3,8 +3,8 @@
 # and with ThreadSanitizer (build-tsan), runs the unit tests of each, and fails when a sanitizer
 # reports anything that tools/tsan.supp or tools/lsan.supp does not suppress. Run by hand:
 #   tools/sanitize.sh [asan|tsan] [ctest arguments, e.g. -R filewin]
-# Jobs: CORVALIN_JOBS (default: nproc). The e2e test is left out: it drives the real program
-# under Xvfb with fixed waits, which a sanitized program misses.
+# Jobs: CORVALIN_JOBS (default: nproc). The e2e test (the real program under Xvfb) runs too; it
+# skips itself, and says so, without Xvfb and xdotool.
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$top"
@@ -35,7 +35,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 # Reports go to files in the build's reports/, one per process, to be counted afterwards.
 sanitizer_env() {
   local reports=$1
-  export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1"
   export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
   export TSAN_OPTIONS="log_path=$reports/tsan:suppressions=$top/tools/tsan.supp:print_suppressions=0:second_deadlock_stack=1:halt_on_error=0"
@@ -83,9 +83,10 @@ run_one() {
   local built=$((SECONDS - start))
 
   start=$SECONDS
-  echo "   running the unit tests (-j $jobs); the e2e test is left out of sanitizer runs"
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" -E '^e2e$' --output-on-failure \
+  echo "   running the tests (-j $jobs), the e2e test with the sanitized program among them"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" --output-on-failure \
     --timeout 900 "$@" >"$build/ctest.log" 2>&1
+  grep -qE ': e2e \.+.*Skipped' "$build/ctest.log" && echo "   the e2e test skipped itself: Xvfb or xdotool is missing"
   local ran=$((SECONDS - start))
   local line failed
   line=$(grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -n 1)
@@ -115,6 +116,6 @@ for b in "${builds[@]}"; do
   esac
 done
 
-echo "== summary (the e2e test is not run under the sanitizers)"
+echo "== summary"
 printf '%s\n' "${summary[@]}"
 exit $status

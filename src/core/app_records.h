@@ -22,7 +22,7 @@ struct AppWindows {
   HWND treePane, treeContainer1, treeContainer2;
   HWND fileWindow1, fileContainer1, fileWindow2, fileContainer2;
   HWND statusPanel, buttonBar, helpBar;
-  HWND activeFileWindow;
+  std::atomic<HWND> activeFileWindow;  // set by the GUI thread and the start-up window thread
   HWND driveMenu, treeMenu, setupMenu;
   HWND renameDialog, executeDialog, copyDialog, moveDialog, deleteDialog, attributesDialog,
       dateTimeDialog, zipDialog, unzipDialog, zipViewer, viewerZipDialog, directoryDialog,

@@ -46,14 +46,16 @@ struct FileWindowData {
   USHORT sortKey;
   ULONG selectionType;  // 1 extended, 2 multiple
   RGBColor background;
-  ULONG fileCount;
-  std::uint64_t totalBytes;
-  ULONG selectedCount;
-  std::uint64_t selectedBytes;
-  FileRecord* currentRecord;
+  // The totals, the selection and the record in hand are shared by the GUI thread and the
+  // workers (directory reads, select all, file operations).
+  std::atomic<ULONG> fileCount;
+  std::atomic<std::uint64_t> totalBytes;
+  std::atomic<ULONG> selectedCount;
+  std::atomic<std::uint64_t> selectedBytes;
+  std::atomic<FileRecord*> currentRecord;
   char cursoredPath[CCHMAXPATH + 2];  // room for the quotes around a path with a blank
   char scratch[CCHMAXPATH];
-  ULONG allSelected;
+  std::atomic<ULONG> allSelected;  // two select-all workers may write it at once
   // The operation running on the window (OP_*): a drive or tree worker, a file operation or a
   // drop; 0 when idle. Written by the GUI thread and the workers.
   std::atomic<USHORT> operationCode;
@@ -63,13 +65,13 @@ struct FileWindowData {
   TreeModel* treeModel;         // the records the tree container shows
   USHORT treeContainerId;       // 1310 or 1320
   USHORT treeCountId;           // count static 1331 or 1332
-  ULONG directoryCount;         // the root counts as one
+  std::atomic<ULONG> directoryCount;  // the root counts as one (the scan counts, the GUI shows)
   TreeRecord* directoryRecord;  // the record of the directory path
   TreeRecord* selectedRecord;   // the record selected in the tree
   TreeRecord* recentRecord;     // the record inserted last
   TreeRecords* treeBuild;       // the tree a load is building, apart from the model
-  ULONG expandOnly;             // the load only re-expands: the file list stays
-  ULONG expandedMode;           // every record with children shown expanded
+  std::atomic<ULONG> expandOnly;  // the load only re-expands: the file list stays (set by Expand)
+  std::atomic<ULONG> expandedMode;  // every record with children shown expanded (a scan reads it)
   ULONG scanRequest;            // this load scans instead of taking the cache
   ULONG shownCount;             // the count the count static is to show (atomic access)
   ULONG countPosted;            // a count update is on its way to the GUI thread (atomic access)

@@ -94,7 +94,7 @@ class HelpBar : public QFrame {
         Leave(g_windows ? g_windows->statusPanel : nullptr);
         return;
       case Qt::Key_Down:
-        Leave(g_windows ? g_windows->activeFileWindow : nullptr);
+        Leave(g_windows ? g_windows->activeFileWindow.load() : nullptr);
         return;
       case Qt::Key_Escape: return;  // Esc does not close the bar
       default: break;

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <queue>
@@ -40,6 +42,92 @@ int ReferenceHeight(const QWidget* w) {
   if (QWidget* parent = w->parentWidget(); parent && !w->isWindow()) return parent->height();
   QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   return screen ? screen->geometry().height() : 0;
+}
+
+// Calls for the GUI thread travel as events of their own, and a sender waits on a lock of the
+// standard library: Qt is not built with ThreadSanitizer, which would not see the ordering that
+// Qt's own event queue and blocking calls give. HandOver and TakeOver tell it about the queue.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVALIN_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(CORVALIN_TSAN)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void HandOver(void* token) { __tsan_release(token); }
+void TakeOver(void* token) { __tsan_acquire(token); }
+#else
+void HandOver(void*) {}
+void TakeOver(void*) {}
+#endif
+char g_callQueue;  // Qt's posted-event queue, under a lock inside Qt
+
+const QEvent::Type kGuiCallEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct CallDone {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool done = false;
+};
+
+class GuiCall : public QEvent {
+ public:
+  GuiCall(std::function<void()> fn, CallDone* done) : QEvent(kGuiCallEvent), fn_(std::move(fn)), done_(done) {}
+  // Run or dropped undelivered (its receiver gone), the sender goes on.
+  ~GuiCall() override {
+    TakeOver(&g_callQueue);
+    if (!done_) return;
+    std::lock_guard lock(done_->mutex);
+    done_->done = true;
+    done_->wake.notify_one();
+  }
+  void Run() const { fn_(); }
+
+ private:
+  std::function<void()> fn_;
+  CallDone* done_;
+};
+
+class GuiCallReceiver : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    TakeOver(&g_callQueue);
+    if (event->type() != kGuiCallEvent) return QObject::event(event);
+    static_cast<GuiCall*>(event)->Run();
+    return true;
+  }
+};
+
+// One receiver on the GUI thread of the application that is running, made there as the
+// application starts, so that no worker writes it (an application-wide event filter reads it
+// before the receiver's own event() is reached).
+std::mutex g_receiverMutex;
+QCoreApplication* g_receiverOwner = nullptr;
+GuiCallReceiver* g_receiver = nullptr;  // kept for the process's life, like the application's
+
+void MakeReceiver(QCoreApplication* app) {
+  auto* receiver = new GuiCallReceiver;
+  if (receiver->thread() != app->thread()) receiver->moveToThread(app->thread());
+  g_receiverOwner = app;
+  g_receiver = receiver;
+}
+
+void MakeReceiverOnStart() {
+  std::lock_guard lock(g_receiverMutex);
+  if (QCoreApplication* app = QCoreApplication::instance(); app && g_receiverOwner != app) MakeReceiver(app);
+}
+Q_COREAPP_STARTUP_FUNCTION(MakeReceiverOnStart)
+
+void PostCall(QCoreApplication* app, GuiCall* call) {
+  GuiCallReceiver* target = nullptr;
+  {
+    std::lock_guard lock(g_receiverMutex);
+    if (g_receiverOwner != app) MakeReceiver(app);
+    target = g_receiver;
+  }
+  HandOver(&g_callQueue);
+  QCoreApplication::postEvent(target, call);
 }
 
 template <class Fn>
@@ -126,16 +214,21 @@ void WinSendToGui(const std::function<void()>& fn) {
     return;
   }
   // Once the application is gone, a worker has no window left to change.
-  if (!QCoreApplication::instance()) return;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  CallDone done;
+  PostCall(app, new GuiCall(fn, &done));
+  std::unique_lock lock(done.mutex);
+  done.wake.wait(lock, [&] { return done.done; });
 }
 
 void WinPostToGui(std::function<void()> fn) {
-  if (!QCoreApplication::instance()) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
     if (IsGuiThread()) fn();
     return;
   }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+  PostCall(app, new GuiCall(std::move(fn), nullptr));
 }
 
 HAB WinInitialize(ULONG) { return 1; }

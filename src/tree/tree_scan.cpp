@@ -1,5 +1,6 @@
 #include "tree/tree_scan.h"
 
+#include <QCoreApplication>
 #include <QTreeView>
 #include <atomic>
 #include <cstdio>
@@ -192,7 +193,10 @@ TreeModel* AttachTreeModel(FileWindowData* window) {
         window->treeCountId = id == 1310 ? 1331 : 1332;
       }
     }
-    window->treeModel = new TreeModel(view);
+    // Without a tree view the window's dialog owns the model, or failing that the application.
+    QObject* owner = view ? static_cast<QObject*>(view) : window->dialog ? static_cast<QObject*>(window->dialog)
+                                                                         : QCoreApplication::instance();
+    window->treeModel = new TreeModel(owner);
     if (view) view->setModel(window->treeModel);
   });
   return window->treeModel;

@@ -20,6 +20,8 @@
 #include "shell/command_table.h"
 #include "shell/menus.h"
 #include "file_window_fixture.h"
+#include "tree/tree_model.h"
+#include "../shell/window_fixture.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST_F(FileWindowTest, ClicksMarkTheRecordsAndTheCountAndBytesFollow) {
     EXPECT_EQ(window->selectedBytes, AllocatedOf(window, {1, 2, 4}));
     EXPECT_STREQ(g_globals->statusText, "   3 files selected.");
     EXPECT_EQ(window->model->Cursored(), window->model->RecordAt(4));
-    EXPECT_STREQ(window->currentRecord->name, "f04.txt");
+    EXPECT_STREQ(window->currentRecord.load()->name, "f04.txt");
 
     // A plain click in the extended type leaves only the clicked file.
     Click(window, 5);
@@ -117,6 +119,42 @@ TEST_F(FileWindowTest, SelectAllAndDeselectAllRunOnWorkersAndKeepViewAndRecordsI
   Click(window, 7, Qt::ControlModifier);
   EXPECT_EQ(window->selectedCount, 39u);
   EXPECT_EQ(window->allSelected, 0u);
+}
+
+TEST_F(FileWindowTest, TwoSelectAllWorkersOnOneWindowEndWithOneCount) {
+  FileWindowData* window = g_fileWindow2;
+  Fill(window, 30);
+  std::uint64_t all = 0;
+  for (ULONG row = 0; row < 30; ++row) all += window->model->RecordAt(row)->allocatedSize;
+  ASSERT_TRUE(SelectAllFiles(window));
+  ASSERT_TRUE(SelectAllFiles(window));  // a second Ctrl+/ before the first is done
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_EQ(window->allSelected, 1u);
+  EXPECT_EQ(window->selectedCount, 30u);
+  EXPECT_EQ(window->selectedBytes, all);
+  EXPECT_EQ(SelectedRows(window).size(), 30u);
+  EXPECT_EQ(window->selectionTracking, 1u);
+}
+
+TEST_F(FileWindowTest, ExpandWhileARescanRunsEndsWithEveryBranchExpanded) {
+  FileWindowData* window = g_fileWindow1;
+  drives_.MakeDir('C', "DATA/sub/deep");
+  drives_.MakeDir('C', "TOOLS/bin");
+  Fill(window, 3);
+  g_windows->activeFileWindow = window->dialog;
+  ASSERT_TRUE(RunCommandTable(3024));  // Rescan: its worker reads the expanded mode
+  ASSERT_TRUE(RunCommandTable(3046));  // Expand flips it meanwhile
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_EQ(window->expandedMode, 1u);
+  EXPECT_EQ(window->expandOnly, 0u);
+  auto* view = qobject_cast<QTreeView*>(window->treeContainer);
+  ASSERT_TRUE(view && window->treeModel);
+  int branches = 0;
+  for (const TreeRecord* r = window->treeModel->Root(); r; r = NextInPreOrder(r)) {
+    branches += !r->children.empty();
+    EXPECT_EQ(view->isExpanded(window->treeModel->IndexOf(r)), !r->children.empty()) << r->fullPath;
+  }
+  EXPECT_GE(branches, 3);
 }
 
 TEST_F(FileWindowTest, FourViewsWithTheirColumnsAndSplitBar) {

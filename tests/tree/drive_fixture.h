@@ -14,11 +14,13 @@
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "filewin/file_list_model.h"
+#include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/fixed_text.h"
 #include "platform/pm.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
+#include "shell/background_threads.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
 #include "tree/drive_pane.h"
@@ -69,14 +71,16 @@ class DriveFixture : public ::testing::Test {
     platform::SetSoundObserver({});
   }
 
-  // The texts a level's history holds, newest first.
-  static std::vector<std::string> History(char (*history)[128]) {
+  // The texts a level's history holds, newest first, read under the lock a worker writes them in.
+  static std::vector<std::string> History(MessageHistory which) {
+    char history[10][128];
+    CopyMessageHistory(which, history);
     std::vector<std::string> out;
     for (int i = 0; i < 10 && history[i][0]; ++i) out.emplace_back(history[i]);
     return out;
   }
-  std::vector<std::string> Warnings() const { return History(g_settings->warningHistory); }
-  std::vector<std::string> Errors() const { return History(g_settings->errorHistory); }
+  std::vector<std::string> Warnings() const { return History(MessageHistory::Warning); }
+  std::vector<std::string> Errors() const { return History(MessageHistory::Error); }
   std::string PanelText(USHORT id) const { return WinQueryWindowText(WinWindowFromID(panel_.get(), id)); }
 
   testing_support::TempDrives drives_;

@@ -66,8 +66,8 @@ TEST_F(DrivePaneTest, AWindowWhoseDirectoryIsGoneStaysOnItsDriveUnlessTheDriveIs
   CopyText(w.directory, "X:\\Deleted");
   EXPECT_FALSE(ShowWindowDrive(&w, false));
   EXPECT_STREQ(w.selectedDrive, "C:\\");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "C:\\Home" && w.operationCode == 0; }))
-      << w.directory;
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(w.directory, "C:\\Home");
   EXPECT_STREQ(w.driveRoot, "C:\\");
   EXPECT_EQ(List()->currentItem()->text(), "C:");
 }
@@ -103,9 +103,9 @@ TEST_F(DrivePaneTest, EnterStartsTheDriveThreadUnlessTheWindowIsBusy) {
 
   w.operationCode = 0;
   QTest::keyClick(List(), Qt::Key_Return);
+  ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(w.driveRoot, "X:\\");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "X:\\Projects" && w.operationCode == 0; }))
-      << w.directory;
+  EXPECT_STREQ(w.directory, "X:\\Projects");
   EXPECT_EQ(w.driveNumber, 24u);
   EXPECT_EQ(w.expandOnly, 0u);
 }
@@ -118,7 +118,8 @@ TEST_F(DrivePaneTest, AThreadStartedDuringAnotherWaitsForIt) {
   QTest::qWait(100);
   EXPECT_STREQ(w.directory, "C:\\") << "the second thread has not begun";
   w.operationCode = 0;
-  EXPECT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == "X:\\" && w.operationCode == 0; }));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(w.directory, "X:\\");
 }
 
 TEST_F(DrivePaneTest, MenuRules) {

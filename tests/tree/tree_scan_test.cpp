@@ -4,7 +4,10 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <filesystem>
+#include <memory>
 
 #include "tree_fixture.h"
 
@@ -216,4 +219,21 @@ TEST(TreeRecordModel, InsertAndRemoveKeepCountsAndRows) {
   EXPECT_EQ(model.Root()->children[0]->row, 0);
   std::string tooLong(CCHMAXPATH, 'x');
   EXPECT_EQ(model.Insert(model.Root(), "y", tooLong.c_str()), nullptr);
+}
+
+TEST(TreeModelOwner, AWindowWithoutATreeViewStillGivesItsModelAnOwner) {
+  auto dialog = std::make_unique<QWidget>();
+  FileWindowData window{};
+  window.dialog = dialog.get();
+  QPointer<TreeModel> model = AttachTreeModel(&window);
+  ASSERT_FALSE(model.isNull());
+  EXPECT_EQ(AttachTreeModel(&window), model.data()) << "one model for the window's life";
+  dialog.reset();
+  EXPECT_TRUE(model.isNull()) << "the dialog took the model with it";
+
+  FileWindowData bare{};
+  QPointer<TreeModel> kept = AttachTreeModel(&bare);
+  ASSERT_FALSE(kept.isNull());
+  EXPECT_EQ(kept->QObject::parent(), QCoreApplication::instance());
+  delete kept.data();
 }

@@ -62,7 +62,9 @@ void CountText(const char* prefix, ULONG done, ULONG total, char* text, std::siz
                 static_cast<int>(total), " selected file(s)");
 }
 
-// The selected count and bytes drop by the processed record; answers whether they changed.
+// The selected count and bytes drop by the processed record; answers whether they changed. On
+// the GUI thread, which also sets them when the user selects: the check and the two changes
+// must not interleave with its own.
 bool AccountSelected(FileWindowData* window, const FileRecord* record) {
   if (!record || window->selectedCount == 0 || window->selectedBytes < record->allocatedSize) return false;
   window->selectedBytes -= record->allocatedSize;
@@ -140,10 +142,9 @@ class WindowJob : public FileJobObserver {
         removed_.push_back(record);
         break;
       default:
-        MaybeFlush();
-        return;
+        break;
     }
-    AccountSelected(window_, record);
+    MaybeFlush();
   }
 
   void Progress(ULONG done, ULONG total) override {
@@ -209,6 +210,8 @@ class WindowJob : public FileJobObserver {
                    current = current_, progress = std::string(progressDue_ ? progress_ : ""),
                    inFlight = inFlight_]() mutable {
       FileListModel* model = window->model;
+      for (const auto* records : {&deselected, &removed})
+        for (const FileRecord* record : *records) AccountSelected(window, record);
       if (model) {
         if (!deselected.empty())
           model->SetEmphasisOf(deselected.data(), static_cast<ULONG>(deselected.size()), CRA_SELECTED, false);

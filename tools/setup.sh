@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip fonts-dejavu-core
-  xvfb xdotool imagemagick xterm x11-utils)
+  xvfb xdotool imagemagick xterm x11-utils
+  xdg-utils cups-client openbox)
 
 missing=()
 for p in "${packages[@]}"; do

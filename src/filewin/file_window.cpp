@@ -29,6 +29,7 @@
 #include "messages/message_log.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
+#include "platform/session.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 
@@ -471,6 +472,9 @@ FileOpener OpenerForPath(const char* path) {
   for (const char* program : {".EXE", ".COM", ".CMD", ".BAT"})
     if (upper.find(program) != std::string::npos) return FileOpener::Execute;
   if (upper.find(".ZIP") != std::string::npos) return FileOpener::ZipViewer;
+  // A program of this system runs too, whatever its name; a text file that merely has its
+  // execute bit (as everything on a FAT mount) does not.
+  if (path && IsSystemProgram(path)) return FileOpener::Execute;
   return FileOpener::Viewer;
 }
 

@@ -18,6 +18,7 @@
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
+#include "launch/launch.h"
 #include "filewin/file_window.h"
 #include "filewin/file_window_hooks.h"
 #include "filewin/status_panel.h"
@@ -164,6 +165,7 @@ void InstallShellServices() {
   hooks.resized = CenterPauseStrip;
   SetFileWindowHooks(hooks);
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
+  InstallLaunchers();
 }
 
 int RunProgram(int argc, char** argv) {

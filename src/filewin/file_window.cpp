@@ -408,6 +408,7 @@ void ActivateFileWindow(FileWindowData* window) {
     window->currentRecord = cursored;
     ShowCursoredFile(window);
   }
+  if (window->selectedCount == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
   LogPanelFields();
 }
 
@@ -441,6 +442,7 @@ void TrackSelection(FileWindowData* window) {
   } else {
     ShowSelectedBytes(window);
   }
+  if (count == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
   if (count >= 2) {
     char text[64];
     SelectedCountText(count, text, sizeof text);

@@ -17,6 +17,7 @@
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "filewin/status_panel.h"
+#include "launch/execute_dialog.h"
 #include "launch/launch.h"
 #include "messages/help.h"
 #include "messages/messages.h"
@@ -116,6 +117,14 @@ bool CursoredFileCommand(USHORT command, FileWindowData& window) {
     }
   }
   FocusBack(window);
+  return true;
+}
+
+bool ExecuteCommand(USHORT, FileWindowData& window) {
+  if (!HasSelection(&window)) return true;
+  if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
+  ShowCursoredFile(&window);
+  OpenExecuteDialog(&window);
   return true;
 }
 
@@ -286,7 +295,7 @@ constexpr CommandEntry kTable[] = {
     {1018, NotAvailable}, {3078, NotAvailable},  // attributes 2400
     {1014, NotAvailable}, {1016, NotAvailable}, {3079, NotAvailable},  // date/time 5000
     {3088, NotAvailable}, {3090, NotAvailable}, {3089, NotAvailable},  // zip, unzip, zip viewer
-    {1110, NotAvailable},                                              // execute 5100
+    {1110, ExecuteCommand},
     {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
     {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},
     {3082, NotAvailable}, {3076, NotAvailable},  // file list

@@ -18,6 +18,7 @@
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
+#include "launch/execute_dialog.h"
 #include "launch/launch.h"
 #include "filewin/file_window.h"
 #include "filewin/file_window_hooks.h"
@@ -163,6 +164,7 @@ void InstallShellServices() {
     if (OperationOf(window)) PauseOperation(window);
   };
   hooks.resized = CenterPauseStrip;
+  hooks.oneSelected = ExecuteDialogTrackSelection;
   SetFileWindowHooks(hooks);
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
   InstallLaunchers();

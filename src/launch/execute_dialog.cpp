@@ -397,7 +397,6 @@ HWND OpenExecuteDialog(FileWindowData* window) {
   }
   state->window = window;
   auto* dialog = new ExecuteDialog(g_windows->client, state);
-  dialog->setWindowFlags(Qt::Window);
   SetupDialogFrame(dialog);
   dialog->setMinimumSize(dialog->sizeHint());
   if (g_windows->frame) {

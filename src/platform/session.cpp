@@ -198,6 +198,7 @@ void Finish(ULONG id, int status, std::string lastLine) {
       if (std::fscanf(f, "%15s %d", kind, &code) == 2) {
         end.exited = std::strcmp(kind, "exit") == 0;
         end.code = code;
+        lastLine.clear();  // the program wrote into the terminal; what is left is the terminal's own noise
       }
       std::fclose(f);
     }

@@ -190,6 +190,7 @@ TEST_F(SessionTest, TextScreenSessionsRunInTheTerminalAndKeepTheProgramsStatus) 
   request.PgmControl = SSF_CONTROL_NOAUTOCLOSE;
   const SessionEnd end = Run(request);
   EXPECT_EQ(end.code, 5) << "the program's status, not the terminal's";
+  EXPECT_EQ(end.lastErrorLine, "") << "the terminal's own complaints are not the program's";
   EXPECT_EQ(vio.Args(), arguments);
   EXPECT_EQ(terminal.Title(), "Text Session");
   const std::vector<std::string> termArgs = terminal.Args();

@@ -75,6 +75,7 @@ class FakeTerminal {
   explicit FakeTerminal(TempDrives& drives) : record_(drives.Native('C', "terminal.args")) {
     const std::string path = WriteProgram(drives, 'C', "terminal",
         "for a; do printf '%s\\0' \"$a\"; done > '" + record_ + "'\n"
+        "echo 'terminal: cannot load font' >&2\n"
         "while [ \"$#\" -gt 0 ] && [ \"$1\" != -e ]; do shift; done; shift\n\"$@\" < /dev/null\nexit 0\n");
     ::setenv("CORVALIN_TERMINAL", path.c_str(), 1);
   }

@@ -236,19 +236,30 @@ ProgramChoice ViewProgramFor(const char* path) {
   return {"", "", true};
 }
 
+namespace {
+
+// Edit, Browse and Print: the switches and the file as one native argument; the inputs shown are
+// the switches, a blank and the path as the caller gave it.
+SessionStart StartFileSession(const std::string& program, const std::string& switches, const char* path,
+                              const char* terminationQueue, bool background, USHORT related, USHORT control) {
+  const std::vector<std::string> arguments = FileArguments(switches, path);
+  SessionExtras extras;
+  extras.arguments = &arguments;
+  const std::string inputs = switches + " " + (path ? path : "");
+  const std::string title = SessionTitle(program.c_str());
+  return StartSession(program.c_str(), inputs.c_str(), title.c_str(), terminationQueue, background, related, 0,
+                      control, 1, extras);
+}
+
+}  // namespace
+
 int EditFile(const char* path, const char* terminationQueue, USHORT related, ULONG* sessionId) {
   const ProgramChoice choice = EditProgramFor(path);
   if (choice.refused) {
     ReportWarning(7168);
     return 0;
   }
-  const std::vector<std::string> arguments = FileArguments(choice.switches, path);
-  SessionExtras extras;
-  extras.arguments = &arguments;
-  const std::string inputs = choice.switches + " " + (path ? path : "");
-  const std::string title = SessionTitle(choice.program.c_str());
-  const SessionStart start = StartSession(choice.program.c_str(), inputs.c_str(), title.c_str(), terminationQueue,
-                                          false, related, 0, 0, 1, extras);
+  const SessionStart start = StartFileSession(choice.program, choice.switches, path, terminationQueue, false, related, 0);
   if (sessionId) *sessionId = start.sessionId;
   return 1;
 }
@@ -259,23 +270,14 @@ int ViewFile(const char* path) {
     ReportWarning(7168);
     return 0;
   }
-  const std::vector<std::string> arguments = FileArguments(choice.switches, path);
-  SessionExtras extras;
-  extras.arguments = &arguments;
-  const std::string inputs = choice.switches + " " + (path ? path : "");
-  const std::string title = SessionTitle(choice.program.c_str());
-  StartSession(choice.program.c_str(), inputs.c_str(), title.c_str(), nullptr, false, 0, 0, 0, 1, extras);
+  StartFileSession(choice.program, choice.switches, path, nullptr, false, 0, 0);
   return 1;
 }
 
 SessionStart PrintFile(const char* path, const char* program) {
-  const std::string switches = g_settings ? g_settings->printSw : "";
-  const std::vector<std::string> arguments = FileArguments(switches, path);
-  SessionExtras extras;
-  extras.arguments = &arguments;
-  const std::string inputs = switches + " " + (path ? path : "");
-  const std::string title = SessionTitle(program);
-  return StartSession(program, inputs.c_str(), title.c_str(), nullptr, true, 0, 0, 1, 1, extras);
+  // No text test: the print program takes any file, invisibly in the background.
+  return StartFileSession(program ? program : "", g_settings ? g_settings->printSw : "", path, nullptr, true, 0,
+                          SSF_CONTROL_INVISIBLE);
 }
 
 SessionStart RunFormat(char driveLetter) { return RunDriveTool("PMFORMAT.EXE", driveLetter, true, "FORMAT", 0); }

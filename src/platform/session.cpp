@@ -364,19 +364,33 @@ std::string TerminalEmulator() {
 
 }  // namespace platform
 
+namespace {
+
+// Opens the file for reading its head. O_NONBLOCK: opening a FIFO must not wait for a writer;
+// anything but a regular file is closed unread (*fd -1) and the native path kept for the caller.
+APIRET OpenRegular(const char* path, int* fd, std::string* nativePath = nullptr) {
+  *fd = -1;
+  const std::string native = NativeOf(path ? path : "");
+  if (native.empty()) return ERROR_PATH_NOT_FOUND;
+  const int opened = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (opened < 0) return ApiretFromErrno(errno);
+  struct stat st{};
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(opened);
+    return NO_ERROR;
+  }
+  *fd = opened;
+  if (nativePath) *nativePath = native;
+  return NO_ERROR;
+}
+
+}  // namespace
+
 APIRET ReadFileHead(const char* path, void* buffer, ULONG size, ULONG* read, bool* regular) {
   if (read) *read = 0;
   if (regular) *regular = false;
-  const std::string native = NativeOf(path ? path : "");
-  if (native.empty()) return ERROR_PATH_NOT_FOUND;
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is closed unread.
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return ApiretFromErrno(errno);
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return NO_ERROR;
-  }
+  int fd = -1;
+  if (const APIRET rc = OpenRegular(path, &fd); rc != NO_ERROR || fd < 0) return rc;
   if (regular) *regular = true;
   ssize_t got = 0;
   while ((got = ::read(fd, buffer, size)) < 0 && errno == EINTR) {
@@ -390,15 +404,10 @@ APIRET ReadFileHead(const char* path, void* buffer, ULONG size, ULONG* read, boo
 
 APIRET DosQueryAppType(const char* path, ULONG* type) {
   if (type) *type = 0;
-  const std::string native = NativeOf(path ? path : "");
-  if (native.empty()) return ERROR_PATH_NOT_FOUND;
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return ApiretFromErrno(errno);
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ERROR_BAD_EXE_FORMAT;
-  }
+  int fd = -1;
+  std::string native;
+  if (const APIRET rc = OpenRegular(path, &fd, &native); rc != NO_ERROR) return rc;
+  if (fd < 0) return ERROR_BAD_EXE_FORMAT;
   unsigned char head[0x40] = {};
   const ssize_t got = ::pread(fd, head, sizeof head, 0);
   APIRET rc = NO_ERROR;
@@ -447,27 +456,22 @@ APIRET DosStartSession(const STARTDATA* request, ULONG* sessionId, ULONG* proces
   }
 
   // Programs of other systems need their runner.
-  switch (RunnerFor(program)) {
+  const Runner runner = RunnerFor(program);
+  switch (runner) {
     case Runner::Direct: break;
     case Runner::Os2:
       Explain(request, "an OS/2 program cannot run here");
       return ERROR_BAD_EXE_FORMAT;
-    case Runner::Dos: {
-      const std::string dosbox = platform::ResolveProgram("dosbox");
-      if (dosbox.empty()) {
-        Explain(request, "DOS programs need dosbox, which is not installed");
-        return ERROR_SMG_INVALID_PROGRAM_TYPE;
-      }
-      argv.insert(argv.begin(), dosbox);
-      break;
-    }
+    case Runner::Dos:
     case Runner::Windows: {
-      const std::string wine = platform::ResolveProgram("wine");
-      if (wine.empty()) {
-        Explain(request, "Windows programs need wine, which is not installed");
+      const bool dos = runner == Runner::Dos;
+      const std::string found = platform::ResolveProgram(dos ? "dosbox" : "wine");
+      if (found.empty()) {
+        Explain(request, dos ? "DOS programs need dosbox, which is not installed"
+                             : "Windows programs need wine, which is not installed");
         return ERROR_SMG_INVALID_PROGRAM_TYPE;
       }
-      argv.insert(argv.begin(), wine);
+      argv.insert(argv.begin(), found);
       break;
     }
   }

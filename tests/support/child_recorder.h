@@ -5,20 +5,13 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/fs_scratch.h"
 #include "support/temp_drives.h"
 
 namespace testing_support {
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline std::vector<std::string> SplitNul(const std::string& text) {
   std::vector<std::string> parts;

@@ -40,6 +40,7 @@ std::condition_variable g_ended;
 std::map<ULONG, Session> g_sessions;
 ULONG g_nextSession = 1;
 std::function<void(const SessionEnd&)> g_observer;
+std::mutex g_observerMutex;
 std::string g_programsDirectory;
 
 std::string Lower(std::string text) {
@@ -207,10 +208,14 @@ void Finish(ULONG id, int status, std::string lastLine) {
   end.lastErrorLine = std::move(lastLine);
   if (entry) WinRemoveSwitchEntry(entry);
   {
-    std::lock_guard lock(g_mutex);
-    observer = g_observer;
+    // Held through the call: whoever removes the observer waits until it has returned.
+    std::lock_guard calling(g_observerMutex);
+    {
+      std::lock_guard lock(g_mutex);
+      observer = g_observer;
+    }
+    if (observer) observer(end);
   }
-  if (observer) observer(end);
   {
     std::lock_guard lock(g_mutex);
     auto it = g_sessions.find(id);
@@ -614,6 +619,7 @@ bool DosWaitSession(ULONG sessionId, SessionEnd* end) {
 }
 
 void SetSessionEndObserver(std::function<void(const SessionEnd&)> observer) {
+  std::lock_guard calling(g_observerMutex);
   std::lock_guard lock(g_mutex);
   g_observer = std::move(observer);
 }

@@ -98,7 +98,8 @@ struct SessionEnd {
 // Waits until the session has ended (any thread but the GUI thread should do this) and answers
 // how. A session the layer does not know answers false.
 bool DosWaitSession(ULONG sessionId, SessionEnd* end);
-// Called on a thread of the layer whenever a session ends, before its waiters wake.
+// Called on a thread of the layer whenever a session ends, before its waiters wake. Setting a
+// new observer (or none) waits for a call in progress to return.
 void SetSessionEndObserver(std::function<void(const SessionEnd&)> observer);
 // Ends a running session (SIGTERM to its process group).
 APIRET DosStopSession(ULONG sessionId);

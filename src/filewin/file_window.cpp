@@ -31,6 +31,7 @@
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
+#include "platform/session.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 
@@ -418,6 +419,7 @@ void ActivateFileWindow(FileWindowData* window) {
     window->currentRecord = cursored;
     ShowCursoredFile(window);
   }
+  if (window->selectedCount == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
   LogPanelFields();
 }
 
@@ -451,6 +453,7 @@ void TrackSelection(FileWindowData* window) {
   } else {
     ShowSelectedBytes(window);
   }
+  if (count == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
   if (count >= 2) {
     char text[64];
     SelectedCountText(count, text, sizeof text);
@@ -482,6 +485,9 @@ FileOpener OpenerForPath(const char* path) {
   for (const char* program : {".EXE", ".COM", ".CMD", ".BAT"})
     if (upper.find(program) != std::string::npos) return FileOpener::Execute;
   if (upper.find(".ZIP") != std::string::npos) return FileOpener::ZipViewer;
+  // A program of this system runs too, whatever its name; a text file that merely has its
+  // execute bit (as everything on a FAT mount) does not.
+  if (path && IsSystemProgram(path)) return FileOpener::Execute;
   return FileOpener::Viewer;
 }
 

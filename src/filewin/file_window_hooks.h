@@ -14,6 +14,9 @@ struct FileWindowHooks {
   void (*enterDirectory)(FileWindowData* window, const char* path) = nullptr;
   // The window changed its size: what an operation shows inside it follows.
   void (*resized)(FileWindowData* window) = nullptr;
+  // Exactly one file is selected after an activation or a selection change: the Execute dialog
+  // follows it.
+  void (*oneSelected)(FileWindowData* window) = nullptr;
 };
 void SetFileWindowHooks(const FileWindowHooks& hooks);
 const FileWindowHooks& CurrentFileWindowHooks();

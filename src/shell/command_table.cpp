@@ -19,6 +19,8 @@
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "filewin/status_panel.h"
+#include "launch/execute_dialog.h"
+#include "launch/launch.h"
 #include "messages/help.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -98,6 +100,56 @@ bool DeleteCommand(USHORT, FileWindowData& window) {
     OpenDeleteDialog(&window);
   else
     StartDeleteNow(&window);
+  return true;
+}
+
+// --- programs ---
+
+// The cursored file goes to the editor, the viewer or the print program.
+bool CursoredFileCommand(USHORT command, FileWindowData& window) {
+  if (!HasSelection(&window)) return true;
+  // The path of the record the command works on, as it stands now.
+  if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
+  ShowCursoredFile(&window);
+  if (window.cursoredPath[0]) {
+    switch (command) {
+      case 1113: case 3083: EditFile(window.cursoredPath, nullptr, 0); break;
+      case 1112: case 3084: ViewFile(window.cursoredPath); break;
+      default: PrintFile(window.cursoredPath, g_settings->printer); break;
+    }
+  }
+  FocusBack(window);
+  return true;
+}
+
+bool ExecuteCommand(USHORT, FileWindowData& window) {
+  if (!HasSelection(&window)) return true;
+  if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
+  ShowCursoredFile(&window);
+  OpenExecuteDialog(&window);
+  return true;
+}
+
+char DriveLetterOf(const FileWindowData& window) {
+  return window.directory[0] ? window.directory[0] : (window.driveRoot[0] ? window.driveRoot[0] : 'C');
+}
+
+bool DriveToolCommand(USHORT command, FileWindowData& window) {
+  const char drive = DriveLetterOf(window);
+  switch (command) {
+    case 3028: RunCheckDisk(drive); break;
+    case 3030: RunFormat(drive); break;
+    default: RunFindText(drive); break;
+  }
+  FocusBack(window);
+  return true;
+}
+
+bool CommandWindowCommand(USHORT command, FileWindowData&) {
+  if (command == 1104 || command == 3135)
+    OpenOs2Window();
+  else
+    OpenDosWindow();
   return true;
 }
 
@@ -231,7 +283,7 @@ constexpr CommandEntry kTable[] = {
     // drive and directory
     {3024, Rescan}, {3044, Rescan},
     {3026, NotAvailable},                        // drive query dialog 700
-    {3028, NotAvailable}, {3030, NotAvailable}, {3034, NotAvailable},  // system tools
+    {3028, DriveToolCommand}, {3030, DriveToolCommand}, {3034, DriveToolCommand},
     {1124, NotAvailable}, {3032, NotAvailable},  // find dialog 2100
     {3046, Expand},
     {3048, NotAvailable}, {3050, NotAvailable}, {3052, NotAvailable}, {3054, NotAvailable},
@@ -245,9 +297,9 @@ constexpr CommandEntry kTable[] = {
     {1018, NotAvailable}, {3078, NotAvailable},  // attributes 2400
     {1014, NotAvailable}, {1016, NotAvailable}, {3079, NotAvailable},  // date/time 5000
     {3088, NotAvailable}, {3090, NotAvailable}, {3089, NotAvailable},  // zip, unzip, zip viewer
-    {1110, NotAvailable},                                              // execute 5100
-    {1113, NotAvailable}, {3083, NotAvailable}, {1112, NotAvailable}, {3084, NotAvailable},
-    {1118, NotAvailable}, {3074, NotAvailable},  // editor, viewer, print
+    {1110, ExecuteCommand},
+    {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
+    {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},
     {3082, NotAvailable}, {3076, NotAvailable},  // file list
     {1008, SelectAllCommand}, {3120, SelectAllCommand},
     {1004, DriveTotals}, {1006, DriveTotals},
@@ -256,7 +308,8 @@ constexpr CommandEntry kTable[] = {
     {3104, SelectionType}, {3106, SelectionType},
     {3110, SortBy}, {3112, SortBy}, {3114, SortBy}, {3116, SortBy}, {3118, SortNone},
     // windows, focus, setup
-    {1104, NotAvailable}, {3135, NotAvailable}, {1106, NotAvailable}, {3136, NotAvailable},  // command windows
+    {1104, CommandWindowCommand}, {3135, CommandWindowCommand}, {1106, CommandWindowCommand},
+    {3136, CommandWindowCommand},
     {3152, ToggleArrangement}, {1012, ResetLayout}, {3153, ResetLayout},
     {3138, MessageHistoryCommand},
     {1122, NotAvailable}, {3080, NotAvailable},  // filter dialog 2200

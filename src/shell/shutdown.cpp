@@ -1,6 +1,7 @@
 #include "shell/shutdown.h"
 
 #include "filewin/file_window.h"
+#include "launch/launch.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -90,6 +91,7 @@ bool EmptyWorkDirectory(const char* workDirectory) {
 }
 
 void ShutDown() {
+  RemoveLaunchers();  // sessions that end later find no records to report in
   EmptyWorkDirectory(g_globals->workDirectory);
   RemoveWindowListEntry();
   DestroyHelp();

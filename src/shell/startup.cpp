@@ -18,6 +18,8 @@
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
+#include "launch/execute_dialog.h"
+#include "launch/launch.h"
 #include "filewin/file_window.h"
 #include "filewin/file_window_hooks.h"
 #include "filewin/status_panel.h"
@@ -165,8 +167,10 @@ void InstallShellServices() {
   };
   hooks.resized = CenterPauseStrip;
   hooks.enterDirectory = EnterLinkedDirectory;
+  hooks.oneSelected = ExecuteDialogTrackSelection;
   SetFileWindowHooks(hooks);
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
+  InstallLaunchers();
 }
 
 int RunProgram(int argc, char** argv) {

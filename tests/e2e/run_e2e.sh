@@ -79,6 +79,14 @@ mkdir -p "$tmp/prog" "$tmp/c/data" "$tmp/cfg" "$tmp/big"
 cp "$program" "$tmp/prog/corvalin"
 # The help library is built beside the program.
 [ -f "$(dirname "$program")/CORVALIN.HLP" ] && cp "$(dirname "$program")/CORVALIN.HLP" "$tmp/prog/"
+# So are the launchers. The editor and the terminal are the test's: they write down what reached
+# them instead of opening windows that would take the keys.
+[ -d "$(dirname "$program")/programs" ] && cp -r "$(dirname "$program")/programs" "$tmp/prog/"
+mkdir -p "$tmp/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/viewed"\n' "$tmp" >"$tmp/bin/viewer"
+printf '#!/bin/sh\nwhile [ "$#" -gt 0 ] && [ "$1" != -e ]; do shift; done; shift; exec "$@"\n' >"$tmp/bin/term"
+chmod +x "$tmp/bin/viewer" "$tmp/bin/term"
+export VISUAL="$tmp/bin/viewer" CORVALIN_TERMINAL="$tmp/bin/term"
 export CORVALIN_DRIVES="C=$tmp/c;D=$tmp/prog;E=$tmp/big"
 export XDG_CONFIG_HOME="$tmp/cfg"
 export CORVALIN_LOG="$tmp/message.log"
@@ -264,7 +272,7 @@ grep -q '^"\?Window1View"\?=' "$ini" || fail "no fresh CORVALIN.INI after a dama
 
 # 5. File windows on two drives: the keyboard walks the tree (Ctrl+Tab, Down, Enter on a
 #    directory) and moves between the panes (Tab, Alt+arrows); Shift+Down, Ctrl+/, Ctrl+\ and
-#    Alt+T select; Enter on a file says its viewer is not there yet; the four views are chosen
+#    Alt+T select; Enter on a text file hands it to the viewer; the four views are chosen
 #    through the Setup menu of the menu bar, each one photographed. The totals lines and the
 #    status panel's fields are read back from the message log.
 mkdir -p "$tmp/f/work"
@@ -297,7 +305,10 @@ if start_app 'C:\data' 'F:\work' && wait_ready; then
   sleep 0.5
   grep 'fields' "$CORVALIN_LOG" | tail -n1 | grep -q 'fields 1040= |' || fail "Alt+T a second time left bytes in field 1040: $(grep fields "$CORVALIN_LOG" | tail -n1)"
   keys Return
-  wait_log 'Viewing files is not available in this version.' "Enter on a file"
+  wait_log 'info E.EXE C:\data\file' "Enter on a text file"
+  for _ in $(seq 40); do [ -s "$tmp/viewed" ] && break; sleep 0.1; done
+  grep -q "^$tmp/c/data/file[0-9]*\.txt\$" "$tmp/viewed" 2>/dev/null ||
+    fail "Enter on a text file: the viewer was given '$(cat "$tmp/viewed" 2>/dev/null)'"
 
   # The views through the menu bar: Setup > Select View > Text, Detail, Name, Icon.
   n=1

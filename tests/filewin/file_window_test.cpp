@@ -1,6 +1,8 @@
 // The file windows: views, selection kept in step with the records' marks, the select workers,
 // the keys' focus moves, Enter, the pop-up menus and activation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QHeaderView>
 #include <QListView>
@@ -266,9 +268,16 @@ TEST_F(FileWindowTest, EnterHandsTheFileToItsOpenerOrSaysItIsNotAvailable) {
   } cases[] = {{"C:\\DATA\\a.exe.txt", FileOpener::Execute}, {"C:\\X.ZIP\\RUN.EXE", FileOpener::Execute},
                {"C:\\DATA\\pack.zip", FileOpener::ZipViewer}, {"C:\\DATA\\tool.cmd", FileOpener::Execute},
                {"C:\\DATA\\readme.txt", FileOpener::Viewer},  {"C:\\a.bat", FileOpener::Execute},
-               {"C:\\DATA\\x.com", FileOpener::Execute}};
+               {"C:\\DATA\\x.com", FileOpener::Execute},  {"C:\\DATA\\run", FileOpener::Execute},
+               {"C:\\DATA\\fat.txt", FileOpener::Viewer}};
+  // A program of this system whatever its name; a text file with the execute bit is no program.
+  ::chmod(drives_.WriteFile('C', "DATA/run", "#!/bin/sh\n").c_str(), 0755);
+  ::chmod(drives_.WriteFile('C', "DATA/fat.txt", "text\n").c_str(), 0755);
   for (const auto& c : cases) EXPECT_EQ(OpenerForPath(c.path), c.opener) << c.path;
+  ::unlink(drives_.Native('C', "DATA/run").c_str());
+  ::unlink(drives_.Native('C', "DATA/fat.txt").c_str());
 
+  SetFileOpener(FileOpener::Viewer, nullptr);  // an opener not installed says so
   Fill(g_fileWindow1, 2);
   Container(g_fileWindow1)->FocusView();
   QTest::keyClick(Container(g_fileWindow1)->CurrentView(), Qt::Key_Return);

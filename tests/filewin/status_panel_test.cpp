@@ -1,6 +1,8 @@
 // The status panel: its fields, the Setup menu, the message-line timer, activation and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include "filewin/status_panel.h"
+#include "core/pane_geometry.h"
+#include "core/commands.h"
 #include "messages/messages.h"
 #include "../shell/window_fixture.h"
 
@@ -120,7 +124,9 @@ TEST_F(StatusPanelTest, AltUpAndDownMoveTheFocus) {
   size->setFocus();
   QTest::keyClick(size, Qt::Key_Down, Qt::AltModifier);
   // The first button that works: the greyed ones take no focus.
-  EXPECT_EQ(QApplication::focusWidget(), WinWindowFromID(g_windows->buttonBar, 1114));
+  const auto first = std::find_if(kBarButtonIds.begin(), kBarButtonIds.end(), [](USHORT id) { return CommandAvailable(id); });
+  ASSERT_NE(first, kBarButtonIds.end());
+  EXPECT_EQ(QApplication::focusWidget(), WinWindowFromID(g_windows->buttonBar, *first));
   size->setFocus();
   QTest::keyClick(size, Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), g_fileWindow1->treeContainer);

@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/dos_copy.h"
 #include "platform/dos_errors.h"
 #include "platform/drive_map.h"
 
@@ -228,6 +229,34 @@ APIRET CountBranch(const char* path, const BranchWalk& walk, BranchResult& resul
   Walker walker(walk, result, st.st_dev, false);
   walker.Directory(fd.get(), path, true);
   return Finish(result);
+}
+
+APIRET MoveDirectory(const char* source, const char* target) {
+  const std::string from = source ? source : "", to = target ? target : "";
+  if (from.size() < 2 || to.size() < 2 || from[1] != ':' || to[1] != ':') return ERROR_PATH_NOT_FOUND;
+  if ((from[0] & ~0x20) != (to[0] & ~0x20)) return ERROR_NOT_SAME_DEVICE;
+  if (from.size() <= 3) return ERROR_ACCESS_DENIED;
+  std::string nativeFrom, nativeTo;
+  if (APIRET rc = ToNativePath(from, nativeFrom)) return rc;
+  if (APIRET rc = ToNativePathUnprobed(to, nativeTo)) return rc;
+  struct stat st {};
+  if (lstat(nativeFrom.c_str(), &st) != 0) return ApiretFromErrno(errno);
+  if (!S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  // The new parent, or any directory above it, is the source itself.
+  for (std::string up = NativeDirectoryOf(nativeTo);; up = NativeDirectoryOf(up)) {
+    struct stat above {};
+    if (stat(up.c_str(), &above) == 0 && above.st_dev == st.st_dev && above.st_ino == st.st_ino)
+      return ERROR_CIRCULARITY_REQUESTED;
+    if (up.size() <= 1 || NativeDirectoryOf(up) == up) break;
+  }
+  const int err = RenameNoReplace(nativeFrom, nativeTo);
+  switch (err) {
+    case 0: return NO_ERROR;
+    case EEXIST:
+    case ENOTEMPTY: return ERROR_ACCESS_DENIED;
+    case EINVAL: return ERROR_CIRCULARITY_REQUESTED;
+    default: return ApiretFromErrno(err);
+  }
 }
 
 }  // namespace platform

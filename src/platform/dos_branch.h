@@ -54,4 +54,10 @@ APIRET DeleteBranch(const char* path, const BranchWalk& walk, BranchResult& resu
 // entries (told in stayed).
 APIRET CountBranch(const char* path, const BranchWalk& walk, BranchResult& result);
 
+// Renames the directory source to target (a full new name), never over an existing name
+// (ERROR_ACCESS_DENIED). Another drive letter answers ERROR_NOT_SAME_DEVICE even on one file
+// system, a target inside the source's own branch ERROR_CIRCULARITY_REQUESTED, a drive root or a
+// source that is not a directory (a link to one included) ERROR_ACCESS_DENIED / ERROR_PATH_NOT_FOUND.
+APIRET MoveDirectory(const char* source, const char* target);
+
 }  // namespace platform

@@ -149,4 +149,31 @@ TEST_F(DosBranchTest, CountsTheWholeBranchInSixtyFourBits) {
   EXPECT_EQ(progress, 3);
 }
 
+TEST_F(DosBranchTest, MoveDirectoryNeverReplacesAndKnowsItsBounds) {
+  drives.WriteFile('C', "A/SUB/F.TXT", "a");
+  drives.WriteFile('C', "B/KEEP.TXT", "b");
+  drives.MakeDir('C', "EMPTY");
+  drives.MakeDir('D', "OTHER");
+  ASSERT_EQ(symlink(drives.Native('C', "A").c_str(), drives.Native('C', "LINK").c_str()), 0);
+  TmpfsMount tmpfs(drives.MakeDir('C', "MNT"), "1m");
+  const struct {
+    const char *from, *to;
+    APIRET code;
+  } cases[] = {
+      {"C:\\A", "C:\\B", ERROR_ACCESS_DENIED},
+      {"C:\\A", "C:\\EMPTY", ERROR_ACCESS_DENIED},
+      {"C:\\A", "C:\\A\\SUB\\A", ERROR_CIRCULARITY_REQUESTED},
+      {"C:\\A", "C:\\A\\A", ERROR_CIRCULARITY_REQUESTED},
+      {"C:\\A", "D:\\OTHER\\A", ERROR_NOT_SAME_DEVICE},
+      {"C:\\LINK", "C:\\L2", ERROR_PATH_NOT_FOUND},
+      {"C:\\", "C:\\ROOT", ERROR_ACCESS_DENIED},
+      {"C:\\NONE", "C:\\X", ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::MoveDirectory(c.from, c.to), c.code) << c.from << " -> " << c.to;
+  if (tmpfs.ok()) EXPECT_EQ(platform::MoveDirectory("C:\\A", "C:\\MNT\\A"), ERROR_NOT_SAME_DEVICE);
+  EXPECT_EQ(testing_support::ReadAll(drives.Native('C', "B/KEEP.TXT")), "b");
+  EXPECT_EQ(platform::MoveDirectory("C:\\A", "C:\\B\\A2"), NO_ERROR);
+  EXPECT_EQ(testing_support::ReadAll(drives.Native('C', "B/A2/SUB/F.TXT")), "a");
+}
+
 }  // namespace

@@ -25,11 +25,11 @@
 namespace {
 
 std::atomic<bool> g_deleteRunning{false};
-void (*g_changedHook)() = nullptr;
+void (*g_changedHook)(USHORT) = nullptr;
 
-void Changed() {
-  if (g_changedHook) WinPostToGui([] {
-      if (g_changedHook) g_changedHook();
+void Changed(USHORT focusId) {
+  if (g_changedHook) WinPostToGui([focusId] {
+      if (g_changedHook) g_changedHook(focusId);
     });
 }
 
@@ -142,7 +142,7 @@ struct BusyMarks {
     window->operationCode = OP_IDLE;
     if (other && other->operationCode == DIRECTORY_DELETE_BUSY) other->operationCode = OP_IDLE;
     g_deleteRunning = false;
-    Changed();
+    Changed(2316);
   }
 };
 
@@ -210,7 +210,6 @@ APIRET CreateDirectory(FileWindowData* window, const char* parent, const char* n
   Mirror(window);
   StartCacheWriter(window);
   ReportInfo(7102);
-  Changed();
   return NO_ERROR;
 }
 
@@ -233,7 +232,6 @@ APIRET RenameDirectory(FileWindowData* window, const char* oldPath, const char* 
   if (AnyTargetDialogOpen()) UpdateTargetDialogs(window->treeDirectory);
   StartCacheWriter(window);
   ReportInfo(7112);
-  Changed();
   return NO_ERROR;
 }
 
@@ -252,9 +250,11 @@ APIRET MoveDirectory(FileWindowData* window, const char* oldPath, const char* ne
   // The rescan reads the window from its drive's current directory: the new parent.
   DosSetCurrentDir(newParent);
   CopyText(window->directory, newParent);
-  StartRescanThread(window);
   ReportError(7094, false, 1);
-  Changed();
+  StartWorker([window] {
+    RescanWindow(window);
+    Changed(2314);
+  }, 0x8000);
   return NO_ERROR;
 }
 
@@ -309,7 +309,7 @@ void ReportOsError(APIRET code) {
 
 bool DirectoryDeleteRunning() { return g_deleteRunning; }
 
-void SetDirectoryChangedHook(void (*hook)()) { g_changedHook = hook; }
+void SetDirectoryChangedHook(void (*hook)(USHORT)) { g_changedHook = hook; }
 
 bool StartDeleteDirectoryWorker(FileWindowData* window, bool branchConfirmed, platform::FileIdentity confirmed) {
   if (!window || g_deleteRunning) return false;
@@ -324,8 +324,9 @@ void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::
     record = window->selectedRecord;
     target = record ? record->fullPath : window->treeDirectory;
   });
-  // A drive root is never deleted nor emptied, whatever the settings say.
-  if (target.size() <= 3 || (record && !record->parent)) {
+  // A drive root is never deleted nor emptied, whatever the settings say; nor anything the tree
+  // does not show.
+  if (!record || target.size() <= 3 || !record->parent) {
     ReportOsError(ERROR_ACCESS_DENIED);
     return;
   }

@@ -45,5 +45,6 @@ bool StartDeleteDirectoryWorker(FileWindowData* window, bool branchConfirmed = f
                                 platform::FileIdentity confirmed = {});
 // The same on the calling thread (tests).
 void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::FileIdentity confirmed);
-// Called after every create, rename, move and delete (the dialog re-evaluates its buttons).
-void SetDirectoryChangedHook(void (*hook)());
+// Called on the GUI thread once a delete worker or a move's rescan ends (the dialog re-evaluates
+// its buttons and focuses the control).
+void SetDirectoryChangedHook(void (*hook)(USHORT focusId));

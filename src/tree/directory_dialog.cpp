@@ -158,7 +158,8 @@ class DirectoryDialog : public QDialog {
     in.sameTreeDirectory = other && std::strcmp(TreeDirectoryOf(*window_), TreeDirectoryOf(*other)) == 0;
     in.activeBusy = BusyMark(*window_) != 0;
     in.otherBusySameDrive = other && BusyMark(*other) && SameDriveLetter(TreeDirectoryOf(*window_), TreeDirectoryOf(*other));
-    in.entryIsTreeDirectory = Text(move_) == path_;
+    // Only a drive root is its own parent; typing a path through the directory itself is not.
+    in.entryIsTreeDirectory = std::strlen(path_) <= 3 && Text(move_) == path_;
     in.entryIsParent = Text(move_) == parent_;
     const MoveRulesResult r = MoveRules(in);
     move_->setEnabled(r.entry);

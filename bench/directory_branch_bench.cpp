@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "bench_window.h"
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "core/worker.h"
@@ -139,25 +140,8 @@ int main(int argc, char** argv) {
   g_root = templ;
   std::filesystem::create_directories(g_root + "/PROG");
   MakeBranch(g_root + "/CNT");
-  setenv("CORVALIN_DRIVES", ("C=" + g_root).c_str(), 1);
-  platform::ReloadDriveMap();
   static platform::AppHeap heap;
-  platform::SetProgramHeap(&heap);
-  if (!CreateGlobalRecords(heap)) return 1;
-  CopyText(g_globals->programDirectory, "C:\\PROG");
-  platform::SetUserProfilePath(g_root + "/PROG/OS2.INI");
-  LoadSettings(*g_settings, *g_globals);
-  if (!LoadMainWindow(heap)) return 1;
-  g_flags->initDone = 1;
-  for (HWND pane : {g_windows->buttonBar, g_windows->statusPanel, g_windows->drivePane, g_windows->treePane,
-                    g_windows->fileWindow1, g_windows->fileWindow2})
-    pane->show();
-  g_windows->frame->show();
-  LayoutPanes(g_windows->activeFileWindow);
-  for (FileWindowData* window : {g_fileWindow1, g_fileWindow2}) {
-    CopyText(window->driveRoot, "C:\\");
-    window->driveNumber = 3;
-  }
+  if (!bench_support::LoadBenchWindow(heap, g_root)) return 1;
   CopyText(g_fileWindow2->directory, "C:\\PROG");
   ReadDirectory(g_fileWindow2);
 
@@ -179,8 +163,7 @@ int main(int argc, char** argv) {
               du > 0 ? count / du : 0.0);
   std::fflush(stdout);
 
-  delete g_windows->frame;
-  FreeGlobalRecords(heap);
+  bench_support::CloseBenchWindow(heap);
   std::error_code ec;
   std::filesystem::remove_all(g_root, ec);
   return 0;

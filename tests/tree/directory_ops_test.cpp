@@ -165,6 +165,16 @@ TEST_F(DirectoryOpsTest, DeleteTakesEmptyFilesAndBranchesAndNeverARoot) {
   EXPECT_TRUE(Exists(Native("A/EMPTY")));
   EXPECT_TRUE(asked_.empty());
 
+  // A directory the other window's running operation works in stays.
+  Select("C:\\B");
+  CopyText(window2_.directory, "C:\\B\\FILES");
+  window2_.operationCode = OP_COPY;
+  RunDeleteDirectory(&window1_, true, {});
+  window2_.operationCode = 0;
+  CopyText(window2_.directory, "C:\\");
+  EXPECT_TRUE(Exists(ro));
+  EXPECT_STREQ(g_globals->errorText, "Current directory.");
+
   // The window's own directory: the window goes to the record above it first.
   Select("C:\\A\\EMPTY");
   RunDeleteDirectory(&window1_, false, {});

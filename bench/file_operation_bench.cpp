@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bench_window.h"
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_state.h"
@@ -143,26 +144,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   MakeFiles();
-  setenv("CORVALIN_DRIVES", ("C=" + g_root).c_str(), 1);
-  platform::ReloadDriveMap();
   static platform::AppHeap heap;
-  platform::SetProgramHeap(&heap);
-  if (!CreateGlobalRecords(heap)) return 1;
-  CopyText(g_globals->programDirectory, "C:\\PROG");
-  platform::SetUserProfilePath(g_root + "/PROG/OS2.INI");
-  LoadSettings(*g_settings, *g_globals);
-  g_settings->copyOver = 0;
-  if (!LoadMainWindow(heap)) return 1;
-  g_flags->initDone = 1;
-  for (HWND pane : {g_windows->buttonBar, g_windows->statusPanel, g_windows->drivePane, g_windows->treePane,
-                    g_windows->fileWindow1, g_windows->fileWindow2})
-    pane->show();
-  g_windows->frame->show();
-  LayoutPanes(g_windows->activeFileWindow);
-  for (FileWindowData* window : {g_fileWindow1, g_fileWindow2}) {
-    CopyText(window->driveRoot, "C:\\");
-    window->driveNumber = 3;
-  }
+  if (!bench_support::LoadBenchWindow(heap, g_root, [] { g_settings->copyOver = 0; })) return 1;
   CopyText(g_fileWindow1->directory, "C:\\SRC");
   ReadDirectory(g_fileWindow1);
   CopyText(g_fileWindow2->directory, "C:\\DST");
@@ -185,8 +168,7 @@ int main(int argc, char** argv) {
     std::printf("The window's share: (worker - re-read) / layer copy alone %.2f\n", (worker - reread) / layer);
   std::fflush(stdout);
 
-  delete g_windows->frame;
-  FreeGlobalRecords(heap);
+  bench_support::CloseBenchWindow(heap);
   std::error_code ec;
   std::filesystem::remove_all(g_root, ec);
   return 0;

@@ -7,6 +7,7 @@
 #include "core/app_records.h"
 #include "core/worker.h"
 #include "platform/dos.h"
+#include "platform/dos_branch.h"
 #include "platform/dos_copy.h"
 #include "platform/dos_delete.h"
 #include "platform/drive_map.h"
@@ -154,6 +155,12 @@ class Runner {
       if (control_.Cancelled()) break;
       observer_.ItemStarted(item);
       bool counted = true;
+      if (job_.kind == JobKind::Delete && job_.options.branchWalk && item.pathError == NO_ERROR) {
+        const ItemOutcome outcome = WalkedBranch(item);
+        observer_.ItemDone(item, outcome);
+        if (outcome == ItemOutcome::Deleted) observer_.Progress(++summary_.done, summary_.total);
+        continue;
+      }
       const bool branch = job_.options.expandDirectories && item.pathError == NO_ERROR && IsRealDirectory(item.path);
       const ItemOutcome outcome = branch ? Branch(item, counted) : File(item, job_.target, counted);
       observer_.ItemDone(item, outcome);
@@ -261,6 +268,20 @@ class Runner {
         counted = false;
         return ItemOutcome::Skipped;
     }
+  }
+
+  ItemOutcome WalkedBranch(const JobItem& item) {
+    platform::BranchWalk walk;
+    walk.identity = item.identity;
+    walk.filesOnly = job_.options.filesOnly;
+    walk.keepTop = job_.options.keepTop;
+    walk.goOn = [this] { return GoOn(); };
+    platform::BranchResult result;
+    const APIRET rc = platform::DeleteBranch(item.path.c_str(), walk, result);
+    if (result.stayed.empty() && rc != NO_ERROR && rc != ERROR_INTERRUPT) observer_.Stayed(item.path, rc);
+    for (const platform::BranchStayed& stayed : result.stayed) observer_.Stayed(stayed.path, stayed.code);
+    if (rc == NO_ERROR) return ItemOutcome::Deleted;
+    return control_.Cancelled() ? ItemOutcome::Failed : ItemOutcome::Skipped;
   }
 
   // --- the expand stage ---

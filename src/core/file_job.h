@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/dos_errors.h"
 #include "platform/os2types.h"
 
@@ -20,6 +21,7 @@ struct JobItem {
   std::uint64_t size = 0;
   APIRET pathError = NO_ERROR;  // the path could not be built: the item fails with this code
   bool expanded = false;        // found below a directory item by the expand stage
+  platform::FileIdentity identity;  // branch walks: the directory must still be this one
 };
 
 struct JobOptions {
@@ -27,6 +29,11 @@ struct JobOptions {
   bool durable = false;            // every copy is on the disk before the call returns
   bool forcedDelete = false;       // removed for good instead of into the Trash
   bool expandDirectories = false;  // a directory item stands for its whole tree
+  // Delete: a directory item goes for good as one branch walked by directory handles, on its own
+  // file system (platform::DeleteBranch); what stays is told through Stayed, nothing is asked.
+  bool branchWalk = false;
+  bool filesOnly = false;  // branch walk: only the directory's own files go
+  bool keepTop = false;    // branch walk: the directory is emptied but kept
 };
 
 struct FileJob {
@@ -79,6 +86,8 @@ class FileJobObserver {
   virtual void DirectoriesChanged(const std::vector<std::string>& /*targets*/,
                                   const std::vector<std::string>& /*sources*/) {}
   virtual void Finished(const JobSummary&) {}
+  // Branch walks: an entry that stayed (a mount point answers ERROR_NOT_SAME_DEVICE).
+  virtual void Stayed(const std::string& /*path*/, APIRET /*code*/) {}
 };
 
 // Pause, continue and cancel from any thread; the worker waits while paused. Every token alive

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@
 #include "platform/dos.h"
 #include "platform/drive_info.h"
 #include "tree/drive_thread.h"
+#include "tree/directory_dialog.h"
+#include "tree/directory_info.h"
+#include "tree/directory_ops.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
 
@@ -64,6 +68,46 @@ bool Expand(USHORT, FileWindowData& window) {
     window.expandOnly = 0;
     return false;
   }
+  return true;
+}
+
+// --- directory operations ---
+
+bool DirectoryMoveCommand(USHORT, FileWindowData& window) {
+  for (DialogKind kind : {DialogKind::Directory, DialogKind::Copy, DialogKind::Move, DialogKind::Delete,
+                          DialogKind::Zip, DialogKind::Unzip})
+    if (OpenDialogOfKind(kind)) return true;
+  OpenDirectoryDialog(&window, 2314);
+  return true;
+}
+
+bool DirectoryRenameCommand(USHORT, FileWindowData& window) {
+  if (BusyMark(window) || OpenDialogOfKind(DialogKind::Directory)) return true;
+  OpenDirectoryDialog(&window, 2316);
+  return true;
+}
+
+bool DirectoryCreateCommand(USHORT, FileWindowData& window) {
+  OpenDirectoryDialog(&window, 2318);
+  return true;
+}
+
+bool DirectoryDeleteCommand(USHORT, FileWindowData& window) {
+  if (g_settings && g_settings->confirmDirDelete)
+    OpenDirectoryDialog(&window, 2316);
+  else
+    StartDeleteDirectoryWorker(&window);  // a drive root is refused there, whatever the settings
+  return true;
+}
+
+bool DirectoryModifyCommand(USHORT, FileWindowData& window) {
+  if (BusyMark(window) || OpenDialogOfKind(DialogKind::Directory)) return true;
+  OpenDirectoryDialog(&window, std::strlen(window.directory) <= 3 ? 2318 : 2316);
+  return true;
+}
+
+bool DirectoryInfoCommand(USHORT, FileWindowData& window) {
+  OpenDirectoryInfo(&window);
   return true;
 }
 
@@ -286,9 +330,9 @@ constexpr CommandEntry kTable[] = {
     {3028, DriveToolCommand}, {3030, DriveToolCommand}, {3034, DriveToolCommand},
     {1124, NotAvailable}, {3032, NotAvailable},  // find dialog 2100
     {3046, Expand},
-    {3048, NotAvailable}, {3050, NotAvailable}, {3052, NotAvailable}, {3054, NotAvailable},
-    {1108, NotAvailable},                        // directory dialog 2300
-    {3056, NotAvailable},                        // directory information 3700
+    {3048, DirectoryMoveCommand}, {3050, DirectoryRenameCommand}, {3052, DirectoryCreateCommand},
+    {3054, DirectoryDeleteCommand}, {1108, DirectoryModifyCommand},
+    {3056, DirectoryInfoCommand},
     // files
     {1114, CopyCommand}, {3064, CopyCommand},
     {1116, MoveCommand}, {3066, MoveCommand},

@@ -1,7 +1,9 @@
 #include "tree/tree_model.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "filewin/file_record.h"
 #include "platform/pm.h"
@@ -123,6 +125,28 @@ void TreeModel::Remove(TreeRecord* record) {
   Renumber(parent);
   tree_.count -= removed;
   endRemoveRows();
+}
+
+void TreeModel::Rename(TreeRecord* record, const char* name, const char* fullPath) {
+  if (!record || std::strlen(name) >= CCHMAXPATH || std::strlen(fullPath) >= CCHMAXPATH) return;
+  emit layoutAboutToBeChanged();
+  const QModelIndexList before = persistentIndexList();
+  const std::string oldPath = record->fullPath;
+  std::snprintf(record->name, CCHMAXPATH, "%s", name);
+  const std::size_t n = oldPath.size();
+  auto rewrite = [&](auto& self, TreeRecord* r) -> void {
+    if (std::strncmp(r->fullPath, oldPath.c_str(), n) == 0 && (!r->fullPath[n] || r->fullPath[n] == '\\')) {
+      const std::string rewritten = std::string(fullPath) + (r->fullPath + n);
+      if (rewritten.size() < CCHMAXPATH) std::snprintf(r->fullPath, CCHMAXPATH, "%s", rewritten.c_str());
+    }
+    for (auto& child : r->children) self(self, child.get());
+  };
+  rewrite(rewrite, record);
+  if (record->parent) SortChildren(record->parent);
+  QModelIndexList after;
+  for (const QModelIndex& index : before) after.append(IndexOf(RecordAt(index)));
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
 }
 
 QModelIndex TreeModel::IndexOf(const TreeRecord* record) const {

@@ -50,6 +50,9 @@ class TreeModel : public QAbstractItemModel {
   TreeRecord* Insert(TreeRecord* parent, const char* name, const char* fullPath);
   // Removes the record with its subtree; the pointers to them become invalid.
   void Remove(TreeRecord* record);
+  // The record takes a new name and path; every record below it whose path lies inside the old
+  // path (whole components) takes the new one in its place. It moves to its name position.
+  void Rename(TreeRecord* record, const char* name, const char* fullPath);
 
   QModelIndex IndexOf(const TreeRecord* record) const;
   static TreeRecord* RecordAt(const QModelIndex& index);

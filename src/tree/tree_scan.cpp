@@ -163,7 +163,9 @@ void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
   ReadDirectory(window);
 }
 
-void RescanThread(FileWindowData* window) {
+}  // namespace
+
+void RescanWindow(FileWindowData* window) {
   // One drive change or rescan on a window at a time.
   for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
   if (window->selectedDrive[0]) CopyText(window->driveRoot, FieldText(window->selectedDrive));
@@ -176,8 +178,6 @@ void RescanThread(FileWindowData* window) {
   }
   window->operationCode = 0;
 }
-
-}  // namespace
 
 void FormatDirectoryCount(ULONG count, char* text) { std::snprintf(text, 32, "%4u Directories", count); }
 
@@ -353,5 +353,5 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
 }
 
 bool StartRescanThread(FileWindowData* window) {
-  return StartWorker([window] { RescanThread(window); }, 0x8000);
+  return StartWorker([window] { RescanWindow(window); }, 0x8000);
 }

@@ -25,6 +25,9 @@ void MirrorTree(USHORT sourceContainerId);
 TreeRecord* FindTreeRecord(const TreeRecord* root, const char* fullPath);
 TreeRecord* FindTreeRecord(USHORT containerId, const char* fullPath);
 
+// The rescan thread's work on the calling thread: waits until the window is idle, marks it busy,
+// rebuilds its tree from a scan and rereads it.
+void RescanWindow(FileWindowData* window);
 // Starts the rescan thread for the window; false (after message box 7040) when it cannot.
 bool StartRescanThread(FileWindowData* window);
 

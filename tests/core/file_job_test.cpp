@@ -516,4 +516,47 @@ TEST_F(ExpandTest, DeleteGoesFromTheFilesUpAndNeverIntoALinkedDirectory) {
   }
 }
 
+// The branch walk: the whole branch goes for good without a question, read-only files too; the
+// directory confirmed must still be the one named; a cancel stops it part way.
+TEST_F(ExpandTest, BranchWalkRemovesTheConfirmedBranchAndTellsWhatStayed) {
+  struct Stays : ScriptedObserver {
+    std::vector<std::pair<std::string, APIRET>> stayed;
+    void Stayed(const std::string& path, APIRET code) override { stayed.emplace_back(path, code); }
+  };
+  MakeBranch();
+  SetReadOnly("SRC/B/sub/s.txt");
+  FileJob job = Job(JobKind::Delete);
+  job.options.branchWalk = true;
+  ASSERT_EQ(platform::QueryFileIdentity(Drive("SRC/B").c_str(), job.items[0].identity), NO_ERROR);
+  // Replaced after the question: nothing of the new one goes.
+  fs::rename(Native("SRC/B"), Native("SRC/OLD"));
+  Write("SRC/B/new.txt", "new");
+  Stays replaced;
+  JobControl control;
+  EXPECT_EQ(RunFileJob(job, replaced, control).done, 0u);
+  EXPECT_EQ(ReadAll(Native("SRC/B/new.txt")), "new");
+  ASSERT_EQ(replaced.stayed.size(), 1u);
+  EXPECT_EQ(replaced.stayed[0], std::make_pair(Drive("SRC/B"), ERROR_PATH_NOT_FOUND));
+
+  fs::remove_all(Native("SRC/B"));
+  fs::rename(Native("SRC/OLD"), Native("SRC/B"));
+  Stays observer;
+  const JobSummary summary = RunFileJob(job, observer, control);
+  EXPECT_EQ(summary.done, 1u);
+  EXPECT_TRUE(observer.asked.empty());
+  EXPECT_TRUE(observer.stayed.empty());
+  EXPECT_FALSE(fs::exists(Native("SRC/B")));
+  EXPECT_EQ(Tree("OUTSIDE"), (std::map<std::string, std::string>{{"keep.txt", "outside"}}));
+  EXPECT_EQ(observer.sources, std::vector<std::string>{Drive("SRC")});
+
+  // Cancelled before it starts on the branch: everything stays.
+  MakeBranch();
+  job.items[0].identity = {};
+  Stays cancelled;
+  JobControl stop;
+  stop.Cancel();
+  EXPECT_EQ(RunFileJob(job, cancelled, stop).done, 0u);
+  EXPECT_TRUE(fs::exists(Native("SRC/B/top.txt")));
+}
+
 }  // namespace

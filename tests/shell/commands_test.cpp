@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/app_records.h"
+#include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
@@ -133,6 +134,14 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
     char name[24];
     Accelerator a{p.key, p.modifiers, p.command};
     ASSERT_EQ(seen_, std::vector<USHORT>{p.command}) << AcceleratorKeyName(a, name, sizeof name);
+    // The directory dialogs a key opened would take the next keys.
+    for (DialogKind kind : {DialogKind::Directory, DialogKind::Information})
+      if (auto open = OpenDialogOfKind(kind)) {
+        UnregisterDialog(open->dialog);
+        delete open->dialog;
+        g_windows->frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(g_windows->frame));
+      }
   }
   EXPECT_TRUE(frame_->isVisible()) << "F3 during start-up does nothing";
 }

@@ -1,6 +1,7 @@
 // The tree pane 1300 as real widgets on temporary drives: which container shows, the target
 // dialogs (stand-ins carrying the target fields' ids), the keys, the pop-up menu's rules, Enter
 // through the tree-enter thread.
+#include <filesystem>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -377,9 +378,17 @@ TEST_F(TreePaneTest, InsertAndDeleteGoToTheDirectoryCommandsOrToTheOpenDialogsEn
   std::vector<USHORT> commands;
   SetCommandObserver([&](USHORT command) { commands.push_back(command); });
   Key(0, Qt::Key_Insert);
+  // The delete without a dialog runs for real: on the drive root it refuses, asking nothing.
+  windows_[0].selectedRecord = windows_[0].treeModel->Root();
   g_settings->confirmDirDelete = 0;
   Key(0, Qt::Key_Delete);
   EXPECT_EQ(commands, (std::vector<USHORT>{3052, 3054}));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_TRUE(std::filesystem::is_directory(drives_.Native('C', "DATA")));
+  if (auto real = OpenDialogOfKind(DialogKind::Directory)) {  // the one Insert opened
+    UnregisterDialog(real->dialog);
+    delete real->dialog;
+  }
 
   StandInDialog directory(DialogKind::Directory, 2318, 0);
   WinSetWindowId(new QLineEdit(&directory.dialog), 2316);
@@ -444,11 +453,16 @@ TEST_F(TreePaneTest, PopUpMenuShowsTheRulesTheCheckAndTheDeleteText) {
     EXPECT_EQ(QueryMenuItem(menu, 3054).framed, !confirm);
   }
   EXPECT_EQ(QueryMenuItem(menu, 3048).text, "Move...\tCtrl+M");
-  // The directory dialogs are not part of the program yet: shown, never enabled.
-  for (USHORT id : {3048, 3050, 3052, 3054, 3056}) EXPECT_FALSE(QueryMenuItem(menu, id).enabled) << id;
+  const TreeMenuState rules = TreeMenuRules(windows_[0], windows_[1]);
+  EXPECT_EQ(QueryMenuItem(menu, 3048).enabled, rules.move);
+  EXPECT_EQ(QueryMenuItem(menu, 3050).enabled, rules.rename);
+  EXPECT_EQ(QueryMenuItem(menu, 3054).enabled, rules.remove);
+  EXPECT_TRUE(QueryMenuItem(menu, 3052).enabled);
+  EXPECT_TRUE(QueryMenuItem(menu, 3056).enabled);
   windows_[0].operationCode = OP_COPY;
   UpdateTreeMenu(menu);
   EXPECT_FALSE(QueryMenuItem(menu, 3044).enabled);
+  for (USHORT id : {3048, 3050, 3052, 3054}) EXPECT_FALSE(QueryMenuItem(menu, id).enabled) << id;
   windows_[0].operationCode = 0;
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// The real main window (offscreen) on drive C: over a temporary root, as start-up leaves it, for
+// the benchmarks that run the program's own workers; C:\PROG is the program directory.
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "core/app_records.h"
+#include "core/file_window_data.h"
+#include "platform/app_heap.h"
+#include "platform/drive_map.h"
+#include "platform/fixed_text.h"
+#include "platform/profile.h"
+#include "settings/settings.h"
+#include "shell/main_frame.h"
+#include "shell/pane_layout.h"
+#include "shell/startup.h"
+
+namespace bench_support {
+
+// settings runs between loading the settings and building the window.
+inline bool LoadBenchWindow(platform::AppHeap& heap, const std::string& root,
+                            const std::function<void()>& settings = {}) {
+  setenv("CORVALIN_DRIVES", ("C=" + root).c_str(), 1);
+  platform::ReloadDriveMap();
+  platform::SetProgramHeap(&heap);
+  if (!CreateGlobalRecords(heap)) return false;
+  CopyText(g_globals->programDirectory, "C:\\PROG");
+  platform::SetUserProfilePath(root + "/PROG/OS2.INI");
+  LoadSettings(*g_settings, *g_globals);
+  if (settings) settings();
+  if (!LoadMainWindow(heap)) return false;
+  g_flags->initDone = 1;
+  for (HWND pane : {g_windows->buttonBar, g_windows->statusPanel, g_windows->drivePane, g_windows->treePane,
+                    g_windows->fileWindow1, g_windows->fileWindow2})
+    pane->show();
+  g_windows->frame->show();
+  LayoutPanes(g_windows->activeFileWindow);
+  for (FileWindowData* window : {g_fileWindow1, g_fileWindow2}) {
+    CopyText(window->driveRoot, "C:\\");
+    window->driveNumber = 3;
+  }
+  return true;
+}
+
+inline void CloseBenchWindow(platform::AppHeap& heap) {
+  delete g_windows->frame;
+  FreeGlobalRecords(heap);
+}
+
+}  // namespace bench_support

@@ -1,0 +1,63 @@
+#pragma once
+// Whole directory branches, walked through directory handles (openat, fstatat, unlinkat): never
+// the process's current directory, never into a symbolic link (a link is an entry like a file),
+// never across to another file system (a mount point inside the branch is left and told).
+// Names beginning with '.' are entries like any other. Paths in drive form.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/os2types.h"
+
+namespace platform {
+
+struct BranchTotals {
+  std::uint64_t directories = 0;  // below the top
+  std::uint64_t files = 0;        // every entry that is not a directory; a hard link once
+  std::uint64_t bytes = 0;        // their sizes
+  std::uint64_t allocated = 0;    // what they take on the disk (st_blocks x 512)
+};
+
+// An entry that stayed, and why (a mount point: ERROR_NOT_SAME_DEVICE).
+struct BranchStayed {
+  std::string path;
+  APIRET code = NO_ERROR;
+};
+
+struct BranchWalk {
+  // The top must still be this directory (device and inode); zero: not checked.
+  FileIdentity identity;
+  // Delete: remove only the top's own non-directory entries (its subdirectories stay untold).
+  bool filesOnly = false;
+  // Delete: empty the top but keep it.
+  bool keepTop = false;
+  // Asked between entries; false stops the walk (what is left stays, untold).
+  std::function<bool()> goOn;
+  // After each directory, with the totals so far.
+  std::function<void(const BranchTotals&)> progress;
+};
+
+struct BranchResult {
+  BranchTotals totals;  // counted, or (delete) removed
+  std::vector<BranchStayed> stayed;
+  bool stopped = false;  // goOn answered false
+};
+
+// Removes the branch at path from the bottom. Answers NO_ERROR when nothing stayed (the top kept
+// by keepTop or filesOnly aside), the top's own error when it could not be opened (a drive root,
+// a link, another identity: ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND), else the first stayed
+// entry's code.
+APIRET DeleteBranch(const char* path, const BranchWalk& walk, BranchResult& result);
+// Counts the branch below path. Directories that cannot be opened are counted but not their
+// entries (told in stayed).
+APIRET CountBranch(const char* path, const BranchWalk& walk, BranchResult& result);
+
+// Renames the directory source to target (a full new name), never over an existing name
+// (ERROR_ACCESS_DENIED). Another drive letter answers ERROR_NOT_SAME_DEVICE even on one file
+// system, a target inside the source's own branch ERROR_CIRCULARITY_REQUESTED, a drive root or a
+// source that is not a directory (a link to one included) ERROR_ACCESS_DENIED / ERROR_PATH_NOT_FOUND.
+APIRET MoveDirectory(const char* source, const char* target);
+
+}  // namespace platform

@@ -1,0 +1,406 @@
+#include "tree/directory_ops.h"
+
+#include <QWidget>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/app_records.h"
+#include "core/commands.h"
+#include "core/file_job.h"
+#include "core/worker.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "platform/dos_branch.h"
+#include "platform/drive_map.h"
+#include "platform/fixed_text.h"
+#include "tree/drives.h"
+#include "tree/target_dialogs.h"
+#include "tree/tree_cache.h"
+#include "tree/tree_model.h"
+#include "tree/tree_pane.h"
+#include "tree/tree_scan.h"
+
+namespace {
+
+std::atomic<bool> g_deleteRunning{false};
+void (*g_changedHook)(USHORT) = nullptr;
+
+void Changed(USHORT focusId) {
+  if (g_changedHook) WinPostToGui([focusId] {
+      if (g_changedHook) g_changedHook(focusId);
+    });
+}
+
+FileWindowData* Other(const FileWindowData* window) {
+  return window == g_fileWindow1 ? g_fileWindow2 : window == g_fileWindow2 ? g_fileWindow1 : nullptr;
+}
+
+bool SameDrive(const FileWindowData* a, const FileWindowData* b) {
+  return a && b && a->driveNumber && a->driveNumber == b->driveNumber;
+}
+
+// The record of exactly this path; never the selection in its place.
+TreeRecord* ExactRecord(FileWindowData* window, const char* path) {
+  if (!window->treeModel) return nullptr;
+  for (TreeRecord* r = window->treeModel->Root(); r; r = NextInPreOrder(r))
+    if (std::strcmp(r->fullPath, path) == 0) return r;
+  return nullptr;
+}
+
+void ShowCount(FileWindowData* window) {
+  char text[32];
+  FormatDirectoryCount(window->directoryCount, text);
+  if (g_windows && g_windows->treePane && window->treeCountId) WinSetDlgItemText(g_windows->treePane, window->treeCountId, text);
+}
+
+bool IsActiveWindow(const FileWindowData* window) { return ActiveFileWindowData() == window; }
+
+void ReadLater(FileWindowData* window) {
+  StartWorker([window] { ReadDirectory(window); }, 0x5000);
+}
+
+// Both windows' paths that lay inside oldTop now lie inside newTop; a window whose directory
+// moved shows it under its new name and reads it again.
+void RewriteWindows(const char* oldTop, const char* newTop) {
+  for (FileWindowData* w : {g_fileWindow1, g_fileWindow2}) {
+    if (!w) continue;
+    RewritePathWithin(w->treeDirectory, oldTop, newTop);
+    if (!RewritePathWithin(w->directory, oldTop, newTop)) continue;
+    if (w->dialog) WinSetWindowText(w->dialog, w->directory);
+    if (IsActiveWindow(w) && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, w->directory);
+    ReadLater(w);
+  }
+}
+
+void Mirror(FileWindowData* window) {
+  if (SameDrive(window, Other(window))) MirrorTree(window->treeContainerId);
+}
+
+// The record shown above the target in the tree: the previous sibling's deepest last
+// descendant, else the parent.
+TreeRecord* Neighbour(TreeRecord* target) {
+  if (!target || !target->parent) return nullptr;
+  if (target->row == 0) return target->parent;
+  TreeRecord* r = target->parent->children[target->row - 1].get();
+  while (!r->children.empty()) r = r->children.back().get();
+  return r;
+}
+
+class StayedObserver : public FileJobObserver {
+ public:
+  JobAnswer AskOnError(const JobError&) override { return JobAnswer::Skip; }
+  void Stayed(const std::string& path, APIRET code) override { stayed.push_back({path, code}); }
+  std::vector<platform::BranchStayed> stayed;
+};
+
+// What stayed of a delete, on the message line.
+void ReportStayed(const std::vector<platform::BranchStayed>& stayed) {
+  if (stayed.empty()) return;
+  const platform::BranchStayed& first = stayed.front();
+  char cause[128] = "";
+  if (first.code) WinLoadMessage(0, nullptr, USHORT(7300 + first.code), sizeof cause, cause);
+  char text[128];
+  if (stayed.size() == 1)
+    std::snprintf(text, sizeof text, " Not deleted: %s %s", first.path.c_str(), cause);
+  else
+    std::snprintf(text, sizeof text, " %zu entries not deleted, first: %s %s", stayed.size(), first.path.c_str(), cause);
+  BeepTimes(1);
+  ReportErrorText(text, true, 2);
+}
+
+APIRET RunDeleteJob(const char* path, platform::FileIdentity identity, bool filesOnly, bool keepTop,
+                    std::vector<platform::BranchStayed>& stayed) {
+  FileJob job;
+  job.kind = JobKind::Delete;
+  job.options.forcedDelete = true;
+  job.options.branchWalk = true;
+  job.options.filesOnly = filesOnly;
+  job.options.keepTop = keepTop;
+  JobItem item;
+  item.path = path;
+  item.identity = identity;
+  job.items.push_back(item);
+  StayedObserver observer;
+  JobControl control;
+  const JobSummary summary = RunFileJob(job, observer, control);
+  stayed = std::move(observer.stayed);
+  if (summary.done == 1) return NO_ERROR;
+  return stayed.empty() ? ERROR_ACCESS_DENIED : stayed.front().code;
+}
+
+struct BusyMarks {
+  FileWindowData* window;
+  FileWindowData* other;
+  BusyMarks(FileWindowData* w) : window(w), other(SameDrive(w, Other(w)) ? Other(w) : nullptr) {
+    g_deleteRunning = true;
+    window->operationCode = DIRECTORY_DELETE_BUSY;
+    if (other) other->operationCode = DIRECTORY_DELETE_BUSY;
+  }
+  ~BusyMarks() {
+    window->operationCode = OP_IDLE;
+    if (other && other->operationCode == DIRECTORY_DELETE_BUSY) other->operationCode = OP_IDLE;
+    g_deleteRunning = false;
+    Changed(2316);
+  }
+};
+
+void DeleteBranchOf(FileWindowData* window, const std::string& target, const std::string& parent,
+                    platform::FileIdentity identity) {
+  char text[CCHMAXPATH + 32];
+  std::snprintf(text, sizeof text, "%s%s", "Deleting branch - ", target.c_str());
+  ReportStatusText(text);
+  // The work directory is emptied, never removed.
+  const bool work = g_globals && platform::SameDirectoryPath(target.c_str(), g_globals->workDirectory);
+  std::vector<platform::BranchStayed> stayed;
+  RunDeleteJob(target.c_str(), identity, false, work, stayed);
+  for (FileWindowData* w : {window, Other(window)}) {
+    if (!w || !PathWithin(w->directory, target.c_str()) || (work && w->directory == target)) continue;
+    CopyText(w->directory, parent.c_str());
+    if (w != window) ReadLater(w);
+  }
+  CopyText(window->driveRoot, parent.substr(0, 3).c_str());
+  window->scanRequest = 1;
+  LoadDriveTree(window, true);
+  ReportStayed(stayed);
+}
+
+}  // namespace
+
+bool PathWithin(const char* path, const char* top) {
+  std::size_t n = std::strlen(top);
+  if (n && top[n - 1] == '\\') --n;  // a drive root holds everything on its drive
+  if (std::strncmp(path, top, n) != 0) return false;
+  return path[n] == '\0' || path[n] == '\\';
+}
+
+bool RewritePathWithin(char (&path)[CCHMAXPATH], const char* oldTop, const char* newTop) {
+  if (!path[0] || !PathWithin(path, oldTop)) return false;
+  const std::string rewritten = std::string(newTop) + (path + std::strlen(oldTop));
+  if (rewritten.size() >= CCHMAXPATH) return false;
+  CopyText(path, rewritten.c_str());
+  return true;
+}
+
+bool DirectoryNameUsable(const char* name) {
+  if (!name || !name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  return !std::strpbrk(name, "\\/") && platform::IsNameUsable(name);
+}
+
+std::string ChildPath(const char* parent, const char* name) {
+  std::string path = parent;
+  if (path.size() > 3 && path.back() != '\\') path += '\\';
+  return path + name;
+}
+
+APIRET CreateDirectory(FileWindowData* window, const char* parent, const char* name) {
+  if (!window || !DirectoryNameUsable(name)) return ERROR_INVALID_PARAMETER;
+  const std::string path = ChildPath(parent, name);
+  if (path.size() >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+  // An existing name is refused as the system's own directory calls refuse it.
+  if (APIRET rc = DosCreateDir(path.c_str(), nullptr)) return rc == ERROR_FILE_EXISTS ? ERROR_ACCESS_DENIED : rc;
+  WinSendToGui([&] {
+    TreeRecord* under = ExactRecord(window, parent);
+    if (!under) under = window->selectedRecord;
+    if (window->treeModel && under) window->treeModel->Insert(under, name, path.c_str());
+    ++window->directoryCount;
+    ShowCount(window);
+  });
+  Mirror(window);
+  StartCacheWriter(window);
+  ReportInfo(7102);
+  return NO_ERROR;
+}
+
+APIRET RenameDirectory(FileWindowData* window, const char* oldPath, const char* newName) {
+  if (!window) return ERROR_INVALID_PARAMETER;
+  if (std::strlen(oldPath) <= 3) return ERROR_ACCESS_DENIED;
+  if (!DirectoryNameUsable(newName)) return ERROR_INVALID_PARAMETER;
+  char parent[CCHMAXPATH], last[CCHMAXPATH];
+  SplitDirectoryTarget(oldPath, parent, last);
+  const std::string newPath = ChildPath(parent, newName);
+  if (newPath.size() >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+  const std::string old = oldPath;  // the argument may be a field that the rewrite changes
+  if (APIRET rc = platform::MoveDirectory(old.c_str(), newPath.c_str())) return rc;
+  WinSendToGui([&] {
+    if (TreeRecord* record = ExactRecord(window, old.c_str()); record && window->treeModel)
+      window->treeModel->Rename(record, newName, newPath.c_str());
+    RewriteWindows(old.c_str(), newPath.c_str());
+  });
+  Mirror(window);
+  if (AnyTargetDialogOpen()) UpdateTargetDialogs(window->treeDirectory);
+  StartCacheWriter(window);
+  ReportInfo(7112);
+  return NO_ERROR;
+}
+
+APIRET MoveDirectory(FileWindowData* window, const char* oldPath, const char* newParent, const char* name) {
+  if (!window) return ERROR_INVALID_PARAMETER;
+  if (std::strlen(oldPath) <= 3) return ERROR_ACCESS_DENIED;
+  if (!DirectoryNameUsable(name)) return ERROR_INVALID_PARAMETER;
+  std::string target = newParent;
+  if (target.empty()) return ERROR_PATH_NOT_FOUND;
+  if (target.back() != '\\') target += '\\';
+  target += name;
+  if (target.size() >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+  const std::string old = oldPath;
+  if (APIRET rc = platform::MoveDirectory(old.c_str(), target.c_str())) return rc;
+  WinSendToGui([&] { RewriteWindows(old.c_str(), target.c_str()); });
+  // The rescan reads the window from its drive's current directory: the new parent.
+  DosSetCurrentDir(newParent);
+  CopyText(window->directory, newParent);
+  ReportError(7094, false, 1);
+  StartWorker([window] {
+    RescanWindow(window);
+    Changed(2314);
+  }, 0x8000);
+  return NO_ERROR;
+}
+
+bool HasSubdirectories(const char* path) {
+  std::vector<FILEFINDBUF3> buffer(16);
+  const std::string spec = ChildPath(path, "*");
+  HDIR handle = HDIR_CREATE;
+  ULONG count = ULONG(buffer.size());
+  const ULONG mask = MUST_HAVE_DIRECTORY | FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | FILE_READONLY | FILE_ARCHIVED |
+                     FIND_NOFOLLOW_LINKS;
+  APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer.data(), ULONG(buffer.size() * sizeof buffer[0]), &count,
+                           FIL_STANDARD);
+  bool found = false;
+  while (rc == NO_ERROR && !found) {
+    const char* p = reinterpret_cast<const char*>(buffer.data());
+    for (ULONG i = 0; i < count && !found; ++i) {
+      auto* entry = reinterpret_cast<const FILEFINDBUF3*>(p);
+      const std::string n(entry->achName, entry->cchName);
+      found = n != "." && n != ".." && (entry->attrFile & FILE_DIRECTORY);
+      if (!entry->oNextEntryOffset) break;
+      p += entry->oNextEntryOffset;
+    }
+    count = ULONG(buffer.size());
+    if (!found) rc = DosFindNext(handle, buffer.data(), ULONG(buffer.size() * sizeof buffer[0]), &count);
+  }
+  if (rc == NO_ERROR || rc == ERROR_NO_MORE_FILES) DosFindClose(handle);
+  return found;
+}
+
+bool HasFiles(const char* path) {
+  FILEFINDBUF3 buffer{};
+  const std::string spec = ChildPath(path, "*");
+  HDIR handle = HDIR_CREATE;
+  ULONG count = 1;
+  const APIRET rc = DosFindFirst(spec.c_str(), &handle, FILE_HIDDEN | FILE_SYSTEM | FILE_READONLY | FILE_ARCHIVED |
+                                                            FIND_NOFOLLOW_LINKS,
+                                 &buffer, sizeof buffer, &count, FIL_STANDARD);
+  if (rc == NO_ERROR) DosFindClose(handle);
+  return rc == NO_ERROR && count > 0;
+}
+
+void ReportOsError(APIRET code) {
+  BeepTimes(1);
+  switch (code) {
+    case 2: case 3: case 5: case 16: case 17: case 26: case 32: case 36: case 87: case 108: case 206:
+    case 250: case 251: case 254: case 255:
+      ReportError(USHORT(7300 + code), true, 2);
+      break;
+    default: break;
+  }
+}
+
+bool DirectoryDeleteRunning() { return g_deleteRunning; }
+
+void SetDirectoryChangedHook(void (*hook)(USHORT)) { g_changedHook = hook; }
+
+bool StartDeleteDirectoryWorker(FileWindowData* window, bool branchConfirmed, platform::FileIdentity confirmed) {
+  if (!window || g_deleteRunning) return false;
+  return StartWorker([=] { RunDeleteDirectory(window, branchConfirmed, confirmed); }, 0x8000);
+}
+
+void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::FileIdentity confirmed) {
+  if (!window) return;
+  std::string target;
+  TreeRecord* record = nullptr;
+  WinSendToGui([&] {
+    record = window->selectedRecord;
+    target = record ? record->fullPath : window->treeDirectory;
+  });
+  // A drive root is never deleted nor emptied, whatever the settings say; nor anything the tree
+  // does not show.
+  if (!record || target.size() <= 3 || !record->parent) {
+    ReportOsError(ERROR_ACCESS_DENIED);
+    return;
+  }
+  FileWindowData* other = Other(window);
+  // A directory that a running operation works in stays.
+  if ((BusyMark(*window) && BusyMark(*window) != DIRECTORY_DELETE_BUSY) ||
+      (other && BusyMark(*other) && PathWithin(other->directory, target.c_str()))) {
+    ReportOsError(ERROR_CURRENT_DIRECTORY);
+    return;
+  }
+  platform::FileIdentity identity;
+  if (APIRET rc = platform::QueryFileIdentity(target.c_str(), identity)) {
+    ReportOsError(rc);
+    return;
+  }
+  if (branchConfirmed && (confirmed.device || confirmed.inode) && !(confirmed == identity)) {
+    ReportOsError(ERROR_PATH_NOT_FOUND);
+    return;
+  }
+  BusyMarks busy(window);
+  char parent[CCHMAXPATH], last[CCHMAXPATH];
+  SplitDirectoryTarget(target.c_str(), parent, last);
+  if (HasSubdirectories(target.c_str())) {
+    if (!branchConfirmed && ShowMessageBox(7089, BOX_YESNO, false) != MBID_YES) return;
+    WinSendToGui([] {
+      if (g_windows && g_windows->treePane) g_windows->treePane->repaint();
+    });
+    DeleteBranchOf(window, target, parent, identity);
+    return;
+  }
+  if (HasFiles(target.c_str())) {
+    if (ShowMessageBox(7088, BOX_YESNO, false) != MBID_YES) return;
+    std::vector<platform::BranchStayed> stayed;
+    RunDeleteJob(target.c_str(), identity, true, false, stayed);
+    if (!stayed.empty()) {
+      ReportStayed(stayed);
+      return;
+    }
+  }
+  // The window leaves the directory first, for the one shown above it.
+  bool moved = false;
+  TreeRecord* neighbour = nullptr;
+  WinSendToGui([&] {
+    record = ExactRecord(window, target.c_str());
+    neighbour = Neighbour(record);
+  });
+  if (PathWithin(window->directory, target.c_str())) {
+    if (!neighbour || !EnterWindowDirectory(neighbour->fullPath)) return;
+    WinSendToGui([&] {
+      window->directoryRecord = neighbour;
+      CopyText(window->directory, neighbour->fullPath);
+      CopyText(window->treeDirectory, neighbour->fullPath);
+    });
+    moved = true;
+  }
+  std::vector<platform::BranchStayed> stayed;
+  if (APIRET rc = RunDeleteJob(target.c_str(), identity, false, false, stayed)) {
+    ReportOsError(rc);
+    return;
+  }
+  WinSendToGui([&] {
+    if (TreeRecord* gone = ExactRecord(window, target.c_str()); gone && window->treeModel) {
+      if (window->selectedRecord && PathWithin(window->selectedRecord->fullPath, target.c_str()))
+        window->selectedRecord = window->directoryRecord;
+      window->treeModel->Remove(gone);
+    }
+    if (window->directoryCount > 1) --window->directoryCount;
+    if (!moved) ShowCount(window);
+  });
+  if (other && PathWithin(other->directory, target.c_str())) {
+    CopyText(other->directory, parent);
+    ReadLater(other);
+  }
+  if (moved) ShowWindowTree(window, true);
+  Mirror(window);
+  StartCacheWriter(window);
+}

@@ -90,7 +90,9 @@ run_one() {
   local ran=$((SECONDS - start))
   local line failed
   line=$(grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -n 1)
-  failed=$(grep -E '^[[:space:]]+[0-9]+ - .*\(' "$build/ctest.log" | sed 's/^[[:space:]]*//')
+  # A test that skipped itself (with its reason) is listed too, but is no failure.
+  failed=$(grep -E '^[[:space:]]+[0-9]+ - .*\(' "$build/ctest.log" | grep -vE '\((Skipped|Disabled)\)$' |
+           sed 's/^[[:space:]]*//')
 
   shopt -s nullglob
   local files=("$reports"/*)

@@ -145,7 +145,8 @@ void ShowAttributes(unsigned request, const std::string& path) {
   } else if (known) {
     const FDATE& d = status.fdateLastWrite;
     const FTIME& t = status.ftimeLastWrite;
-    std::snprintf(date, sizeof date, "%02d-%02d-%02d", int(d.month), int(d.day), int(d.year) + 80);
+    // Two-digit years, as the status panel shows them.
+    std::snprintf(date, sizeof date, "%02d-%02d-%02d", int(d.month), int(d.day), (int(d.year) + 80) % 100);
     std::snprintf(time, sizeof time, "%02d:%02d", int(t.hours), int(t.minutes));
   }
   WinSendToGui([&] {

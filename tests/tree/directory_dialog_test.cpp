@@ -181,7 +181,13 @@ TEST_F(DirectoryInfoTest, CountsTheBranchAndShowsTheDirectory) {
   EXPECT_TRUE(Checked(dialog, 3706));
   EXPECT_TRUE(Checked(dialog, 3710));
   EXPECT_FALSE(Checked(dialog, 3708));
-  EXPECT_EQ(Text(dialog, 3720).size(), 9u) << Text(dialog, 3720);  // "12-20-126"
+  // The directory's own date, with a two-digit year as the status panel shows it.
+  FILESTATUS3 top{};
+  ASSERT_EQ(DosQueryPathInfo("C:\\TOP", FIL_STANDARD, &top, sizeof top), NO_ERROR);
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", int(top.fdateLastWrite.month), int(top.fdateLastWrite.day),
+                (int(top.fdateLastWrite.year) + 80) % 100);
+  EXPECT_EQ(Text(dialog, 3720), date);
   EXPECT_EQ(Text(dialog, 3722).size(), 5u);
 
   // Two requests: the second starts over and the first leaves nothing of its own.

@@ -35,12 +35,13 @@ struct Session {
   SessionEnd end;
 };
 
-std::mutex g_mutex;
-std::condition_variable g_ended;
-std::map<ULONG, Session> g_sessions;
+// Never destroyed: a session's watcher thread may still finish it while the process exits.
+std::mutex& g_mutex = *new std::mutex;
+std::condition_variable& g_ended = *new std::condition_variable;
+std::map<ULONG, Session>& g_sessions = *new std::map<ULONG, Session>;
 ULONG g_nextSession = 1;
-std::function<void(const SessionEnd&)> g_observer;
-std::mutex g_observerMutex;
+std::function<void(const SessionEnd&)>& g_observer = *new std::function<void(const SessionEnd&)>;
+std::mutex& g_observerMutex = *new std::mutex;
 std::string g_programsDirectory;
 
 std::string Lower(std::string text) {

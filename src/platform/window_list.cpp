@@ -4,8 +4,10 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
-std::map<HSWITCH, SWCNTRL> g_entries;
+// Never destroyed: the watchers of sessions still running remove their entries while the
+// process exits.
+std::mutex& g_mutex = *new std::mutex;
+std::map<HSWITCH, SWCNTRL>& g_entries = *new std::map<HSWITCH, SWCNTRL>;
 HSWITCH g_next = 1;
 }  // namespace
 

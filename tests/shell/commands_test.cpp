@@ -126,15 +126,10 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
       presses.push_back({a.key, static_cast<USHORT>(a.modifiers | AF_SHIFT), a.command});
   }
   ASSERT_EQ(AcceleratorTable().size(), 39u);
-  for (const Press& p : presses) {
-    seen_.clear();
-    g_windows->fileContainer1->setFocus();
-    QTest::keyClick(g_windows->fileContainer1, QtKeyOf(p.key), QtModifiers(p.modifiers));
+  // The directory dialogs a key opened would take the next keys: each press starts without them,
+  // once whatever the last key set going has arrived.
+  auto closeDirectoryDialogs = [&] {
     QApplication::processEvents();
-    char name[24];
-    Accelerator a{p.key, p.modifiers, p.command};
-    ASSERT_EQ(seen_, std::vector<USHORT>{p.command}) << AcceleratorKeyName(a, name, sizeof name);
-    // The directory dialogs a key opened would take the next keys.
     for (DialogKind kind : {DialogKind::Directory, DialogKind::Information})
       if (auto open = OpenDialogOfKind(kind)) {
         UnregisterDialog(open->dialog);
@@ -142,7 +137,18 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
         g_windows->frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(g_windows->frame));
       }
+  };
+  for (const Press& p : presses) {
+    closeDirectoryDialogs();
+    seen_.clear();
+    g_windows->fileContainer1->setFocus();
+    QTest::keyClick(g_windows->fileContainer1, QtKeyOf(p.key), QtModifiers(p.modifiers));
+    QApplication::processEvents();
+    char name[24];
+    Accelerator a{p.key, p.modifiers, p.command};
+    ASSERT_EQ(seen_, std::vector<USHORT>{p.command}) << AcceleratorKeyName(a, name, sizeof name);
   }
+  closeDirectoryDialogs();
   EXPECT_TRUE(frame_->isVisible()) << "F3 during start-up does nothing";
 }
 

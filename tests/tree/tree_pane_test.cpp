@@ -379,7 +379,12 @@ TEST_F(TreePaneTest, InsertAndDeleteGoToTheDirectoryCommandsOrToTheOpenDialogsEn
   SetCommandObserver([&](USHORT command) { commands.push_back(command); });
   Key(0, Qt::Key_Insert);
   // The delete without a dialog runs for real: on the drive root it refuses, asking nothing.
+  // The root is selected in the tree itself, after the load's own updates have arrived.
+  QCoreApplication::processEvents();
+  Tree(0)->setCurrentIndex(windows_[0].treeModel->IndexOf(windows_[0].treeModel->Root()));
   windows_[0].selectedRecord = windows_[0].treeModel->Root();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(windows_[0].selectedRecord, windows_[0].treeModel->Root());
   g_settings->confirmDirDelete = 0;
   Key(0, Qt::Key_Delete);
   EXPECT_EQ(commands, (std::vector<USHORT>{3052, 3054}));

@@ -130,7 +130,9 @@ TEST_F(WorkersTest, ErrorDialogsShowTheirButtonsAndAnswerFromAnyThread) {
     EXPECT_EQ(seen_[0].filename, "C:\\DIR\\F");
     EXPECT_EQ(seen_[0].cause, " cause");
     EXPECT_EQ(seen_[0].defaultButton, c.defaultButton);
-    if (!c.buttons.empty()) EXPECT_EQ(seen_[0].buttons, c.buttons);
+    if (!c.buttons.empty()) {
+      EXPECT_EQ(seen_[0].buttons, c.buttons);
+    }
     const QPoint drives = g_windows->driveList->mapToGlobal(QPoint(0, 0));
     EXPECT_LE((seen_[0].at - drives).manhattanLength(), 20) << "placed at the drive list";
   }

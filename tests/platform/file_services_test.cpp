@@ -182,7 +182,9 @@ TEST(ReplaceFileAtomically, AFailedReplaceLeavesTheOldFileWhole) {
     const std::string dir = path.substr(0, path.rfind('/'));
     const std::vector<std::string> namesBefore = Names(dir);
     EXPECT_EQ(platform::ReplaceFileAtomically(path, c.contents), c.expected);
-    if (!IsDir(path)) EXPECT_EQ(ReadAll(path), before);
+    if (!IsDir(path)) {
+      EXPECT_EQ(ReadAll(path), before);
+    }
     EXPECT_EQ(Names(dir), namesBefore) << "no temporary is left";
   }
 }

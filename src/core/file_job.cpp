@@ -47,11 +47,6 @@ APIRET SetAttributes(const std::string& path, ULONG attributes) {
   return DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0);
 }
 
-std::string NameOf(const std::string& path) {
-  const std::size_t cut = path.rfind('\\');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 APIRET Join(const std::string& directory, const std::string& name, std::string& out) {
   APIRET rc = platform::JoinPath(directory, name, out);
   if (rc == NO_ERROR && out.size() >= CCHMAXPATH) rc = ERROR_FILENAME_EXCED_RANGE;
@@ -62,7 +57,7 @@ APIRET Join(const std::string& directory, const std::string& name, std::string& 
 // Where a copy to target lands: under its name in a target directory, else the target itself.
 std::string CopyTargetOf(const std::string& target, const std::string& source) {
   std::string path;
-  if (IsDirectory(target) && Join(target, NameOf(source), path) == NO_ERROR) return path;
+  if (IsDirectory(target) && Join(target, NamePart(source), path) == NO_ERROR) return path;
   return target;
 }
 
@@ -121,7 +116,7 @@ APIRET ListDirectory(const std::string& directory, bool sameFileSystem, std::vec
 // Whether the path is a directory itself, a link to one not counted.
 bool IsRealDirectory(const std::string& path) {
   const std::string parent = DirectoryPart(path);
-  const std::string name = NameOf(path);
+  const std::string name = NamePart(path);
   if (parent == path || name.empty()) return IsDirectory(path);
   std::vector<FILEFINDBUF3> buffer(1);
   HDIR handle = HDIR_CREATE;
@@ -222,7 +217,7 @@ class Runner {
         bool removalFailed = false;
         std::string path;
         APIRET rc = item.pathError;
-        if (havePath) rc = Join(directory, NameOf(source), path);
+        if (havePath) rc = Join(directory, NamePart(source), path);
         if (rc == NO_ERROR) rc = MoveFile(source, path, copyOption_, removalFailed);
         if (rc == NO_ERROR) return ItemOutcome::Moved;
         // When only the source's removal failed, its cause is shown, not the copy's target.
@@ -337,7 +332,7 @@ class Runner {
     if (kind != JobKind::Delete) {
       // A move goes into its target directory; a copy also makes a new name of one.
       target = job_.target;
-      if ((kind == JobKind::Move || IsDirectory(job_.target)) && Join(job_.target, NameOf(item.path), target) != NO_ERROR)
+      if ((kind == JobKind::Move || IsDirectory(job_.target)) && Join(job_.target, NamePart(item.path), target) != NO_ERROR)
         target.clear();
       // A rename takes the whole branch at once where the file system allows it.
       // (Not onto a directory that is there: the rename would put the branch inside it.)
@@ -564,6 +559,11 @@ APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool
   rc = RemoveMovedSource(source);
   removalFailed = rc != NO_ERROR;
   return rc;
+}
+
+std::string NamePart(const std::string& path) {
+  const std::size_t cut = path.rfind('\\');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string DirectoryPart(const std::string& path) {

@@ -125,6 +125,8 @@ bool StartFileJob(FileJob job, std::shared_ptr<FileJobObserver> observer, std::s
 
 // The directory a path lies in, cut at its last "\", which a drive root keeps ("C:\").
 std::string DirectoryPart(const std::string& path);
+// The name after a path's last "\" (the whole path when it has none).
+std::string NamePart(const std::string& path);
 
 // A move that could not rename: copies source to target durably, then removes the source for
 // good (its read-only bit taken off first, and given back when it stays). removalFailed: the copy

@@ -120,8 +120,7 @@ class WindowJob : public FileJobObserver {
     if (now - itemStart_ < kLongFile || done >= size) return;
     // One file has no strip from the start: it gets one now, so that Esc and Abort reach it.
     if (!window_->pauseWindow) LoadPauseStrip(state_);
-    const std::size_t cut = item.path.rfind('\\');
-    const std::string name = cut == std::string::npos ? item.path : item.path.substr(cut + 1);
+    const std::string name = NamePart(item.path);
     std::snprintf(progress_, sizeof progress_, "%s%s  %3d%%", ProgressPrefix(code_), name.c_str(),
                   static_cast<int>(size ? done * 100 / size : 0));
     progressDue_ = true;
@@ -142,9 +141,10 @@ class WindowJob : public FileJobObserver {
         removed_.push_back(record);
         break;
       default:
+        // A success is followed by Progress, which flushes; a skip or failure is not.
+        MaybeFlush();
         break;
     }
-    MaybeFlush();
   }
 
   void Progress(ULONG done, ULONG total) override {

@@ -37,11 +37,6 @@ namespace {
 constexpr USHORT kCombo = 5102, kWindowed = 5104, kAutoClose = 5106, kGo = 5110, kCancel = 5112, kHelp = 5114,
                  kLabel = 5122;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool Has(const std::string& upper, const char* part) { return upper.find(part) != std::string::npos; }
 
 std::string FileNameOf(const std::string& path) {

@@ -23,11 +23,6 @@ namespace {
 std::mutex g_mutex;
 std::map<ULONG, std::string> g_reported;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool ContainsAny(const std::string& upper, std::initializer_list<const char*> parts) {
   for (const char* part : parts)
     if (upper.find(part) != std::string::npos) return true;
@@ -117,6 +112,11 @@ bool ExecuteOpener(FileWindowData*, const char* path) {
 bool ViewOpener(FileWindowData*, const char* path) { return ViewFile(path) != 0; }
 
 }  // namespace
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 SessionStart StartSession(const char* program, const char* inputs, const char* title, const char* terminationQueue,
                           bool background, USHORT related, USHORT sessionType, USHORT programControl,

@@ -31,6 +31,8 @@ SessionStart StartSession(const char* program, const char* inputs, const char* t
                           bool background, USHORT related, USHORT sessionType, USHORT programControl,
                           USHORT inheritOption, const SessionExtras& extras = {});
 
+// The text upper-cased, as the classification tables compare names.
+std::string Upper(std::string text);
 // The session title of Edit, Browse and Print: after the last backslash of a drive-form path,
 // else the program as written.
 std::string SessionTitle(const char* program);

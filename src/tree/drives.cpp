@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/drive_info.h"
 #include "platform/drive_map.h"
+#include "platform/environment.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
 #include "tree/drive_thread.h"
@@ -55,12 +56,6 @@ std::string FoldedDirectory(const FileWindowData* window, const std::string& dir
   return platform::IsSameFile((root + dir).c_str(), (root + lower).c_str()) ? lower : dir;
 }
 
-bool IsDirectory(const std::string& path) {
-  FILESTATUS3 status{};
-  return DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
-         (status.attrFile & FILE_DIRECTORY);
-}
-
 bool Below(const TreeRecord* record, const TreeRecord* ancestor) {
   for (const TreeRecord* r = record; r; r = r->parent)
     if (r == ancestor) return true;
@@ -74,7 +69,7 @@ void DropGoneRecords(FileWindowData* window, const std::string& gone, const std:
   if (!model || !model->Root()) return;
   if (TreeRecord* record = TreeRecordOfPath(model->Root(), gone)) {
     // Its topmost missing ancestor goes with everything below it.
-    while (record->parent && record->parent->parent && !IsDirectory(record->parent->fullPath)) record = record->parent;
+    while (record->parent && record->parent->parent && !platform::IsDirectory(record->parent->fullPath)) record = record->parent;
     if (record->parent) {
       ULONG removed = 0;
       for (const TreeRecord* r = record; r && Below(r, record); r = NextInPreOrder(r)) ++removed;
@@ -97,7 +92,7 @@ TreeRecord* TreeRecordOfPath(TreeRecord* root, const std::string& path) {
 
 std::string NearestExistingDirectory(const std::string& path) {
   std::string at = path;
-  while (at.size() > 3 && !IsDirectory(at)) {
+  while (at.size() > 3 && !platform::IsDirectory(at.c_str())) {
     const std::size_t slash = at.rfind('\\');
     if (slash == std::string::npos) break;
     at.resize(slash < 3 ? 3 : slash);
@@ -108,7 +103,7 @@ std::string NearestExistingDirectory(const std::string& path) {
 bool MoveToExistingDirectory(FileWindowData* window) {
   const std::string gone(FieldText(window->directory));
   const std::string root(FieldText(window->driveRoot));
-  if (gone.size() <= 3 || root.size() < 3 || strncasecmp(gone.c_str(), root.c_str(), 2) != 0 || !IsDirectory(root))
+  if (gone.size() <= 3 || root.size() < 3 || strncasecmp(gone.c_str(), root.c_str(), 2) != 0 || !platform::IsDirectory(root.c_str()))
     return false;
   const std::string kept = NearestExistingDirectory(gone);
   if (kept == gone || DosSetCurrentDir(kept.c_str()) != NO_ERROR) return false;

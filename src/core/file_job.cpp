@@ -79,6 +79,32 @@ APIRET MoveFile(const std::string& source, const std::string& target, ULONG opti
   return CopyThenRemove(source.c_str(), target.c_str(), option, removalFailed);
 }
 
+// Whether anything, a dangling link too, still has the name.
+bool NameTaken(const std::string& path) {
+  platform::EntryKind kind;
+  return platform::QueryEntryKind(path.c_str(), kind) == NO_ERROR;
+}
+
+// A moved file's source must be gone; when its name stays, only the removal failed.
+APIRET SourceGone(const std::string& source, APIRET rc, bool& removalFailed) {
+  if (rc == NO_ERROR && NameTaken(source)) {
+    removalFailed = true;
+    return ERROR_ACCESS_DENIED;
+  }
+  return rc;
+}
+
+// The move that never copies where a rename can do it: only "not same device" falls back to
+// copy and removal, and an existing target is replaced only when the option says so.
+APIRET RenameMove(const std::string& source, const std::string& target, ULONG option, bool& removalFailed) {
+  removalFailed = false;
+  APIRET rc = DosMove(source.c_str(), target.c_str());
+  if (rc == ERROR_NOT_SAME_DEVICE ||
+      (rc == ERROR_ACCESS_DENIED && (option & DCPY_EXISTING) && NameTaken(target) && !IsDirectory(target)))
+    rc = CopyThenRemove(source.c_str(), target.c_str(), option, removalFailed);
+  return SourceGone(source, rc, removalFailed);
+}
+
 struct Entry {
   std::string name;
   ULONG attributes = 0;
@@ -218,13 +244,17 @@ class Runner {
         std::string path;
         APIRET rc = item.pathError;
         if (havePath) rc = Join(directory, NamePart(source), path);
-        if (rc == NO_ERROR) rc = MoveFile(source, path, copyOption_, removalFailed);
+        if (rc == NO_ERROR)
+          rc = job_.options.renameMoves ? RenameMove(source, path, copyOption_, removalFailed)
+                                        : MoveFile(source, path, copyOption_, removalFailed);
         if (rc == NO_ERROR) return ItemOutcome::Moved;
         // When only the source's removal failed, its cause is shown, not the copy's target.
         const bool exists = !removalFailed && Exists(path);
         return Replaced(Ask(item, rc, exists, false, removalFailed), counted, [&] {
-          return havePath && !path.empty() &&
-                 CopyThenRemove(source.c_str(), path.c_str(), DCPY_EXISTING, removalFailed) == NO_ERROR;
+          if (!havePath || path.empty()) return false;
+          APIRET again = CopyThenRemove(source.c_str(), path.c_str(), DCPY_EXISTING, removalFailed);
+          if (job_.options.renameMoves) again = SourceGone(source, again, removalFailed);
+          return again == NO_ERROR;
         }, ItemOutcome::Moved);
       }
       case JobKind::Delete: {

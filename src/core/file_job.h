@@ -34,6 +34,9 @@ struct JobOptions {
   bool branchWalk = false;
   bool filesOnly = false;  // branch walk: only the directory's own files go
   bool keepTop = false;    // branch walk: the directory is emptied but kept
+  // Move: a rename that never replaces; copy and removal only across file systems, an existing
+  // target by the replace rule; a file counts as moved only once its name is gone.
+  bool renameMoves = false;
 };
 
 struct FileJob {

@@ -371,19 +371,53 @@ void FinishOperation(OperationState* state, USHORT done, bool cancelled, const s
   ShowDriveSpace(window->driveNumber);
 }
 
+namespace {
+
+// The window busy with the job, the strip, the worker; on failure the window is idle again and
+// the state freed.
+bool LaunchJob(FileWindowData* source, USHORT code, OperationState* state, FileJob job) {
+  source->operationCode = code;
+  source->pauseWindow = nullptr;
+  UpdateCloseItem(source);
+  // The strip comes first: a worker that finishes at once must find it to take it down, and
+  // once the thread runs the state is no longer ours to read.
+  if (state->total > 1) LoadPauseStrip(state);
+  std::shared_ptr<JobControl> control = state->control;
+  if (!StartFileJob(std::move(job), std::make_shared<WindowJob>(state, code), control)) {
+    DestroyPauseStrip(source);
+    source->operationCode = OP_IDLE;
+    UpdateCloseItem(source);
+    ReleaseOperationState(state);
+    return false;
+  }
+  return true;
+}
+
+OperationState* NewWindowState(FileWindowData* source) {
+  OperationState* state = AllocOperationState();
+  if (!state) {
+    ShowMessageBox(7030, BOX_WARNING, true);
+    return nullptr;
+  }
+  state->sourceWindow = source;
+  SetOperationOf(source, state);
+  ProposeOtherWindow(state);
+  TakeSourceWindow(state);
+  return state;
+}
+
+JobOptions OptionsOfSettings() {
+  JobOptions options;
+  options.replaceExisting = !(g_settings && g_settings->copyOver);
+  options.forcedDelete = g_flags && g_flags->forceDelete;
+  return options;
+}
+
+}  // namespace
+
 bool StartWindowOperation(FileWindowData* source, USHORT code, const char* target, OperationState* state) {
   if (!source) return false;
-  if (!state) {
-    state = AllocOperationState();
-    if (!state) {
-      ShowMessageBox(7030, BOX_WARNING, true);
-      return false;
-    }
-    state->sourceWindow = source;
-    SetOperationOf(source, state);
-    ProposeOtherWindow(state);
-    TakeSourceWindow(state);
-  }
+  if (!state && !(state = NewWindowState(source))) return false;
   if (target) CopyText(state->target, target);
   if (!state->sourceDirectory[0]) CopyText(state->sourceDirectory, source->directory);
   FileRecord* first = BuildSelectionList(source);
@@ -400,24 +434,32 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   FileJob job;
   job.kind = KindOf(code);
   job.target = state->target;
-  job.options.replaceExisting = !(g_settings && g_settings->copyOver);
-  job.options.forcedDelete = g_flags && g_flags->forceDelete;
+  job.options = OptionsOfSettings();
   for (FileRecord* record = first; record && job.items.size() < state->total; record = record->next)
     job.items.push_back(ItemOf(state->sourceDirectory, record));
+  return LaunchJob(source, code, state, std::move(job));
+}
 
-  source->operationCode = code;
-  source->pauseWindow = nullptr;
-  UpdateCloseItem(source);
-  // The strip comes first: a worker that finishes at once must find it to take it down, and
-  // once the thread runs the state is no longer ours to read.
-  if (state->total > 1) LoadPauseStrip(state);
-  std::shared_ptr<JobControl> control = state->control;
-  if (!StartFileJob(std::move(job), std::make_shared<WindowJob>(state, code), control)) {
-    DestroyPauseStrip(source);
-    source->operationCode = OP_IDLE;
-    UpdateCloseItem(source);
-    ReleaseOperationState(state);
-    return false;
+bool StartFilesOperation(FileWindowData* window, USHORT code, const char* target, const std::vector<OperationFile>& files) {
+  if (!window || !target || files.empty() || (code != OP_COPY && code != OP_MOVE)) return false;
+  OperationState* state = NewWindowState(window);
+  if (!state) return false;
+  CopyText(state->target, target);
+  state->total = static_cast<ULONG>(files.size());
+  state->currentRecord = files.front().record;
+
+  FileJob job;
+  job.kind = KindOf(code);
+  job.target = target;
+  job.options = OptionsOfSettings();
+  job.options.renameMoves = true;
+  for (const OperationFile& file : files) {
+    JobItem item;
+    item.path = file.path;
+    item.tag = file.record;
+    item.size = file.size;
+    if (item.path.size() >= CCHMAXPATH) item.pathError = ERROR_FILENAME_EXCED_RANGE;
+    job.items.push_back(std::move(item));
   }
-  return true;
+  return LaunchJob(window, code, state, std::move(job));
 }

@@ -2,6 +2,7 @@
 // Copy, move and delete of a window's selected files as file jobs: the one start of an operation
 // on a window, and the window as the job's observer (the progress line, the error dialogs 1970
 // and 1990, the pause strip 13400 and the completion step).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 struct OperationState;
 struct FileWindowData;
+struct FileRecord;
 
 // Starts the operation (OP_COPY, OP_MOVE, OP_DELETE) on the source window's selected files:
 // the state (a dialog's, which already holds the window's slot, or a new one), the selection
@@ -19,6 +21,20 @@ struct FileWindowData;
 // operation runs; otherwise the window is idle again and the state freed. GUI thread.
 bool StartWindowOperation(FileWindowData* source, USHORT code, const char* target = nullptr,
                           OperationState* state = nullptr);
+
+// A file handed over by path (a drop): record is the window's record of it, taken on the GUI
+// thread when the window still shows the file (the busy mark keeps it from a re-read), else
+// nullptr.
+struct OperationFile {
+  std::string path;  // drive form
+  FileRecord* record = nullptr;
+  std::uint64_t size = 0;
+};
+// The same operation (OP_COPY, OP_MOVE) on files given by path, on the window that carries it:
+// its busy mark, the Close item, the pause strip, dialog 1970, the progress and the completion
+// step as above. A move renames and never replaces by itself (JobOptions::renameMoves). GUI
+// thread; answers whether it runs.
+bool StartFilesOperation(FileWindowData* window, USHORT code, const char* target, const std::vector<OperationFile>& files);
 
 // The completion step shared with the zip and unzip workers: pause strip gone, the windows that
 // show a changed directory re-read (targets: where files appeared; sources: where they went),

@@ -46,6 +46,10 @@ struct FileIdentity {
 APIRET QueryFileIdentity(const char* path, FileIdentity& identity);
 // Both paths reach the same file; false when either cannot be reached.
 bool IsSameFile(const char* a, const char* b);
+// What a directory entry is in itself (a link is a link, whatever it leads to).
+enum class EntryKind { File, Link, Directory, Other };  // Other: FIFO, device, socket
+// Of a drive-form path; errors as DosQueryPathInfo (2 when nothing has the name).
+APIRET QueryEntryKind(const char* path, EntryKind& kind);
 // Where the symbolic link at path (drive form) leads, links on the way resolved: its drive form
 // when a drive reaches it (else empty) and its native path. Errors as DosQueryPathInfo; 2 when
 // path is not a link.

@@ -224,6 +224,23 @@ bool IsSameFile(const char* a, const char* b) {
   return QueryFileIdentity(a, left) == NO_ERROR && QueryFileIdentity(b, right) == NO_ERROR && left == right;
 }
 
+APIRET QueryEntryKind(const char* path, EntryKind& kind) {
+  if (!path) return ERROR_INVALID_PARAMETER;
+  std::string native;
+  if (APIRET rc = ToNativePath(path, native)) return rc;
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT) return platform::MissingTargetError(native);
+    return err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(err);
+  }
+  kind = S_ISREG(st.st_mode) ? EntryKind::File
+         : S_ISLNK(st.st_mode) ? EntryKind::Link
+         : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                               : EntryKind::Other;
+  return NO_ERROR;
+}
+
 }  // namespace platform
 
 namespace platform {

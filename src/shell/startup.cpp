@@ -15,6 +15,7 @@
 #include "core/file_window_data.h"
 #include "core/program_directory.h"
 #include "core/worker.h"
+#include "dragdrop/drag_drop.h"
 #include "fileops/operation_state.h"
 #include "fileops/operation_workers.h"
 #include "fileops/pause_strip.h"
@@ -148,6 +149,7 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   g_fileWindow2->treeContainer = g_windows->treeContainer2;
   StoreLayoutMetrics();
   LayoutPanes(g_windows->activeFileWindow);
+  AttachDragAndDrop();
 
   return true;
 }

@@ -1,0 +1,293 @@
+#include "dragdrop/drag_data.h"
+
+#include <QList>
+#include <QMimeData>
+#include <cctype>
+#include <cstring>
+
+#include "core/file_job.h"
+#include "core/file_window_data.h"
+#include "platform/dos.h"
+#include "platform/drive_map.h"
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool Unreserved(unsigned char c) {
+  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Decode(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return false;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool Diskette(char letter) { return Upper(letter) == 'A' || Upper(letter) == 'B'; }
+
+// The own type: fields separated by NUL bytes, the names last.
+QByteArray PackSource(const DragSource& source) {
+  QByteArray data;
+  auto field = [&data](std::string_view text) {
+    data.append(text.data(), static_cast<qsizetype>(text.size()));
+    data.append('\0');
+  };
+  field("1");
+  field(std::to_string(source.process));
+  field(std::to_string(source.window));
+  field(source.removable ? "r" : "");
+  field(source.directory);
+  for (const std::string& name : source.names) field(name);
+  return data;
+}
+
+std::vector<std::string> Fields(const QByteArray& data) {
+  std::vector<std::string> fields;
+  std::string field;
+  for (char c : data) {
+    if (c == '\0') {
+      fields.push_back(std::move(field));
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  return fields;
+}
+
+// A file of an offer: an entry that is itself a file or a link; the first other decides.
+bool Classify(DragOffer& offer, const DragFile& file) {
+  platform::EntryKind kind;
+  if (platform::QueryEntryKind(file.path.c_str(), kind) != NO_ERROR) {
+    offer.refusal = OfferRefusal::Unreadable;
+    offer.refusedPath = file.path;
+    return false;
+  }
+  if (kind == platform::EntryKind::Directory || kind == platform::EntryKind::Other) {
+    offer.refusal = OfferRefusal::NotAFile;
+    offer.refusedPath = file.path;
+    return false;
+  }
+  return true;
+}
+
+bool ReadOwn(const QByteArray& data, std::int64_t process, DragOffer& offer) {
+  const std::vector<std::string> fields = Fields(data);
+  if (fields.size() < 5 || fields[0] != "1" || fields[1] != std::to_string(process)) return false;
+  offer.own = true;
+  offer.window = std::atoi(fields[2].c_str());
+  offer.removable = fields[3] == "r";
+  offer.copyOnly = offer.removable;
+  offer.directory = fields[4];
+  offer.refusal = OfferRefusal::None;
+  for (std::size_t i = 5; i < fields.size(); ++i) {
+    DragFile file;
+    file.directory = offer.directory;
+    file.name = fields[i];
+    if (platform::JoinPath(offer.directory, file.name, file.path) != NO_ERROR) {
+      offer.refusal = OfferRefusal::Unreadable;
+      offer.refusedPath = file.name;
+      return true;
+    }
+    offer.files.push_back(std::move(file));
+  }
+  if (offer.files.empty()) offer.refusal = OfferRefusal::NoFiles;
+  return true;
+}
+
+void ReadUriList(const QByteArray& data, DragOffer& offer) {
+  offer.refusal = OfferRefusal::None;
+  std::string_view rest(data.constData(), static_cast<std::size_t>(data.size()));
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    std::string native;
+    if (!NativePathOfUri(line, native)) {
+      offer.refusal = OfferRefusal::Remote;
+      offer.refusedPath = std::string(line);
+      return;
+    }
+    DragFile file;
+    if (!platform::ToDrivePath(native, file.path)) {
+      offer.refusal = OfferRefusal::OutsideDrives;
+      offer.refusedPath = native;
+      return;
+    }
+    file.directory = DirectoryPart(file.path);
+    file.name = NamePart(file.path);
+    if (file.name.empty()) {
+      offer.refusal = OfferRefusal::NotAFile;
+      offer.refusedPath = file.path;
+      return;
+    }
+    offer.files.push_back(std::move(file));
+  }
+  if (offer.files.empty()) offer.refusal = OfferRefusal::NoFiles;
+}
+
+}  // namespace
+
+std::string FileUriOf(std::string_view nativePath) {
+  std::string uri = "file://";
+  for (unsigned char c : nativePath) {
+    if (Unreserved(c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+bool NativePathOfUri(std::string_view uri, std::string& nativePath) {
+  if (!StartsWithNoCase(uri, "file:")) return false;
+  std::string_view rest = uri.substr(5);
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost"))) return false;
+    rest.remove_prefix(slash);
+  }
+  if (!rest.starts_with('/')) return false;
+  // A query or a fragment has no place in a file's URI.
+  if (rest.find_first_of("?#") != std::string_view::npos) return false;
+  if (!Decode(rest, nativePath)) return false;
+  return nativePath.find('\0') == std::string::npos;
+}
+
+QMimeData* MakeDragMimeData(const DragSource& source) {
+  auto* data = new QMimeData;
+  QByteArray uris;
+  for (const std::string& name : source.names) {
+    std::string path, native;
+    if (platform::JoinPath(source.directory, name, path) != NO_ERROR) continue;
+    if (platform::ToNativePathUnprobed(path, native) != NO_ERROR) continue;
+    const std::string uri = FileUriOf(native);
+    uris.append(uri.data(), static_cast<qsizetype>(uri.size()));
+    uris.append("\r\n");
+  }
+  data->setData(kUriListType, uris);
+  data->setData(kDragFilesType, PackSource(source));
+  return data;
+}
+
+DragOffer ReadDragOffer(const QMimeData& data, std::int64_t process) {
+  DragOffer offer;
+  if (data.hasFormat(kDragFilesType) && ReadOwn(data.data(kDragFilesType), process, offer)) {
+    // The window's own names: what is in the list is a file or a link.
+  } else if (data.hasFormat(kUriListType)) {
+    ReadUriList(data.data(kUriListType), offer);
+  }
+  if (offer.refusal != OfferRefusal::None) return offer;
+  for (const DragFile& file : offer.files)
+    if (!Classify(offer, file)) break;
+  return offer;
+}
+
+DropDecision DecideDrop(const DragOffer& offer, const DropPlace& place, DragRequest request, bool dragDefault) {
+  DropDecision decision;
+  switch (offer.refusal) {
+    case OfferRefusal::None: break;
+    case OfferRefusal::NotAFile:
+      decision.answer = DropAnswer::NeverDrop;
+      decision.message = MSG_DROP_NOT_A_FILE;
+      return decision;
+    case OfferRefusal::OutsideDrives:
+      decision.answer = DropAnswer::NeverDrop;
+      decision.message = MSG_DROP_OUTSIDE;
+      return decision;
+    case OfferRefusal::Unreadable:
+      decision.answer = DropAnswer::NoDropOp;
+      decision.message = 7212;
+      return decision;
+    default:
+      decision.answer = DropAnswer::NeverDrop;
+      return decision;
+  }
+  if (place.directory.size() < 3) return decision;
+  if (place.fileSystem == "CDFS") return decision;
+
+  switch (request) {
+    case DragRequest::Copy: decision.operation = OP_COPY; break;
+    case DragRequest::Move: decision.operation = OP_MOVE; break;
+    case DragRequest::Default: {
+      const char from = Upper(offer.files.front().directory[0]);
+      const char to = Upper(place.directory[0]);
+      const bool byDefault = dragDefault != 0;
+      if (from == to)
+        decision.operation = byDefault ? OP_MOVE : OP_COPY;
+      else if (Diskette(from) || Diskette(to) || offer.removable)
+        decision.operation = OP_COPY;
+      else
+        decision.operation = byDefault ? OP_MOVE : OP_COPY;
+      break;
+    }
+    default:
+      decision.answer = DropAnswer::NoDropOp;
+      decision.message = 7208;
+      return decision;
+  }
+  if (decision.operation == OP_MOVE && offer.copyOnly) {
+    decision.answer = DropAnswer::NoDropOp;
+    decision.operation = 0;
+    return decision;
+  }
+
+  // Where a file already is, it cannot be dropped: compared by device and inode.
+  platform::FileIdentity target;
+  if (platform::QueryFileIdentity(place.directory.c_str(), target) != NO_ERROR) {
+    decision.answer = DropAnswer::NoDrop;
+    decision.operation = 0;
+    return decision;
+  }
+  std::vector<std::string> seen;
+  for (const DragFile& file : offer.files) {
+    bool known = false;
+    for (const std::string& directory : seen) known = known || directory == file.directory;
+    if (known) continue;
+    seen.push_back(file.directory);
+    platform::FileIdentity source;
+    if (platform::QueryFileIdentity(file.directory.c_str(), source) == NO_ERROR && source == target) {
+      decision.answer = DropAnswer::NoDrop;
+      decision.operation = 0;
+      decision.message = place.sourceList ? 0 : 7136;
+      return decision;
+    }
+  }
+  decision.answer = DropAnswer::Drop;
+  return decision;
+}

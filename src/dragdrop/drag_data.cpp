@@ -248,7 +248,9 @@ DropDecision DecideDrop(const DragOffer& offer, const DropPlace& place, DragRequ
       const char from = Upper(offer.files.front().directory[0]);
       const char to = Upper(place.directory[0]);
       const bool byDefault = dragDefault != 0;
-      if (from == to)
+      if (offer.copyOnly)
+        decision.operation = OP_COPY;
+      else if (from == to)
         decision.operation = byDefault ? OP_MOVE : OP_COPY;
       else if (Diskette(from) || Diskette(to) || offer.removable)
         decision.operation = OP_COPY;

@@ -114,14 +114,18 @@ void StartFileDrag(FileWindowData* window, QWidget* from) {
   source.removable = Removable(window);
   for (const FileRecord* record : records) source.names.emplace_back(record->name, record->nameLength);
 
+  // Another program may ask for the data after the drop has returned here: the drag lives on
+  // until the next one starts.
+  static QPointer<QDrag> last;
+  if (last) last->deleteLater();
   auto* drag = new QDrag(from);
+  last = drag;
   drag->setMimeData(MakeDragMimeData(source));
   drag->setPixmap(DragPicture(window, records));
   drag->setHotSpot(QPoint(kIconSize / 2, kIconSize / 2));
   const Qt::DropActions actions = source.removable ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
   const Qt::DropAction done = drag->exec(actions, Qt::CopyAction);
   const bool foreign = drag->target() == nullptr;
-  drag->deleteLater();
   // Another program that reports a move has moved the files itself: nothing is deleted here,
   // the list only follows what is gone.
   if (!foreign || done != Qt::MoveAction || Busy(window)) return;
@@ -189,7 +193,7 @@ class DragDropFilter : public QObject {
         return true;
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const DropDecision decision = Decide(site, drop->position().toPoint(), drop->modifiers());
+        const DropDecision decision = Decide(site, drop->position().toPoint());
         if (decision.answer != DropAnswer::Drop || !Offered(drop, decision.operation)) {
           drop->ignore();
           return true;
@@ -217,7 +221,9 @@ class DragDropFilter : public QObject {
     return record ? record->fullPath : std::string();
   }
 
-  DropDecision Decide(const Site& site, QPoint at, Qt::KeyboardModifiers modifiers) {
+  // The keys as they are now: during another program's drag the key events go to it, not here.
+  DropDecision Decide(const Site& site, QPoint at) {
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
     DropPlace place;
     place.directory = Directory(site, at);
     place.fileSystem = site.window->fileSystemName;
@@ -243,7 +249,7 @@ class DragDropFilter : public QObject {
   }
 
   void Answer(const Site& site, QDragMoveEvent* event) {
-    const DropDecision decision = Decide(site, event->position().toPoint(), event->modifiers());
+    const DropDecision decision = Decide(site, event->position().toPoint());
     answered_ = decision.answer == DropAnswer::Drop && Offered(event, decision.operation);
     if (!answered_) {
       event->ignore();

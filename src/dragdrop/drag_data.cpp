@@ -9,37 +9,9 @@
 #include "core/file_window_data.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
+#include "platform/trash.h"
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-bool Unreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool Decode(std::string_view text, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
-    if (high < 0 || low < 0) return false;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return true;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -157,19 +129,7 @@ void ReadUriList(const QByteArray& data, DragOffer& offer) {
 
 }  // namespace
 
-std::string FileUriOf(std::string_view nativePath) {
-  std::string uri = "file://";
-  for (unsigned char c : nativePath) {
-    if (Unreserved(c)) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri;
-}
+std::string FileUriOf(std::string_view nativePath) { return "file://" + platform::EncodeTrashPath(nativePath); }
 
 bool NativePathOfUri(std::string_view uri, std::string& nativePath) {
   if (!StartsWithNoCase(uri, "file:")) return false;
@@ -185,7 +145,7 @@ bool NativePathOfUri(std::string_view uri, std::string& nativePath) {
   if (!rest.starts_with('/')) return false;
   // A query or a fragment has no place in a file's URI.
   if (rest.find_first_of("?#") != std::string_view::npos) return false;
-  if (!Decode(rest, nativePath)) return false;
+  if (!platform::DecodeTrashPath(rest, nativePath)) return false;
   return nativePath.find('\0') == std::string::npos;
 }
 

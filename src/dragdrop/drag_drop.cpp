@@ -274,7 +274,7 @@ class DragDropFilter : public QObject {
       pressViewport_ = viewport;
       pressAt_ = event->position().toPoint();
       pressGlobal_ = event->globalPosition().toPoint();
-      pressed_ = record;
+      pressedRow_ = static_cast<ULONG>(at.row());
       held_ = (record->emphasis & CRA_SELECTED) != 0;
       if (!held_) return false;
       site.view->setFocus(Qt::MouseFocusReason);
@@ -290,8 +290,9 @@ class DragDropFilter : public QObject {
         return held_;
       pending_ = false;
       // The record pressed is the one dragged from: it must be selected (or be the cursored one).
-      const bool selected = window->model->IndexOf(pressed_).isValid() &&
-                            ((pressed_->emphasis & CRA_SELECTED) || window->model->Cursored() == pressed_);
+      // (by its row: a read of the window meanwhile has freed the record of the press)
+      const FileRecord* pressed = window->model->RecordAt(pressedRow_);
+      const bool selected = pressed && ((pressed->emphasis & CRA_SELECTED) || window->model->Cursored() == pressed);
       if (!selected || Busy(window)) return false;
       if (!held_) Replay(viewport, QEvent::MouseButtonRelease);  // the view ends its own press
       StartFileDrag(window, viewport);
@@ -323,7 +324,7 @@ class DragDropFilter : public QObject {
   QPointer<QWidget> pressViewport_;
   QPoint pressAt_;
   QPoint pressGlobal_;
-  FileRecord* pressed_ = nullptr;
+  ULONG pressedRow_ = 0;
 };
 
 DragDropFilter* Filter() {

@@ -11,7 +11,8 @@ namespace platform {
 std::string HomeTrashDirectory();
 // The mount point holding an absolute native path (longest mount point in /proc/self/mountinfo).
 std::string MountPointOf(const std::string& path);
-// Percent-encodes path bytes for the Path= line; '/' and the unreserved characters stay.
+// Percent-encodes path bytes for the Path= line (and a file URI's path); '/' and the unreserved
+// characters stay.
 std::string EncodeTrashPath(std::string_view bytes);
 // The inverse; answers false for a malformed escape.
 bool DecodeTrashPath(std::string_view text, std::string& bytes);

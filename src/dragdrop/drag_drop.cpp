@@ -201,11 +201,9 @@ class DragDropFilter : public QObject {
         drop->setDropAction(decision.operation == OP_MOVE ? Qt::MoveAction : Qt::CopyAction);
         drop->accept();
         // The drag ends first; the files go once the drop has returned.
-        FileWindowData* target = site.tree ? nullptr : site.window;
-        FileWindowData* treeWindow = site.window;
         const std::string directory = Directory(site, drop->position().toPoint());
-        QTimer::singleShot(0, qApp, [offer = offer_, target, treeWindow, directory, operation = decision.operation] {
-          AcceptDrop(offer, target ? target : treeWindow, directory, operation);
+        QTimer::singleShot(0, qApp, [offer = offer_, target = site.window, directory, operation = decision.operation] {
+          AcceptDrop(offer, target, directory, operation);
         });
         return true;
       }
@@ -229,7 +227,7 @@ class DragDropFilter : public QObject {
     place.fileSystem = site.window->fileSystemName;
     place.sourceList = offer_.own && !site.tree && offer_.window == NumberOf(site.window);
     DropDecision decision = DecideDrop(offer_, place, RequestOf(modifiers), g_settings && g_settings->dragDefault);
-    if (decision.answer == DropAnswer::Drop && Busy(DropOperationWindow(offer_, site.tree ? nullptr : site.window))) {
+    if (decision.answer == DropAnswer::Drop && Busy(DropOperationWindow(offer_, site.window))) {
       decision.answer = DropAnswer::NoDrop;
       decision.message = MSG_DROP_BUSY;
     }

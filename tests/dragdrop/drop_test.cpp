@@ -120,7 +120,12 @@ TEST_F(DropTest, AMoveOntoAnExistingTargetFollowsCopyOver) {
   Show(g_fileWindow2, "DST");
   g_settings->copyOver = 1;
   answers_ = {DID_SKIP, DID_OVERWRITE};
+  // While the dialog asks, the source window carries the drop as a move with its pause strip.
+  std::vector<std::pair<USHORT, bool>> during;
+  onDialog_ = [&] { during.emplace_back(g_fileWindow1->operationCode.load(), g_fileWindow1->pauseWindow != nullptr); };
   Drop(OwnOffer("SRC", {"a.txt", "b.txt"}), g_fileWindow2, DrivePath("DST"), OP_MOVE);
+  EXPECT_EQ(during, (std::vector<std::pair<USHORT, bool>>{{OP_MOVE, true}, {OP_MOVE, true}}));
+  EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
   ASSERT_EQ(seen_.size(), 2u);
   EXPECT_EQ(seen_[0].title, "File Move Error");
   EXPECT_EQ(seen_[0].cause, " File exists in target directory.");

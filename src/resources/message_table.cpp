@@ -126,9 +126,9 @@ constexpr MessageEntry kMessages[] = {
     {7192, "The target is not a valid path."},
     {7193, "The target is the directory the files are in."},
     {7194, "The target directory does not exist."},
-    // A drop takes files only (ids between the system-error texts that no drop answers).
-    {7309, "%s is not a file: only files can be dropped."},
-    {7310, "Files outside the drives cannot be dropped."},
+    // A drop takes files only.
+    {7600, "%s is not a file: only files can be dropped."},
+    {7601, "Files outside the drives cannot be dropped."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

@@ -23,7 +23,7 @@ const std::string kOdd = "na\xef" "ve\xff.bin";  // not UTF-8
 std::int64_t Own() { return QCoreApplication::applicationPid(); }
 
 TEST(FileUri, EveryByteComesBack) {
-  for (const std::string path : {std::string("/tmp/plain.txt"), std::string("/tmp/a b/c%d.txt"), "/x/" + kOdd,
+  for (const std::string& path : {std::string("/tmp/plain.txt"), std::string("/tmp/a b/c%d.txt"), "/x/" + kOdd,
                                  std::string("/q/#?&;=+,\\\"'"), std::string("/\x01\x7f/\xc3\xa9")}) {
     const std::string uri = FileUriOf(path);
     for (unsigned char c : uri) {
@@ -54,7 +54,9 @@ TEST(FileUri, OnlyLocalFilesAreRead) {
     std::string path;
     const bool read = NativePathOfUri(c.uri, path);
     EXPECT_EQ(read, c.path != nullptr) << c.uri;
-    if (read && c.path) EXPECT_EQ(path, c.path) << c.uri;
+    if (read && c.path) {
+      EXPECT_EQ(path, c.path) << c.uri;
+    }
   }
 }
 

@@ -170,7 +170,9 @@ TEST_F(DosBranchTest, MoveDirectoryNeverReplacesAndKnowsItsBounds) {
       {"C:\\NONE", "C:\\X", ERROR_FILE_NOT_FOUND},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::MoveDirectory(c.from, c.to), c.code) << c.from << " -> " << c.to;
-  if (tmpfs.ok()) EXPECT_EQ(platform::MoveDirectory("C:\\A", "C:\\MNT\\A"), ERROR_NOT_SAME_DEVICE);
+  if (tmpfs.ok()) {
+    EXPECT_EQ(platform::MoveDirectory("C:\\A", "C:\\MNT\\A"), ERROR_NOT_SAME_DEVICE);
+  }
   EXPECT_EQ(testing_support::ReadAll(drives.Native('C', "B/KEEP.TXT")), "b");
   EXPECT_EQ(platform::MoveDirectory("C:\\A", "C:\\B\\A2"), NO_ERROR);
   EXPECT_EQ(testing_support::ReadAll(drives.Native('C', "B/A2/SUB/F.TXT")), "a");

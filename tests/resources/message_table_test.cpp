@@ -125,8 +125,8 @@ const Expected kExpected[] = {
     {7192, "The target is not a valid path."},
     {7193, "The target is the directory the files are in."},
     {7194, "The target directory does not exist."},
-    {7309, "%s is not a file: only files can be dropped."},
-    {7310, "Files outside the drives cannot be dropped."},
+    {7600, "%s is not a file: only files can be dropped."},
+    {7601, "Files outside the drives cannot be dropped."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

@@ -126,6 +126,10 @@ constexpr MessageEntry kMessages[] = {
     {7192, "The target is not a valid path."},
     {7193, "The target is the directory the files are in."},
     {7194, "The target directory does not exist."},
+    // A new file name that would name no file, or a file in another directory.
+    {7242, "A file name cannot be empty, \".\" or \"..\", nor hold / or \\."},
+    // A filter pattern names files of the windows' own directories.
+    {7243, "A filter pattern cannot hold \\, / or :."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

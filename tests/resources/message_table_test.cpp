@@ -125,6 +125,8 @@ const Expected kExpected[] = {
     {7192, "The target is not a valid path."},
     {7193, "The target is the directory the files are in."},
     {7194, "The target directory does not exist."},
+    {7242, "A file name cannot be empty, \".\" or \"..\", nor hold / or \\."},
+    {7243, "A filter pattern cannot hold \\, / or :."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

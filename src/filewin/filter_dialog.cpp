@@ -34,10 +34,6 @@ constexpr USHORT MSG_PATTERN_UNUSABLE = 7243;
 constexpr USHORT kSortIds[] = {3110, 3112, 3114, 3116, 3118};
 constexpr const char* kSortTexts[] = {"Name", "Ext", "Size", "Date", "None"};
 
-void FocusActiveWindow() {
-  if (FileWindowData* active = ActiveFileWindowData()) SetFocusIfAllowed(active->container ? active->container : active->dialog);
-}
-
 void SortBothWindows() {
   if (!g_settings) return;
   for (FileWindowData* window : {g_fileWindow1, g_fileWindow2})
@@ -97,12 +93,7 @@ class FilterDialog : public QDialog {
     layout->addLayout(middle);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](USHORT id, const char* text) {
-      auto* b = new QPushButton(MenuTextFromResource(text).label, this);
-      WinSetWindowId(b, id);
-      buttons->addWidget(b);
-      return b;
-    };
+    auto button = [&](USHORT id, const char* text) { return AddDialogButton(this, buttons, id, text); };
     set_ = button(kSet, "~Set");
     set_->setDefault(true);
     QPushButton* all = button(kAll, "*~.*");
@@ -158,11 +149,8 @@ class FilterDialog : public QDialog {
   void Close(bool refresh) {
     if (ended_) return;
     ended_ = true;
-    UnregisterDialog(this);
-    hide();
-    deleteLater();
+    EndModelessDialog(this);
     if (refresh && refreshBoth_) refreshBoth_();
-    FocusActiveWindow();
   }
 
   void (*refreshBoth_)();

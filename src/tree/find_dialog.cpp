@@ -108,12 +108,7 @@ class FindDialog : public QDialog {
     grid->addLayout(status, 6, 0, 1, 4);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](USHORT id, const char* text) {
-      auto* b = new QPushButton(MenuTextFromResource(text).label, this);
-      WinSetWindowId(b, id);
-      buttons->addWidget(b);
-      return b;
-    };
+    auto button = [&](USHORT id, const char* text) { return AddDialogButton(this, buttons, id, text); };
     find_ = button(kFind, "~Find");
     find_->setDefault(true);
     cancel_ = button(kCancel, "~Cancel");
@@ -189,10 +184,7 @@ class FindDialog : public QDialog {
     ended_ = true;
     if (search_) search_->running = false;  // the search ends by itself; nobody waits for it
     search_.reset();
-    UnregisterDialog(this);
-    hide();
-    deleteLater();
-    if (FileWindowData* active = ActiveFileWindowData()) SetFocusIfAllowed(active->container ? active->container : active->dialog);
+    EndModelessDialog(this);
   }
 
  protected:

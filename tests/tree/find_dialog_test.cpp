@@ -14,6 +14,8 @@
 #include "core/dialog_registry.h"
 #include "core/worker.h"
 #include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
+#include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/drive_map.h"
 #include "platform/file_attrs.h"
@@ -159,6 +161,15 @@ TEST_F(FindDialogTest, FindsOverTwoDrivesOneNotReadyAndGoesToADirectoryOnDoubleC
   EXPECT_FALSE(drives->item(1)->isSelected());
   EXPECT_FALSE(Control<QPushButton>(2108)->isEnabled()) << "Find needs criteria";
   EXPECT_FALSE(Control<QPushButton>(2112)->isVisible());
+
+  // The name under a file window's cursor becomes the criteria while the dialog is open.
+  CopyText(g_fileWindow2->directory, "C:\\CFG");
+  ReadDirectory(g_fileWindow2);
+  ASSERT_EQ(g_fileWindow2->model->Count(), 2u);
+  g_fileWindow2->model->SetEmphasis(g_fileWindow2->model->RecordAt(1), CRA_CURSORED, true);
+  g_fileWindow2->selectionTracking = 1;
+  TrackSelection(g_fileWindow2);
+  EXPECT_EQ(Control<QLineEdit>(2102)->text().toStdString(), g_fileWindow2->model->RecordAt(1)->name);
 
   SelectDrives("CE");
   Find("*.CONF");

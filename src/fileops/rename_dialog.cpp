@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <string>
 
 #include "core/app_records.h"
@@ -53,6 +54,8 @@ class RenameDialog : public QFrame {
     button_->setFocusPolicy(Qt::NoFocus);
     if (g_settings) button_->setFont(PanelFontFrom(g_settings->panelFont, button_->font()));
     Place();
+    // A new layout of the panes moves the fields: the entry and the button follow once it is done.
+    if (HWND field = WinWindowFromID(panel_, ID_CURSORED_NAME)) field->installEventFilter(this);
 
     entry_->setText(DisplayText(oldName_));
     connect(entry_, &QLineEdit::textEdited, this, [this] { Edited(); });
@@ -108,6 +111,10 @@ class RenameDialog : public QFrame {
   }
   void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != entry_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+      QTimer::singleShot(0, this, [this] {
+        if (!ended_) Place();
+      });
     if (watched == entry_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       Cancel();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -71,7 +72,7 @@ class FilterDialog : public QDialog {
       const ULONG b = bit;
       // The mask changes at once; it takes effect at the next read, even after Cancel.
       connect(box, &QCheckBox::toggled, this, [b](bool) {
-        if (g_globals) g_globals->searchAttributes ^= b;
+        if (g_globals) std::atomic_ref<ULONG>(g_globals->searchAttributes).fetch_xor(b);
       });
       includeColumn->addWidget(box);
     }

@@ -81,6 +81,12 @@ TEST_F(RenameTest, TheEntryCoversTheNameFieldAndTheButtonTheNameButton) {
   EXPECT_EQ(Button()->geometry(), name->geometry());
   EXPECT_EQ(Button()->text().toStdString(), "Re&name");
   EXPECT_FALSE(name->isVisible());
+  // A wider main window lays the panel out again: the entry follows its field.
+  frame_->resize(frame_->width() + 200, frame_->height());
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return WinWindowFromID(panel, ID_CURSORED_NAME)->geometry() != field && Button()->geometry() == name->geometry();
+  }));
+  EXPECT_EQ(g_windows->renameDialog->geometry().left(), WinWindowFromID(panel, ID_CURSORED_NAME)->geometry().left());
   // Editing shows whether the name differs; typing the old one back reads "Name".
   QTest::keyClick(Entry(), Qt::Key_End);
   QTest::keyClick(Entry(), Qt::Key_Backspace);

@@ -2,6 +2,7 @@
 // temporary drives (one of them not ready).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -160,6 +161,12 @@ TEST_F(FindDialogTest, FindsOverTwoDrivesOneNotReadyAndGoesToADirectoryOnDoubleC
   EXPECT_TRUE(drives->item(0)->isSelected());
   EXPECT_FALSE(drives->item(1)->isSelected());
   EXPECT_FALSE(Control<QPushButton>(2108)->isEnabled()) << "Find needs criteria";
+  // All Fixed Disks leaves out a drive that cannot be opened; cleared, the window's drive is left.
+  Control<QCheckBox>(2122)->click();
+  EXPECT_FALSE(drives->item(1)->isSelected());
+  Control<QCheckBox>(2122)->click();
+  EXPECT_TRUE(drives->item(0)->isSelected());
+  EXPECT_FALSE(drives->item(1)->isSelected());
   EXPECT_FALSE(Control<QPushButton>(2112)->isVisible());
 
   // The name under a file window's cursor becomes the criteria while the dialog is open.

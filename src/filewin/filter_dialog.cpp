@@ -109,7 +109,6 @@ class FilterDialog : public QDialog {
         if (g_globals->filterList[i][0]) pattern_->addItem(DisplayText(FieldText(g_globals->filterList[i])));
     pattern_->setEditText("*.*");
     connect(pattern_, &QComboBox::editTextChanged, this, [this](const QString& text) { set_->setEnabled(!text.isEmpty()); });
-    connect(pattern_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Set(); });
     connect(set_, &QPushButton::clicked, this, [this] { Set(); });
     connect(all, &QPushButton::clicked, this, [this] { AllFiles(); });
     connect(cancel, &QPushButton::clicked, this, [this] { End(); });

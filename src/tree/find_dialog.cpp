@@ -134,7 +134,6 @@ class FindDialog : public QDialog {
     erase_->hide();
     find_->setEnabled(false);
     connect(criteria_, &QLineEdit::textChanged, this, [this] { find_->setEnabled(!criteria_->text().isEmpty() || search_); });
-    connect(criteria_, &QLineEdit::returnPressed, this, [this] { FindOrStop(); });
     connect(find_, &QPushButton::clicked, this, [this] { FindOrStop(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { End(); });
     connect(erase_, &QPushButton::clicked, this, [this] { Erase(); });

@@ -92,7 +92,7 @@ class FilterDialogTest : public FileWindowTest {
     ASSERT_NE(box, nullptr);
     box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), pattern);
-    Control<QPushButton>(dialog, 2208)->click();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);  // Set is the default button
   }
   // Waits for both windows to show count records.
   static bool BothShow(ULONG count) {

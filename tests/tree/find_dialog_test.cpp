@@ -193,8 +193,10 @@ TEST_F(FindDialogTest, FindsOverTwoDrivesOneNotReadyAndGoesToADirectoryOnDoubleC
   EXPECT_STREQ(warnings[0], "Drive is not ready!");
   EXPECT_TRUE(Control<QPushButton>(2112)->isVisible());
 
-  // A second search adds to the first; Erase empties the list and the count.
-  Find("two.*");
+  // A second search adds to the first; Erase empties the list and the count. Enter in the
+  // criteria is the Find button, once.
+  Control<QLineEdit>(2102)->setText("two.*");
+  QTest::keyClick(Control<QLineEdit>(2102), Qt::Key_Return);
   ASSERT_TRUE(Finished());
   EXPECT_EQ(Lines().size(), 6);
   EXPECT_EQ(Control<QLabel>(2114)->text().toStdString(), "3   matching files.");

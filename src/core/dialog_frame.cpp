@@ -2,10 +2,30 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QWidget>
 
+#include "core/app_records.h"
+#include "core/commands.h"
+#include "core/dialog_registry.h"
+#include "core/file_window_data.h"
 #include "core/system_menu.h"
+
+QPushButton* AddDialogButton(HWND dialog, QBoxLayout* row, USHORT id, const char* text) {
+  auto* button = new QPushButton(MenuTextFromResource(text).label, dialog);
+  WinSetWindowId(button, id);
+  row->addWidget(button);
+  return button;
+}
+
+void EndModelessDialog(HWND dialog) {
+  UnregisterDialog(dialog);
+  dialog->hide();
+  dialog->deleteLater();
+  if (FileWindowData* active = ActiveFileWindowData()) SetFocusIfAllowed(active->container ? active->container : active->dialog);
+}
 
 void SetupDialogFrame(HWND dialog) {
   if (!dialog) return;

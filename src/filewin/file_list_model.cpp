@@ -131,6 +131,7 @@ void FileListModel::RemoveAll() {
   order_.clear();
   order_.shrink_to_fit();
   batches_.clear();
+  renamed_.clear();
   cursored_ = nullptr;
   endResetModel();
 }
@@ -223,6 +224,17 @@ void FileListModel::Sort(FileComparator compare) {
 void FileListModel::InvalidateAll() {
   if (order_.empty()) return;
   emit dataChanged(index(0), index(static_cast<int>(order_.size()) - 1));
+}
+
+void FileListModel::RenameRecord(FileRecord* record, std::string_view name) {
+  auto copy = std::make_unique<char[]>(name.size() + 1);
+  std::memcpy(copy.get(), name.data(), name.size());
+  copy[name.size()] = '\0';
+  record->name = copy.get();
+  record->nameLength = static_cast<USHORT>(name.size());
+  record->icon = 0;  // the new name may be another type
+  renamed_.push_back(std::move(copy));
+  InvalidateAll();
 }
 
 QModelIndex FileListModel::IndexOf(const FileRecord* record) const {

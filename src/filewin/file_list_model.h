@@ -4,6 +4,8 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QIcon>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "filewin/file_record.h"
@@ -46,6 +48,8 @@ class FileListModel : public QAbstractListModel {
   void Sort(FileComparator compare);
   // Redraws every record in place.
   void InvalidateAll();
+  // The record shows name from now on (the model keeps the bytes); no re-sort.
+  void RenameRecord(FileRecord* record, std::string_view name);
 
   ULONG Count() const { return static_cast<ULONG>(order_.size()); }
   FileRecord* RecordAt(ULONG row) const { return row < order_.size() ? order_[row] : nullptr; }
@@ -63,6 +67,7 @@ class FileListModel : public QAbstractListModel {
 
  private:
   std::vector<FileRecordBatch> batches_;
+  std::vector<std::unique_ptr<char[]>> renamed_;
   std::vector<FileRecord*> order_;
   FileRecord* cursored_ = nullptr;
   bool lowerCase_ = false;

@@ -434,6 +434,8 @@ void TrackSelection(FileWindowData* window) {
   if (FileRecord* cursored = model->Cursored()) {
     window->currentRecord = cursored;
     ShowCursoredFile(window);
+    // While File Find is open it takes the name under the cursor as its criteria.
+    if (const auto find = OpenDialogOfKind(DialogKind::Find)) WinSetDlgItemText(find->dialog, 2102, cursored->name);
   }
   ULONG count = 0;
   std::uint64_t bytes = 0;

@@ -1,6 +1,7 @@
 #include "filewin/read_directory.h"
 
 #include <QAbstractItemView>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -159,7 +160,9 @@ void ReadDirectory(FileWindowData* window) {
   HDIR handle = HDIR_CREATE;
   ULONG found = FIND_COUNT;
   // Links to directories are listed: the tree leaves them out, and Enter here goes there.
-  const ULONG mask = (g_globals->searchAttributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS;
+  // The filter dialog changes the mask on the GUI thread while a read may run.
+  const ULONG attributes = std::atomic_ref<ULONG>(g_globals->searchAttributes).load();
+  const ULONG mask = (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS;
   APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer, FIND_BUFFER_SIZE,
                            &found, FIL_STANDARD);
   const bool searching = rc == NO_ERROR;

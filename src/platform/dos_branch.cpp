@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "platform/dos_copy.h"
 #include "platform/dos_errors.h"
 #include "platform/drive_map.h"
+#include "platform/file_attrs.h"
+#include "platform/find_match.h"
 
 namespace platform {
 namespace {
@@ -170,6 +174,104 @@ class Walker {
   std::set<std::pair<dev_t, ino_t>> seen_;
 };
 
+// The walk of a find: a directory's own matches, then its subdirectories.
+class Finder {
+ public:
+  Finder(std::string_view pattern, const BranchWalk& walk, const BranchFoundFile& found, BranchResult& result,
+         dev_t device)
+      : pattern_(pattern), walk_(walk), found_(found), result_(result), device_(device) {}
+
+  // Answers false when the walk is to stop.
+  bool Directory(int fd, const std::string& path, const std::string& native) {
+    std::vector<Name> names;
+    if (APIRET rc = ReadNames(fd, names)) {
+      Stay(path, rc);
+      return true;
+    }
+    ++result_.totals.directories;
+    std::vector<const char*> subdirectories;
+    for (const Name& entry : names) {
+      if (!GoOn()) return false;
+      const char* name = entry.name.c_str();
+      unsigned char type = entry.type;
+      if (type == DT_UNKNOWN) {
+        struct stat own {};
+        if (fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(own.st_mode) ? DT_DIR : S_ISLNK(own.st_mode) ? DT_LNK : S_ISREG(own.st_mode) ? DT_REG : DT_FIFO;
+      }
+      if (type == DT_DIR) {
+        if (name[0] != '.') subdirectories.push_back(name);
+        continue;
+      }
+      // Dot names are hidden; pipes, sockets and devices are system files.
+      if ((type != DT_REG && type != DT_LNK) || name[0] == '.') continue;
+      if (!MatchWildcard(pattern_, entry.name)) continue;
+      struct stat st {};
+      // A link counts as the file it leads to; one to a directory or to nothing is no file.
+      if (fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (Stored(fd, name, native, true) & (FILE_HIDDEN | FILE_SYSTEM)) continue;
+      BranchFound file;
+      file.name = entry.name;
+      file.size = std::uint64_t(st.st_size);
+      ToFileDateTime(st.st_mtime, file.date, file.time);
+      ++result_.totals.files;
+      result_.totals.bytes += file.size;
+      if (!found_(path, file)) {
+        result_.stopped = true;
+        return false;
+      }
+    }
+    for (const char* name : subdirectories) {
+      if (!GoOn()) return false;
+      const std::string child = Join(path, name);
+      if (Stored(fd, name, native, false) & (FILE_HIDDEN | FILE_SYSTEM)) continue;
+      Fd sub(openat(fd, name, kOpenDirectory));
+      if (!sub.ok()) {
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) Stay(child, ApiretFromErrno(errno));
+        continue;
+      }
+      struct stat st {};
+      if (fstat(sub.get(), &st) != 0) continue;
+      if (st.st_dev != device_) {  // a mount point: another file system is never entered
+        Stay(child, ERROR_NOT_SAME_DEVICE);
+        continue;
+      }
+      if (!Directory(sub.get(), child, native + '/' + name)) return false;
+    }
+    if (walk_.progress) walk_.progress(result_.totals);
+    return true;
+  }
+
+ private:
+  bool GoOn() {
+    if (!walk_.goOn || walk_.goOn()) return true;
+    result_.stopped = true;
+    return false;
+  }
+
+  // The hidden and system bits kept in the extended attribute, asked only until the file system
+  // says it has none.
+  ULONG Stored(int fd, const char* name, const std::string& native, bool follow) {
+    if (!xattrs_) return 0;
+    ULONG bits = 0;
+    switch (ReadDosAttrib(fd, name, native, follow, bits)) {
+      case XattrRead::kFound: return bits;
+      case XattrRead::kUnsupported: xattrs_ = false; return 0;
+      case XattrRead::kAbsent: return 0;
+    }
+    return 0;
+  }
+
+  void Stay(const std::string& path, APIRET code) { result_.stayed.push_back({path, code}); }
+
+  std::string_view pattern_;
+  const BranchWalk& walk_;
+  const BranchFoundFile& found_;
+  BranchResult& result_;
+  dev_t device_;
+  bool xattrs_ = true;
+};
+
 bool Matches(const FileIdentity& wanted, const struct stat& st) {
   if (!wanted.device && !wanted.inode) return true;
   return wanted.device == std::uint64_t(st.st_dev) && wanted.inode == std::uint64_t(st.st_ino);
@@ -229,6 +331,47 @@ APIRET CountBranch(const char* path, const BranchWalk& walk, BranchResult& resul
   Walker walker(walk, result, st.st_dev, false);
   walker.Directory(fd.get(), path, true);
   return Finish(result);
+}
+
+APIRET FindInBranch(const char* path, std::string_view pattern, const BranchWalk& walk, const BranchFoundFile& found,
+                    BranchResult& result) {
+  result = BranchResult{};
+  const std::string given = path ? path : "";
+  if (given.size() < 2 || given[1] != ':') return ERROR_PATH_NOT_FOUND;
+  std::string top = given.substr(0, 2) + '\\', native;
+  if (APIRET rc = ToNativePath(top, native)) return rc;
+  // The root and the directories below it on the way down, each opened from the one above.
+  std::vector<std::unique_ptr<Fd>> chain;
+  chain.push_back(std::make_unique<Fd>(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  if (!chain.back()->ok()) return ApiretFromErrno(errno);
+  std::vector<std::string> names;
+  for (std::size_t at = 2; at <= given.size();) {
+    const std::size_t end = std::min(given.find_first_of("\\/", at), given.size());
+    const std::string name = given.substr(at, end - at);
+    at = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (chain.size() > 1) {
+        chain.pop_back();
+        names.pop_back();
+      }
+      continue;
+    }
+    chain.push_back(std::make_unique<Fd>(openat(chain.back()->get(), name.c_str(), kOpenDirectory)));
+    if (!chain.back()->ok())
+      return errno == ELOOP || errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(errno);
+    names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    top = Join(top, name);
+    native += (native.back() == '/' ? "" : "/") + name;
+  }
+  struct stat st {};
+  if (fstat(chain.back()->get(), &st) != 0) return ApiretFromErrno(errno);
+  if (!Matches(walk.identity, st)) return ERROR_PATH_NOT_FOUND;
+  Finder finder(pattern, walk, found, result, st.st_dev);
+  finder.Directory(chain.back()->get(), top, native);
+  return result.stopped ? ERROR_INTERRUPT : NO_ERROR;
 }
 
 APIRET MoveDirectory(const char* source, const char* target) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -53,6 +54,28 @@ APIRET DeleteBranch(const char* path, const BranchWalk& walk, BranchResult& resu
 // Counts the branch below path. Directories that cannot be opened are counted but not their
 // entries (told in stayed).
 APIRET CountBranch(const char* path, const BranchWalk& walk, BranchResult& result);
+
+// A file a find came upon: its name, size and last write.
+struct BranchFound {
+  std::string name;
+  std::uint64_t size = 0;
+  FDATE date{};
+  FTIME time{};
+};
+// Told each match with its directory (drive form, a root with its backslash); false stops.
+using BranchFoundFile = std::function<bool(const std::string& directory, const BranchFound& file)>;
+
+// Finds the ordinary files whose names match pattern (MatchWildcard: without regard to case) in
+// the directory path and below it: a directory's files first, in the order the system lists them,
+// then its subdirectories, depth first. Left out: directories and links to them, hidden and
+// system files (pipes, sockets and devices among them), and hidden and system directories with
+// everything below them. path is taken from its drive's root down, name by name: ".." never
+// climbs above the root, "." stays, and a link on the way answers ERROR_PATH_NOT_FOUND. Counts
+// the directories searched and the files found in the totals. Answers the top's own error,
+// ERROR_INTERRUPT when stopped, else NO_ERROR; directories that could not be searched, and mount
+// points, are told in stayed.
+APIRET FindInBranch(const char* path, std::string_view pattern, const BranchWalk& walk, const BranchFoundFile& found,
+                    BranchResult& result);
 
 // Renames the directory source to target (a full new name), never over an existing name
 // (ERROR_ACCESS_DENIED). Another drive letter answers ERROR_NOT_SAME_DEVICE even on one file

@@ -391,6 +391,22 @@ APIRET DosMove(const char* source, const char* target) {
 
 namespace platform {
 
+APIRET RenameFile(const char* source, const char* target) {
+  std::string from, to;
+  if (APIRET rc = ToNative(source, target, from, to)) return rc;
+  struct stat sourceSt;
+  if (lstat(from.c_str(), &sourceSt) != 0) return NotReadyOr(ApiretFromErrno(errno), source, target);
+  const int err = RenameNoReplace(from, to);
+  if (err == 0) return NO_ERROR;
+  if (err != EEXIST && err != ENOTEMPTY) return NotReadyOr(ApiretFromErrno(err), source, target);
+  struct stat targetSt;
+  if (lstat(to.c_str(), &targetSt) != 0 || !SameInode(sourceSt, targetSt)) return ERROR_ACCESS_DENIED;
+  // One entry under both spellings (a single link cannot have two names): a change of case on a
+  // file system that ignores it, or the name itself. Two links of one file stay as they are.
+  if (sourceSt.st_nlink != 1 || S_ISDIR(sourceSt.st_mode)) return ERROR_SAME_FILE;
+  return rename(from.c_str(), to.c_str()) == 0 ? NO_ERROR : ApiretFromErrno(errno);
+}
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;

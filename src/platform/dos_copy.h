@@ -30,6 +30,12 @@ APIRET DosMove(const char* source, const char* target);
 
 namespace platform {
 
+// Renames the file source to target, a full new name in the same directory: never into a
+// directory of that name, never over an existing name (ERROR_ACCESS_DENIED), never between two
+// names of one file (ERROR_SAME_FILE). A change of letter case alone renames, also on a file
+// system that ignores case; so does the unchanged name.
+APIRET RenameFile(const char* source, const char* target);
+
 // How far a copy has moved one file's data: bytes so far and the size the file had when opened.
 // Answering false stops the copy: the call answers ERROR_INTERRUPT and leaves nothing behind.
 using CopyProgress = std::function<bool(std::uint64_t done, std::uint64_t size)>;

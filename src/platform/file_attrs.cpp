@@ -172,6 +172,10 @@ void FillFromStatx(const struct statx& stx, const char* name, FILESTATUS3& out) 
   ULONG attr = 0;
   if (dir) attr |= FILE_DIRECTORY;
   if (!(stx.stx_mode & S_IWUSR)) attr |= FILE_READONLY;
+  // Pipes, sockets and devices are no files to copy or open: the system kind, hidden from lists
+  // that leave system files out.
+  if (S_ISFIFO(stx.stx_mode) || S_ISSOCK(stx.stx_mode) || S_ISCHR(stx.stx_mode) || S_ISBLK(stx.stx_mode))
+    attr |= FILE_SYSTEM;
   if (name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) attr |= FILE_HIDDEN;
   out.attrFile = attr;
 }

@@ -31,7 +31,7 @@ enum class XattrRead { kFound, kAbsent, kUnsupported };
 XattrRead ReadDosAttrib(int dirFd, const char* name, std::string_view dirPath, bool followLinks, ULONG& bits);
 
 // Dates, sizes and attributes from a statx result (directories report size 0; the attributes are
-// read-only, directory, and hidden for a dot name).
+// read-only, directory, hidden for a dot name, and system for pipes, sockets and devices).
 void FillFromStatx(const struct statx& stx, const char* name, FILESTATUS3& out);
 // A search entry's information fields from the same.
 void CopyStatus(const FILESTATUS3& status, FILEFINDBUF3& entry);

@@ -15,3 +15,12 @@ template <std::size_t N>
 std::string_view FieldText(const char (&field)[N]) {
   return std::string_view(field, strnlen(field, N));
 }
+
+// The longest start of text of at most max bytes that ends between two characters, never inside
+// a UTF-8 sequence.
+inline std::string_view CutOnCharacter(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}

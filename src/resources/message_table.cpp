@@ -129,6 +129,10 @@ constexpr MessageEntry kMessages[] = {
     // A drop takes files only.
     {7600, "%s is not a file: only files can be dropped."},
     {7601, "Files outside the drives cannot be dropped."},
+    // A new file name that would name no file, or a file in another directory.
+    {7242, "A file name cannot be empty, \".\" or \"..\", nor hold / or \\."},
+    // A filter pattern names files of the windows' own directories.
+    {7243, "A filter pattern cannot hold \\, / or :."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

@@ -13,10 +13,12 @@
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_dialogs.h"
+#include "fileops/rename_dialog.h"
 #include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
 #include "filewin/file_window.h"
+#include "filewin/filter_dialog.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
 #include "filewin/status_panel.h"
@@ -38,6 +40,7 @@
 #include "tree/directory_info.h"
 #include "tree/directory_ops.h"
 #include "tree/drives.h"
+#include "tree/find_dialog.h"
 #include "tree/tree_scan.h"
 
 namespace {
@@ -144,6 +147,32 @@ bool DeleteCommand(USHORT, FileWindowData& window) {
     OpenDeleteDialog(&window);
   else
     StartDeleteNow(&window);
+  return true;
+}
+
+// --- rename, filter, find ---
+
+bool RenameCommand(USHORT, FileWindowData& window) {
+  if (g_windows->renameDialog) {
+    FocusBack(window);
+    return true;
+  }
+  if (!HasSelection(&window)) return true;
+  if (BusyMark(window)) {
+    ReportWarning(7184);
+    return true;
+  }
+  OpenRenameDialog(&window);
+  return true;
+}
+
+bool FilterCommand(USHORT, FileWindowData&) {
+  OpenFilterDialog(RefreshBothWindows);
+  return true;
+}
+
+bool FindCommand(USHORT, FileWindowData& window) {
+  if (g_flags->initDone) OpenFindDialog(&window);
   return true;
 }
 
@@ -328,7 +357,7 @@ constexpr CommandEntry kTable[] = {
     {3024, Rescan}, {3044, Rescan},
     {3026, NotAvailable},                        // drive query dialog 700
     {3028, DriveToolCommand}, {3030, DriveToolCommand}, {3034, DriveToolCommand},
-    {1124, NotAvailable}, {3032, NotAvailable},  // find dialog 2100
+    {1124, FindCommand}, {3032, FindCommand},
     {3046, Expand},
     {3048, DirectoryMoveCommand}, {3050, DirectoryRenameCommand}, {3052, DirectoryCreateCommand},
     {3054, DirectoryDeleteCommand}, {1108, DirectoryModifyCommand},
@@ -337,7 +366,7 @@ constexpr CommandEntry kTable[] = {
     {1114, CopyCommand}, {3064, CopyCommand},
     {1116, MoveCommand}, {3066, MoveCommand},
     {1120, DeleteCommand}, {3070, DeleteCommand},
-    {1010, NotAvailable}, {3068, NotAvailable},  // rename 1960
+    {1010, RenameCommand}, {3068, RenameCommand},
     {1018, NotAvailable}, {3078, NotAvailable},  // attributes 2400
     {1014, NotAvailable}, {1016, NotAvailable}, {3079, NotAvailable},  // date/time 5000
     {3088, NotAvailable}, {3090, NotAvailable}, {3089, NotAvailable},  // zip, unzip, zip viewer
@@ -356,7 +385,7 @@ constexpr CommandEntry kTable[] = {
     {3136, CommandWindowCommand},
     {3152, ToggleArrangement}, {1012, ResetLayout}, {3153, ResetLayout},
     {3138, MessageHistoryCommand},
-    {1122, NotAvailable}, {3080, NotAvailable},  // filter dialog 2200
+    {1122, FilterCommand}, {3080, FilterCommand},
     {1126, NotAvailable}, {3146, NotAvailable},  // settings notebook 6000
     {1128, Help}, {14008, Help},  // help bar
     {3156, Help}, {3158, Help}, {3162, Help}, {3160, Help}, {3166, Help}, {14006, Help},

@@ -98,12 +98,7 @@ class DirectoryInfoDialog : public QDialog {
     connect(cancel, &QPushButton::clicked, this, [this] { End(); });
   }
 
-  void End() {
-    UnregisterDialog(this);
-    hide();
-    deleteLater();
-    if (FileWindowData* active = ActiveFileWindowData()) SetFocusIfAllowed(active->container ? active->container : active->dialog);
-  }
+  void End() { EndModelessDialog(this); }
 
  protected:
   void reject() override { End(); }

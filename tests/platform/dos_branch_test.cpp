@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/dos_branch.h"
 #include "support/fs_scratch.h"
@@ -176,6 +179,119 @@ TEST_F(DosBranchTest, MoveDirectoryNeverReplacesAndKnowsItsBounds) {
   EXPECT_EQ(testing_support::ReadAll(drives.Native('C', "B/KEEP.TXT")), "b");
   EXPECT_EQ(platform::MoveDirectory("C:\\A", "C:\\B\\A2"), NO_ERROR);
   EXPECT_EQ(testing_support::ReadAll(drives.Native('C', "B/A2/SUB/F.TXT")), "a");
+}
+
+}  // namespace
+
+namespace {
+
+struct Match {
+  std::string directory, name;
+  std::uint64_t size;
+};
+
+std::vector<Match> FindAll(const char* path, const char* pattern, APIRET* rc = nullptr,
+                           platform::BranchResult* out = nullptr) {
+  std::vector<Match> found;
+  platform::BranchWalk walk;
+  platform::BranchResult result;
+  const APIRET code = platform::FindInBranch(
+      path, pattern, walk,
+      [&](const std::string& directory, const platform::BranchFound& file) {
+        found.push_back({directory, file.name, file.size});
+        return true;
+      },
+      result);
+  if (rc) *rc = code;
+  if (out) *out = result;
+  return found;
+}
+
+std::vector<std::string> Paths(const std::vector<Match>& found) {
+  std::vector<std::string> paths;
+  for (const Match& m : found) paths.push_back(m.directory + "|" + m.name);
+  return paths;
+}
+
+TEST_F(DosBranchTest, FindListsADirectorysFilesBeforeItsSubdirectoriesIgnoringCase) {
+  drives.WriteFile('C', "setup.ini", "12345");
+  drives.WriteFile('C', "A/B/deep.Ini", "x");
+  drives.WriteFile('C', "A/Two.INI", "xy");
+  drives.WriteFile('C', "A/notes.txt");
+  drives.WriteFile('C', "A/ini");  // no dot: *.INI asks for one
+  APIRET rc = 1;
+  platform::BranchResult result;
+  std::vector<Match> found = FindAll("C:\\", "*.INI", &rc, &result);
+  EXPECT_EQ(rc, NO_ERROR);
+  EXPECT_EQ(Paths(found), (std::vector<std::string>{"C:\\|setup.ini", "C:\\A|Two.INI", "C:\\A\\B|deep.Ini"}));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].size, 5u);
+  EXPECT_EQ(result.totals.files, 3u);
+  EXPECT_EQ(result.totals.directories, 3u);
+}
+
+TEST_F(DosBranchTest, FindLeavesOutHiddenSystemLinkedAndOtherFileSystems) {
+  drives.WriteFile('C', "TOP/plain.ini");
+  drives.WriteFile('C', "TOP/.dot.ini");
+  drives.WriteFile('C', "TOP/.git/inside.ini");
+  drives.WriteFile('C', "TOP/marked/below.ini");
+  const std::string hidden = drives.WriteFile('C', "TOP/stored.ini");
+  const std::string outside = drives.WriteFile('D', "ELSEWHERE/far.ini");
+  ASSERT_EQ(mkfifo(drives.Native('C', "TOP/pipe.ini").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(drives.Native('D', "ELSEWHERE").c_str(), drives.Native('C', "TOP/linkdir").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), drives.Native('C', "TOP/linkfile.ini").c_str()), 0);
+  ASSERT_EQ(symlink("/nowhere", drives.Native('C', "TOP/broken.ini").c_str()), 0);
+  const bool xattrs = setxattr(hidden.c_str(), "user.DOSATTRIB", "0x2", 4, 0) == 0 &&
+                      setxattr(drives.Native('C', "TOP/marked").c_str(), "user.DOSATTRIB", "0x4", 4, 0) == 0;
+  TmpfsMount mount(drives.MakeDir('C', "TOP/MNT"), "1m");
+  if (mount.ok()) drives.WriteFile('C', "TOP/MNT/mounted.ini");
+
+  APIRET rc = 1;
+  platform::BranchResult result;
+  std::vector<std::string> names;
+  for (const Match& m : FindAll("C:\\TOP", "*.ini", &rc, &result)) names.push_back(m.name);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected{"linkfile.ini", "plain.ini"};
+  if (!xattrs) expected = {"below.ini", "linkfile.ini", "plain.ini", "stored.ini"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(rc, NO_ERROR);
+  if (mount.ok()) {
+    ASSERT_EQ(result.stayed.size(), 1u);
+    EXPECT_EQ(result.stayed[0].path, "C:\\TOP\\MNT");
+    EXPECT_EQ(result.stayed[0].code, ERROR_NOT_SAME_DEVICE);
+  }
+}
+
+TEST_F(DosBranchTest, FindStartsInsideTheDriveAndStopsWhenAsked) {
+  drives.WriteFile('C', "root.txt");
+  drives.WriteFile('C', "DOCS/a.txt");
+  drives.WriteFile('C', "DOCS/b.txt");
+  drives.WriteFile('D', "other.txt");
+  ASSERT_EQ(symlink(drives.Root('D').c_str(), drives.Native('C', "LINK").c_str()), 0);
+  // ".." climbs no higher than the root; "." stays.
+  EXPECT_EQ(Paths(FindAll("C:\\..\\..\\DOCS\\.\\", "a.*")), std::vector<std::string>{"C:\\DOCS|a.txt"});
+  EXPECT_EQ(FindAll("C:\\DOCS\\..\\..\\..", "*.txt").size(), 3u);
+  APIRET rc = 0;
+  EXPECT_TRUE(FindAll("C:\\LINK", "*", &rc).empty());
+  EXPECT_EQ(rc, ERROR_PATH_NOT_FOUND) << "a link on the way is not followed";
+  EXPECT_TRUE(FindAll("C:\\MISSING", "*", &rc).empty());
+  EXPECT_EQ(rc, ERROR_PATH_NOT_FOUND);
+
+  // The found function answering false ends the walk at once.
+  int told = 0;
+  platform::BranchWalk walk;
+  platform::BranchResult result;
+  rc = platform::FindInBranch("C:\\", "*.txt", walk, [&](const std::string&, const platform::BranchFound&) {
+    return ++told < 2;
+  }, result);
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(rc, ERROR_INTERRUPT);
+  walk.goOn = [] { return false; };
+  told = 0;
+  EXPECT_EQ(platform::FindInBranch("C:\\", "*.txt", walk, [&](const std::string&, const platform::BranchFound&) {
+    return ++told > 0;
+  }, result), ERROR_INTERRUPT);
+  EXPECT_EQ(told, 0);
 }
 
 }  // namespace

@@ -360,3 +360,27 @@ TEST(DosMove, RenamesIntoADirectoryAndToANewName) {
 }
 
 }  // namespace
+
+TEST(RenameFile, RenamesInPlaceButNeverOverAnotherName) {
+  TempDrives drives("C");
+  drives.WriteFile('C', "D/a.txt", "a");
+  drives.WriteFile('C', "D/b.txt", "b");
+  drives.MakeDir('C', "D/sub");
+  // A new name, then a change of case only, then the name it already has.
+  EXPECT_EQ(platform::RenameFile("C:\\D\\a.txt", "C:\\D\\new.txt"), NO_ERROR);
+  EXPECT_EQ(platform::RenameFile("C:\\D\\new.txt", "C:\\D\\NEW.TXT"), NO_ERROR);
+  EXPECT_EQ(platform::RenameFile("C:\\D\\NEW.TXT", "C:\\D\\NEW.TXT"), NO_ERROR);
+  EXPECT_EQ(Names(drives.Native('C', "D")), (std::vector<std::string>{"b.txt", "NEW.TXT", "sub"}));
+  // An existing file or directory of the new name: refused, both as they were.
+  EXPECT_EQ(platform::RenameFile("C:\\D\\NEW.TXT", "C:\\D\\b.txt"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(platform::RenameFile("C:\\D\\NEW.TXT", "C:\\D\\sub"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadAll(drives.Native('C', "D/NEW.TXT")), "a");
+  EXPECT_EQ(ReadAll(drives.Native('C', "D/b.txt")), "b");
+  EXPECT_TRUE(Names(drives.Native('C', "D/sub")).empty());
+  // Two names of one file: nothing is done, and that is said.
+  ASSERT_EQ(link(drives.Native('C', "D/b.txt").c_str(), drives.Native('C', "D/B.TXT").c_str()), 0);
+  EXPECT_EQ(platform::RenameFile("C:\\D\\b.txt", "C:\\D\\B.TXT"), ERROR_SAME_FILE);
+  EXPECT_TRUE(Exists(drives.Native('C', "D/b.txt")));
+  EXPECT_TRUE(Exists(drives.Native('C', "D/B.TXT")));
+  EXPECT_EQ(platform::RenameFile("C:\\D\\gone.txt", "C:\\D\\x.txt"), ERROR_FILE_NOT_FOUND);
+}

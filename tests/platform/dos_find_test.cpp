@@ -111,6 +111,7 @@ TEST_F(FindTest, AppliesTheMayHaveAndMustHaveRules) {
   SetAttrib(drives.WriteFile('C', "D/arc"), "0x20");
   chmod(drives.WriteFile('C', "D/ro").c_str(), 0444);
   drives.MakeDir('C', "D/SUB");
+  ASSERT_EQ(mkfifo(drives.Native('C', "D/pipe").c_str(), 0600), 0);  // a pipe is a system file
   using S = std::set<std::string>;
   struct Case {
     ULONG mask;
@@ -118,14 +119,14 @@ TEST_F(FindTest, AppliesTheMayHaveAndMustHaveRules) {
   };
   const Case cases[] = {
       {0x00, S{"plain.txt", "arc", "ro"}},
-      {0x27, S{"plain.txt", ".dot", "sys", "hid", "arc", "ro"}},
+      {0x27, S{"plain.txt", ".dot", "sys", "pipe", "hid", "arc", "ro"}},
       {0x10, S{".", "..", "SUB", "plain.txt", "arc", "ro"}},
-      {0x37, S{".", "..", "SUB", "plain.txt", ".dot", "sys", "hid", "arc", "ro"}},
+      {0x37, S{".", "..", "SUB", "plain.txt", ".dot", "sys", "pipe", "hid", "arc", "ro"}},
       {0x37 | MUST_HAVE_DIRECTORY, S{".", "..", "SUB"}},
       {0x27 | MUST_HAVE_READONLY, S{"ro"}},
       {0x02 | MUST_HAVE_HIDDEN, S{".dot", "hid"}},
       {0x27 | MUST_HAVE_ARCHIVED, S{"arc"}},
-      {0x04 | MUST_HAVE_SYSTEM, S{"sys"}},
+      {0x04 | MUST_HAVE_SYSTEM, S{"sys", "pipe"}},
   };
   for (const auto& c : cases) {
     Listing l = FindAll("C:\\D\\*.*", c.mask);
@@ -136,7 +137,7 @@ TEST_F(FindTest, AppliesTheMayHaveAndMustHaveRules) {
   for (const auto& e : all.entries) {
     std::string n = e.achName;
     ULONG want = n == "." || n == ".." || n == "SUB" ? FILE_DIRECTORY
-                 : n == "sys"                         ? FILE_SYSTEM
+                 : n == "sys" || n == "pipe"          ? FILE_SYSTEM
                  : n == "hid" || n == ".dot"          ? FILE_HIDDEN
                  : n == "arc"                         ? FILE_ARCHIVED
                  : n == "ro"                          ? FILE_READONLY

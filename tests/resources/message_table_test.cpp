@@ -127,6 +127,8 @@ const Expected kExpected[] = {
     {7194, "The target directory does not exist."},
     {7600, "%s is not a file: only files can be dropped."},
     {7601, "Files outside the drives cannot be dropped."},
+    {7242, "A file name cannot be empty, \".\" or \"..\", nor hold / or \\."},
+    {7243, "A filter pattern cannot hold \\, / or :."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

@@ -130,7 +130,9 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
   // once whatever the last key set going has arrived.
   auto closeDirectoryDialogs = [&] {
     QApplication::processEvents();
-    for (DialogKind kind : {DialogKind::Directory, DialogKind::Information})
+    if (auto rename = OpenDialogOfKind(DialogKind::Rename))
+      QTest::keyClick(WinWindowFromID(rename->dialog, 1964), Qt::Key_Escape);
+    for (DialogKind kind : {DialogKind::Directory, DialogKind::Information, DialogKind::Filter, DialogKind::Find})
       if (auto open = OpenDialogOfKind(kind)) {
         UnregisterDialog(open->dialog);
         delete open->dialog;
@@ -206,10 +208,9 @@ TEST_F(CommandsTest, EveryMenuItemAndKeyHasItsRowAndTheRestAnswerFalse) {
   EXPECT_FALSE(RunCommandTable(2614)) << "the zip viewer's Delete goes to default processing";
   EXPECT_FALSE(RunCommandTable(9999));
   // A command that is not built yet answers false, opens nothing, and shows disabled.
-  EXPECT_FALSE(CommandAvailable(3068));
-  EXPECT_FALSE(RunCommandTable(3068));
-  EXPECT_EQ(g_windows->renameDialog, nullptr);
-  EXPECT_FALSE(Item(3068).enabled);
+  EXPECT_FALSE(CommandAvailable(3026));
+  EXPECT_FALSE(RunCommandTable(3026));
+  EXPECT_FALSE(Item(3026).enabled);
   EXPECT_TRUE(Item(3138).enabled);
   // So is every button of the button bar and the status panel whose command is not built.
   int buttons = 0;
@@ -221,9 +222,9 @@ TEST_F(CommandsTest, EveryMenuItemAndKeyHasItsRowAndTheRestAnswerFalse) {
     }
   }
   EXPECT_EQ(buttons, 21);
-  EXPECT_FALSE(WinWindowFromID(g_windows->buttonBar, 1124)->isEnabled());  // Find
+  EXPECT_TRUE(WinWindowFromID(g_windows->buttonBar, 1124)->isEnabled());   // Find
   EXPECT_TRUE(WinWindowFromID(g_windows->buttonBar, 1114)->isEnabled());   // Copy
-  EXPECT_FALSE(WinWindowFromID(g_windows->statusPanel, 1010)->isEnabled());  // Name: rename
+  EXPECT_TRUE(WinWindowFromID(g_windows->statusPanel, 1010)->isEnabled());  // Name: rename
   // Without the active window's record nothing is dispatched.
   g_windows->activeFileWindow = nullptr;
   seen_.clear();

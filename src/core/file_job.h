@@ -1,6 +1,7 @@
 #pragma once
-// One way to run a file job (copy, move, delete; later kinds join here): a plain description,
-// one observer through which everything comes back, and a control token the worker waits on.
+// One way to run a file job (copy, move, delete, attribute and date changes; later kinds join
+// here): a plain description, one observer through which everything comes back, and a control
+// token the worker waits on.
 // No window, no file record, no message: the caller maps items to what it shows.
 #include <condition_variable>
 #include <cstdint>
@@ -11,9 +12,10 @@
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
+#include "platform/file_attrs.h"
 #include "platform/os2types.h"
 
-enum class JobKind { Copy, Move, Delete };
+enum class JobKind { Copy, Move, Delete, Attributes, DateTime };
 
 struct JobItem {
   std::string path;           // drive form; the bare name when no path could be built
@@ -41,9 +43,14 @@ struct FileJob {
   std::vector<JobItem> items;
   std::string target;  // copy, move: a directory, or (one item) the new file's name
   JobOptions options;
+  // Attributes: the bits set and the bits cleared on every item (read-only, hidden, system,
+  // archived). A file that is gone counts as changed.
+  ULONG setAttributes = 0, clearAttributes = 0;
+  // DateTime: the last-write date and time every item gets.
+  platform::LocalDateTime lastWrite;
 };
 
-enum class ItemOutcome { Copied, Moved, Deleted, Skipped, Failed };
+enum class ItemOutcome { Copied, Moved, Deleted, Changed, Skipped, Failed };
 
 enum class JobAnswer {
   Replace,         // copy, move: replace this target

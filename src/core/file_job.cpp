@@ -246,10 +246,16 @@ class Runner {
       case JobKind::Attributes:
       case JobKind::DateTime: {
         APIRET rc = item.pathError;
-        if (havePath)
-          rc = job_.kind == JobKind::DateTime
-                   ? platform::SetLastWriteTime(source.c_str(), job_.lastWrite)
-                   : platform::ChangeFileAttributes(source.c_str(), job_.setAttributes, job_.clearAttributes);
+        ItemChange change;
+        if (havePath && job_.kind == JobKind::DateTime) {
+          rc = platform::SetLastWriteTime(source.c_str(), job_.lastWrite, &change.date, &change.time);
+          change.lastWriteKnown = rc == NO_ERROR;
+        } else if (havePath) {
+          rc = platform::ChangeFileAttributes(source.c_str(), job_.setAttributes, job_.clearAttributes,
+                                              &change.attributes);
+          change.attributesKnown = rc == NO_ERROR;
+        }
+        if (rc == NO_ERROR) observer_.ItemChanged(item, change);
         // A file that went away has no attributes left to keep.
         if (rc == NO_ERROR || (job_.kind == JobKind::Attributes && rc == ERROR_FILE_NOT_FOUND))
           return ItemOutcome::Changed;

@@ -68,6 +68,15 @@ struct JobError {
   bool removalOnly;   // move: the copy is in place, only the source's removal failed
 };
 
+// What an attribute or date change left on an item.
+struct ItemChange {
+  bool attributesKnown = false;
+  ULONG attributes = 0;  // read-only, hidden, system, archived as they are now
+  bool lastWriteKnown = false;
+  FDATE date{};
+  FTIME time{};
+};
+
 struct JobSummary {
   ULONG done = 0;   // items (of those given) that succeeded
   ULONG total = 0;  // items given
@@ -80,6 +89,8 @@ class FileJobObserver {
   virtual ~FileJobObserver() = default;
   virtual void ItemStarted(const JobItem&) {}
   virtual void ItemDone(const JobItem&, ItemOutcome) {}
+  // An attribute or date change was made: what the item has now (before its ItemDone).
+  virtual void ItemChanged(const JobItem&, const ItemChange&) {}
   // While a file's data is copied, after every chunk: bytes so far and the file's size. A pause
   // or a cancel is honoured right after it, in the middle of the file.
   virtual void ItemProgress(const JobItem&, std::uint64_t /*done*/, std::uint64_t /*size*/) {}

@@ -73,18 +73,10 @@ bool ChangeProgressText(USHORT code, char* text, ULONG size) {
   return true;
 }
 
-bool QueryRecordUpdate(const char* path, FileRecord* record, RecordUpdate& update) {
-  update.record = record;
-  return record && DosQueryPathInfo(path, FIL_STANDARD, &update.status, sizeof update.status) == NO_ERROR;
-}
-
 void ApplyRecordUpdate(const RecordUpdate& update) {
   FileRecord* record = update.record;
   if (!record) return;
-  const FILESTATUS3& s = update.status;
-  if (!record->directoryLink) AttributeText(s.attrFile, record->attributeText);
-  record->date = {static_cast<UCHAR>(s.fdateLastWrite.day), static_cast<UCHAR>(s.fdateLastWrite.month),
-                  static_cast<USHORT>(s.fdateLastWrite.year + 80)};
-  record->time = {static_cast<UCHAR>(s.ftimeLastWrite.hours), static_cast<UCHAR>(s.ftimeLastWrite.minutes),
-                  static_cast<UCHAR>(s.ftimeLastWrite.twosecs * 2), 0};
+  const ItemChange& change = update.change;
+  if (change.attributesKnown && !record->directoryLink) AttributeText(change.attributes, record->attributeText);
+  if (change.lastWriteKnown) SetRecordLastWrite(*record, change.date, change.time);
 }

@@ -3,11 +3,10 @@
 // window operation path (StartWindowOperation with OP_ATTRIBUTES or OP_DATETIME); what differs
 // from copy, move and delete lives here: the change a dialog collected, the failure reports and
 // the records brought up to date in place.
+#include "core/file_job.h"
 #include "platform/os2types.h"
 
-struct FileJob;
 struct FileRecord;
-struct JobError;
 struct OperationState;
 
 // Starts the change the state's dialog collected on the source window's selection. GUI thread.
@@ -27,12 +26,10 @@ void ReportChangeFailure(USHORT code, const JobError& error);
 // when the code is one of these two (text then holds the line, maybe empty).
 bool ChangeProgressText(USHORT code, char* text, ULONG size);
 
-// A changed file as it is now, for its record.
+// A changed file's record and what it has now.
 struct RecordUpdate {
   FileRecord* record = nullptr;
-  FILESTATUS3 status{};
+  ItemChange change;
 };
-// Queries the changed file (any thread); false when it cannot be read.
-bool QueryRecordUpdate(const char* path, FileRecord* record, RecordUpdate& update);
-// The record's attribute text, date and time from the update. GUI thread.
+// The record's attribute text, or its date and time, from the change. GUI thread.
 void ApplyRecordUpdate(const RecordUpdate& update);

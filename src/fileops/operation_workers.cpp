@@ -135,9 +135,6 @@ class WindowJob : public FileJobObserver {
     if (!record) return;
     switch (outcome) {
       case ItemOutcome::Changed:
-        // The record shows the file as it is now, without a re-read.
-        if (RecordUpdate update; QueryRecordUpdate(item.path.c_str(), record, update)) updated_.push_back(update);
-        [[fallthrough]];
       case ItemOutcome::Copied:
         deselected_.push_back(record);
         break;
@@ -152,6 +149,11 @@ class WindowJob : public FileJobObserver {
         MaybeFlush();
         break;
     }
+  }
+
+  // The record shows the file as it is now, without a re-read.
+  void ItemChanged(const JobItem& item, const ItemChange& change) override {
+    if (FileRecord* record = RecordOf(item)) updated_.push_back({record, change});
   }
 
   void Progress(ULONG done, ULONG total) override {

@@ -266,10 +266,10 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// The entry itself, a link not followed.
-APIRET StatEntry(const std::string& native, struct stat& st) {
-  if (lstat(native.c_str(), &st) == 0) return NO_ERROR;
-  const int err = errno;
+// Why a call on the native path failed; the drive root is looked at only now.
+APIRET FailureOf(const char* path, const std::string& native, int err) {
+  std::string probed;
+  if (APIRET rc = ToNativePath(path, probed)) return rc;
   if (err == ENOENT) return MissingTargetError(native);
   if (err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
   return ApiretFromErrno(err);
@@ -283,10 +283,10 @@ bool IsValidDateTime(const LocalDateTime& when) {
          when.minute <= 59 && when.second >= 0 && when.second <= 59;
 }
 
-APIRET SetLastWriteTime(const char* path, const LocalDateTime& when) {
+APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writtenDate, FTIME* writtenTime) {
   if (!path || !IsValidDateTime(when)) return ERROR_INVALID_PARAMETER;
   std::string native;
-  if (APIRET rc = ToNativePath(path, native)) return rc;
+  if (APIRET rc = ToNativePathUnprobed(path, native)) return rc;
   struct tm local {};
   local.tm_year = when.year - 1900;
   local.tm_mon = when.month - 1;
@@ -298,31 +298,39 @@ APIRET SetLastWriteTime(const char* path, const LocalDateTime& when) {
   struct timespec times[2] = {};
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = mktime(&local);
-  if (utimensat(AT_FDCWD, native.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0) return NO_ERROR;
-  const int err = errno;
-  if (err == ENOENT) return MissingTargetError(native);
-  if (err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
-  return ApiretFromErrno(err);
+  if (utimensat(AT_FDCWD, native.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return FailureOf(path, native, errno);
+  FDATE date{};
+  FTIME time{};
+  ToFileDateTime(times[1].tv_sec, date, time);
+  if (writtenDate) *writtenDate = date;
+  if (writtenTime) *writtenTime = time;
+  return NO_ERROR;
 }
 
-APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear) {
+APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* after) {
   if (!path) return ERROR_INVALID_PARAMETER;
   constexpr ULONG kChangeable = FILE_READONLY | kStoredBits;
   set &= kChangeable;
   clear &= kChangeable & ~set;
   std::string native;
-  if (APIRET rc = ToNativePath(path, native)) return rc;
-  struct stat st;
-  if (APIRET rc = StatEntry(native, st)) return rc;
-  // Attributes and permissions of a link would land on its target.
-  if (S_ISLNK(st.st_mode)) return ERROR_NOT_SUPPORTED;
-  const bool dotName = LastName(native)[0] == '.';
+  if (APIRET rc = ToNativePathUnprobed(path, native)) return rc;
+  // The entry itself: attributes and permissions of a link would land on its target.
+  struct statx stx;
+  if (statx(AT_FDCWD, native.c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &stx) != 0)
+    return FailureOf(path, native, errno);
+  if (S_ISLNK(stx.stx_mode)) return ERROR_NOT_SUPPORTED;
+  const char* name = LastName(native);
+  const bool dotName = name[0] == '.';
   if (dotName && (clear & FILE_HIDDEN)) return ERROR_INVALID_NAME;
 
-  ULONG current = 0, storedRaw = 0;
+  ULONG current = (stx.stx_mode & S_IWUSR ? 0 : FILE_READONLY) | (dotName ? FILE_HIDDEN : 0), storedRaw = 0;
   bool xattrs = true;
-  if (APIRET rc = QueryAttributes(native, current, xattrs, storedRaw)) return rc;
-  const ULONG want = (current & ~clear) | set;
+  switch (ReadDosAttrib(-1, native.c_str(), {}, false, storedRaw)) {
+    case XattrRead::kFound: current |= storedRaw & kStoredBits; break;
+    case XattrRead::kUnsupported: xattrs = false; break;
+    case XattrRead::kAbsent: storedRaw = 0; break;
+  }
+  const ULONG want = ((current & ~clear) | set) & kChangeable;
   ULONG stored = want & (FILE_SYSTEM | FILE_ARCHIVED);
   if ((want & FILE_HIDDEN) && !dotName) stored |= FILE_HIDDEN;
   if (stored != 0 && !xattrs) return ERROR_EAS_NOT_SUPPORTED;
@@ -331,7 +339,7 @@ APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear) {
   if (newRaw != 0 && wantReadOnly) newRaw |= FILE_READONLY;
   const bool rawChanges = xattrs && newRaw != storedRaw;
 
-  const mode_t mode = st.st_mode & 07777;
+  const mode_t mode = stx.stx_mode & 07777;
   const mode_t wanted = wantReadOnly ? mode & ~mode_t(S_IWUSR) : mode | S_IWUSR;
   mode_t now = mode;
   // The extended attribute is written while the owner may write the file.
@@ -346,6 +354,7 @@ APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear) {
     }
   }
   if (now != wanted && chmod(native.c_str(), wanted) != 0) return ApiretFromErrno(errno);
+  if (after) *after = want | (dotName ? FILE_HIDDEN : 0);
   return NO_ERROR;
 }
 

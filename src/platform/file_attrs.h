@@ -53,13 +53,15 @@ bool IsValidDateTime(const LocalDateTime& when);
 // The last-write time of the file the path names exactly (no wild cards). A link gets its own
 // time, not its target's; the file is never opened, so a FIFO cannot block. The seconds are kept
 // where the file system stores them; the last-access time stays. 87 for an impossible date.
-APIRET SetLastWriteTime(const char* path, const LocalDateTime& when);
+// written: the time set, as the date fields show it.
+APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writtenDate = nullptr,
+                        FTIME* writtenTime = nullptr);
 
 // The attributes (read-only, hidden, system, archived) of the file the path names exactly: the
 // bits of set are set, those of clear cleared, the others kept. Read-only is the owner's write
 // permission alone; the other mode bits stay. Refused: any change on a symbolic link (50),
 // clearing hidden on a dot name (123), a hidden, system or archived mark on a file system
-// without extended attributes (282).
-APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear);
+// without extended attributes (282). after: the four attributes the file has now.
+APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* after = nullptr);
 
 }  // namespace platform

@@ -68,19 +68,6 @@ bool AllReadOnly() {
   return true;
 }
 
-void SelectAllRecords(FileWindowData* window) {
-  WinSendToGui([window] {
-    std::vector<FileRecord*> records;
-    window->selectedBytes = 0;
-    for (ULONG row = 0; row < window->model->Count(); ++row) {
-      records.push_back(window->model->RecordAt(row));
-      window->selectedBytes += records.back()->allocatedSize;
-    }
-    window->selectedCount = static_cast<ULONG>(records.size());
-    window->model->SetEmphasisOf(records.data(), window->selectedCount, CRA_SELECTED, true);
-  });
-}
-
 void BM_ChmodUw(benchmark::State& state) {
   const std::string command = "chmod u-w " + g_root + "/SRC/*";
   for (auto _ : state) {
@@ -115,7 +102,7 @@ void BM_AttributeWorker(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     MakeWritable();
-    SelectAllRecords(window);
+    bench_support::SelectAllRecords(window);
     OperationState* change = AllocOperationState();
     change->sourceWindow = window;
     SetOperationOf(window, change);

@@ -12,6 +12,7 @@
 #include "core/commands.h"
 #include "core/dialog_registry.h"
 #include "fileops/attribute_dialogs.h"
+#include "support/history.h"
 #include "workers_fixture.h"
 
 namespace workers_test {
@@ -33,14 +34,7 @@ std::string MtimeText(const std::string& path) {
   return text;
 }
 
-std::vector<std::string> Warnings() {
-  char entries[10][128];
-  CopyMessageHistory(MessageHistory::Warning, entries);
-  std::vector<std::string> texts;
-  for (auto& entry : entries)
-    if (entry[0]) texts.push_back(entry);
-  return texts;
-}
+std::vector<std::string> Warnings() { return testing_support::History(MessageHistory::Warning); }
 
 const FileRecord* RecordNamed(const FileWindowData* window, const std::string& name) {
   for (ULONG row = 0; row < window->model->Count(); ++row)

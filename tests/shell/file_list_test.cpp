@@ -18,18 +18,15 @@
 #include "shell/file_list.h"
 #include "support/child_recorder.h"
 #include "support/fs_scratch.h"
+#include "support/history.h"
 #include "window_fixture.h"
 
 namespace {
 
+using testing_support::History;
+using testing_support::Newest;
 using testing_support::ReadAll;
 using testing_support::WaitUntil;
-
-std::string Newest(MessageHistory which) {
-  char entries[10][128];
-  CopyMessageHistory(which, entries);
-  return entries[0];
-}
 
 FileRecord Record(std::uint64_t size, int month, int day, int yearFrom1900, int hours, int minutes) {
   FileRecord record{};
@@ -149,10 +146,10 @@ TEST_F(FileListTest, ARefusingDirectoryIsReportedAndNothingIsPrinted) {
   ShowSelected("RO", {{"a.txt", 1}, {"b.txt", 2}});
   testing_support::ReadOnlyBind bind(drives_.Native('C', "RO"));
   if (!bind.ok()) GTEST_SKIP() << "a read-only bind mount needs root";
-  const std::string info = Newest(MessageHistory::Info);
+  const std::string before = Newest(MessageHistory::Info);
   EXPECT_FALSE(PrintFileList());
   EXPECT_EQ(Newest(MessageHistory::Error), "C:\\RO\\FILELIST.SAV - File access denied.");
-  EXPECT_EQ(Newest(MessageHistory::Info), info) << "no Saved after a failure";
+  EXPECT_EQ(Newest(MessageHistory::Info), before) << "no Saved after a failure";
   EXPECT_EQ(SelectedCount(), 2u) << "the selection stays";
   EXPECT_FALSE(testing_support::Exists(drives_.Native('C', "RO/FILELIST.SAV")));
 
@@ -161,9 +158,9 @@ TEST_F(FileListTest, ARefusingDirectoryIsReportedAndNothingIsPrinted) {
   ASSERT_TRUE(DispatchCommand(g_windows->client, 3076));
   ASSERT_TRUE(WaitUntil([&] { return !ReadAll(log).empty(); }, 20000));
   EXPECT_EQ(ReadAll(log), drives_.Native('C', "DATA/FILELIST.SAV") + "\n");
-  char entries[10][128];
-  CopyMessageHistory(MessageHistory::Info, entries);
-  EXPECT_STREQ(entries[1], "Saved    1 of    1 selected files to FILELIST.SAV") << "saved, then handed to the printer";
+  const std::vector<std::string> info = History(MessageHistory::Info);
+  ASSERT_GE(info.size(), 2u);
+  EXPECT_EQ(info[1], "Saved    1 of    1 selected files to FILELIST.SAV") << "saved, then handed to the printer";
 }
 
 }  // namespace

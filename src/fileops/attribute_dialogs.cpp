@@ -350,8 +350,9 @@ HWND OpenDateTimeDialog(FileWindowData* window) {
   FileRecord* cursored = window->currentRecord;
   if (!cursored && window->model) cursored = window->model->Cursored();
   std::string path;
-  const bool named = cursored && platform::JoinPath(window->directory,
-                                                    std::string_view(cursored->name, cursored->nameLength), path) == NO_ERROR;
+  const bool named =
+      cursored &&
+      platform::JoinPath(window->directory, std::string_view(cursored->name, cursored->nameLength), path) == NO_ERROR;
   dialog->Preset(named ? path.c_str() : nullptr);
   ShowDialog(dialog, 40);
   dialog->FocusDay();

@@ -222,8 +222,8 @@ class WindowJob : public FileJobObserver {
   // a pause and at the end the worker waits for it.
   void Flush(bool wait = true) {
     auto update = [window = window_, deselected = std::move(deselected_), removed = std::move(removed_),
-                   updated = std::move(updated_), current = current_, progress = std::string(progressDue_ ? progress_ : ""),
-                   inFlight = inFlight_]() mutable {
+                   updated = std::move(updated_), current = current_,
+                   progress = std::string(progressDue_ ? progress_ : ""), inFlight = inFlight_]() mutable {
       FileListModel* model = window->model;
       for (const RecordUpdate& record : updated) ApplyRecordUpdate(record);
       for (const auto* records : {&deselected, &removed})

@@ -18,7 +18,8 @@ const char* Extension(const char* name) {
 
 void SetRecordLastWrite(FileRecord& record, FDATE date, FTIME time) {
   record.date = {static_cast<UCHAR>(date.day), static_cast<UCHAR>(date.month), static_cast<USHORT>(date.year + 80)};
-  record.time = {static_cast<UCHAR>(time.hours), static_cast<UCHAR>(time.minutes), static_cast<UCHAR>(time.twosecs * 2), 0};
+  record.time = {static_cast<UCHAR>(time.hours), static_cast<UCHAR>(time.minutes),
+                 static_cast<UCHAR>(time.twosecs * 2), 0};
 }
 
 void AttributeText(ULONG attributes, char* text) {

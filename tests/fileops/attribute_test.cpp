@@ -58,7 +58,8 @@ class AttributeTest : public WorkersFixture {
     button->click();
   }
   void WaitIdle() {
-    ASSERT_TRUE(WaitUntil([] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
+    ASSERT_TRUE(
+        WaitUntil([] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
     QApplication::processEvents();
   }
   static QSpinBox* Spin(HWND dialog, int field) {
@@ -138,7 +139,9 @@ TEST_F(AttributeTest, DateTimeSetsTheSecondsTypedOnEveryFile) {
   const std::string untouched = MtimeText(Path("c.txt"));
   Show(g_fileWindow1, "DATA");
   Select(g_fileWindow1, {"a.txt", "b.txt"});
-  WinSendToGui([] { g_fileWindow1->model->SetEmphasis(const_cast<FileRecord*>(RecordNamed(g_fileWindow1, "a.txt")), CRA_CURSORED, true); });
+  WinSendToGui([] {
+    g_fileWindow1->model->SetEmphasis(const_cast<FileRecord*>(RecordNamed(g_fileWindow1, "a.txt")), CRA_CURSORED, true);
+  });
   g_fileWindow1->currentRecord = g_fileWindow1->model->Cursored();
 
   // The dispatcher opens it (the status panel's Date button).

@@ -243,10 +243,7 @@ class DateTimeDialog : public ChangeDialog {
     // A value typed but not yet confirmed counts as well.
     for (QSpinBox* spin : spins_) spin->interpretText();
     Read();
-    const LONG* t = state()->dateTime;
-    const platform::LocalDateTime when{static_cast<int>(t[2]) + 1900, static_cast<int>(t[0]), static_cast<int>(t[1]),
-                                       static_cast<int>(t[3]),        static_cast<int>(t[4]), static_cast<int>(t[5])};
-    if (platform::IsValidDateTime(when)) return true;
+    if (platform::IsValidDateTime(DateTimeOf(*state()))) return true;
     ReportWarning(kNoSuchDate);
     FocusDay();
     return false;

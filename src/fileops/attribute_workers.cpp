@@ -40,18 +40,20 @@ bool StartDateTimeChange(OperationState* state) {
 void DescribeChange(USHORT code, const OperationState& state, FileJob& job) {
   if (code == OP_ATTRIBUTES || code == OP_DATETIME) job.target.clear();
   if (code == OP_ATTRIBUTES) {
-    job.kind = JobKind::Attributes;
     job.setAttributes = job.clearAttributes = 0;
     for (int i = 0; i < 4; ++i) {
       if (state.attributes[i] == static_cast<LONG>(kBits[i])) job.setAttributes |= kBits[i];
       if (state.attributes[i] == -static_cast<LONG>(kBits[i])) job.clearAttributes |= kBits[i];
     }
   } else if (code == OP_DATETIME) {
-    job.kind = JobKind::DateTime;
-    const LONG* t = state.dateTime;
-    job.lastWrite = {static_cast<int>(t[2]) + 1900, static_cast<int>(t[0]), static_cast<int>(t[1]),
-                     static_cast<int>(t[3]),        static_cast<int>(t[4]), static_cast<int>(t[5])};
+    job.lastWrite = DateTimeOf(state);
   }
+}
+
+platform::LocalDateTime DateTimeOf(const OperationState& state) {
+  const LONG* t = state.dateTime;
+  return {static_cast<int>(t[2]) + 1900, static_cast<int>(t[0]), static_cast<int>(t[1]),
+          static_cast<int>(t[3]),        static_cast<int>(t[4]), static_cast<int>(t[5])};
 }
 
 void ReportChangeFailure(USHORT code, const JobError& error) {

@@ -17,6 +17,9 @@ bool StartDateTimeChange(OperationState* state);
 // hour, minute, second) written into the job of that code; other codes leave the job alone.
 void DescribeChange(USHORT code, const OperationState& state, FileJob& job);
 
+// The state's date and time (month, day, year from 1900, hour, minute, second) as a local time.
+platform::LocalDateTime DateTimeOf(const OperationState& state);
+
 // A file whose change could not be made. Attributes: a warning with the file's name and why
 // (7160 when the system refused, the link, dot-name and extended-attribute cases, else 7150).
 // A date/time failure is not reported; the file only stays selected and uncounted. Any thread.

@@ -92,7 +92,13 @@ FileRecord* RecordOf(const JobItem& item) {
 }
 
 JobKind KindOf(USHORT code) {
-  return code == OP_MOVE ? JobKind::Move : code == OP_DELETE ? JobKind::Delete : JobKind::Copy;
+  switch (code) {
+    case OP_MOVE: return JobKind::Move;
+    case OP_DELETE: return JobKind::Delete;
+    case OP_ATTRIBUTES: return JobKind::Attributes;
+    case OP_DATETIME: return JobKind::DateTime;
+    default: return JobKind::Copy;
+  }
 }
 
 // The one place file operations reach the shell: the main window's Close item follows whether

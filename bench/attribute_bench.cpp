@@ -33,22 +33,6 @@ constexpr int kFiles = 10000;
 std::string g_root;
 std::map<std::string, double> g_seconds;
 
-void MakeFiles() {
-  char templ[] = "/tmp/corvalin-attrbench-XXXXXX";
-  if (!mkdtemp(templ)) std::abort();
-  g_root = templ;
-  std::filesystem::create_directories(g_root + "/SRC");
-  std::filesystem::create_directories(g_root + "/OTHER");
-  std::filesystem::create_directories(g_root + "/PROG");
-  char name[128];
-  for (int i = 0; i < kFiles; ++i) {
-    std::snprintf(name, sizeof name, "%s/SRC/f%05d.dat", g_root.c_str(), i);
-    int fd = open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) std::abort();
-    close(fd);
-  }
-}
-
 // Every file writable again, outside the timing.
 void MakeWritable() {
   char name[128];
@@ -131,7 +115,7 @@ BENCHMARK(BM_AttributeWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  MakeFiles();
+  g_root = bench_support::MakeFileTree("corvalin-attrbench", {"SRC", "OTHER", "PROG"}, kFiles, 0);
   static platform::AppHeap heap;
   if (!bench_support::LoadBenchWindow(heap, g_root)) return 1;
   CopyText(g_fileWindow1->directory, "C:\\SRC");

@@ -42,23 +42,6 @@ constexpr int kFiles = 10000;
 std::string g_root;
 std::map<std::string, double> g_seconds;
 
-void MakeFiles() {
-  char templ[] = "/tmp/corvalin-opbench-XXXXXX";
-  if (!mkdtemp(templ)) std::abort();
-  g_root = templ;
-  std::filesystem::create_directories(g_root + "/SRC");
-  std::filesystem::create_directories(g_root + "/DST");
-  std::filesystem::create_directories(g_root + "/PROG");
-  const std::string data(4096, 'x');
-  char name[128];
-  for (int i = 0; i < kFiles; ++i) {
-    std::snprintf(name, sizeof name, "%s/SRC/f%05d.dat", g_root.c_str(), i);
-    int fd = open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) std::abort();
-    close(fd);
-  }
-}
-
 void EmptyDirectory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
@@ -130,7 +113,7 @@ BENCHMARK(BM_ReadTargetWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  MakeFiles();
+  g_root = bench_support::MakeFileTree("corvalin-opbench", {"SRC", "DST", "PROG"}, kFiles, 4096);
   static platform::AppHeap heap;
   if (!bench_support::LoadBenchWindow(heap, g_root, [] { g_settings->copyOver = 0; })) return 1;
   CopyText(g_fileWindow1->directory, "C:\\SRC");

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,34 @@ TEST_F(FileListTest, ARefusingDirectoryIsReportedAndNothingIsPrinted) {
   const std::vector<std::string> info = History(MessageHistory::Info);
   ASSERT_GE(info.size(), 2u);
   EXPECT_EQ(info[1], "Saved    1 of    1 selected files to FILELIST.SAV") << "saved, then handed to the printer";
+}
+
+// A disk that fills while the list is written keeps the old list whole and says so.
+TEST_F(FileListTest, AFullDiskKeepsTheOldListAndSavesNothing) {
+  testing_support::TmpfsMount disk(drives_.Native('C', "FULL"), "64k");
+  if (!disk.ok()) GTEST_SKIP() << "a tmpfs mount needs root";
+  ShowSelected("FULL", {{"a.txt", 1}});
+  ASSERT_TRUE(SaveFileList());
+  const std::string list = drives_.Native('C', "FULL/FILELIST.SAV");
+  const std::string old = ReadAll(list);
+  // The files are there to list; their names fill what the disk has left.
+  std::vector<std::pair<std::string, std::size_t>> many;
+  for (int i = 0; i < 400; ++i) many.emplace_back("file-with-a-long-name-to-fill-the-list-" + std::to_string(i), 0);
+  ShowSelected("FULL", many);
+  const std::string filler = drives_.Native('C', "FULL/filler");
+  {
+    std::ofstream out(filler, std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && out; ++i) out << block;
+  }
+  const std::string before = Newest(MessageHistory::Info);
+  EXPECT_FALSE(SaveFileList());
+  EXPECT_EQ(Newest(MessageHistory::Error), "Disk full - File not opened.");
+  EXPECT_EQ(Newest(MessageHistory::Info), before);
+  EXPECT_EQ(ReadAll(list), old) << "the old list stays whole";
+  for (const std::string& name : testing_support::Names(drives_.Native('C', "FULL")))
+    EXPECT_EQ(name.rfind("FILELIST.SAV.", 0), std::string::npos) << "a part written was left: " << name;
+  EXPECT_GT(SelectedCount(), 400u);
 }
 
 }  // namespace

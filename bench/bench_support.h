@@ -5,10 +5,15 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -54,6 +59,23 @@ inline void RunBesideGui(const std::function<void()>& work) {
   });
   ServeGuiUntil([&] { return done.load(); });
   worker.join();
+}
+
+// A fresh root "/tmp/<prefix>-XXXXXX" with the directories named, and files f00000.dat ... of
+// the given size in the first of them. Aborts when it cannot make them.
+inline std::string MakeFileTree(const char* prefix, const std::vector<std::string>& dirs, int files, std::size_t size) {
+  std::string root = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (!mkdtemp(root.data())) std::abort();
+  for (const std::string& dir : dirs) std::filesystem::create_directories(root + "/" + dir);
+  const std::string data(size, 'x');
+  char name[4096];
+  for (int i = 0; i < files; ++i) {
+    std::snprintf(name, sizeof name, "%s/%s/f%05d.dat", root.c_str(), dirs.front().c_str(), i);
+    const int fd = open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) std::abort();
+    close(fd);
+  }
+  return root;
 }
 
 class SecondsReporter : public benchmark::ConsoleReporter {

@@ -42,40 +42,10 @@ constexpr int kFiles = 10000;
 std::string g_root;
 std::map<std::string, double> g_seconds;
 
-void MakeFiles() {
-  char templ[] = "/tmp/corvalin-opbench-XXXXXX";
-  if (!mkdtemp(templ)) std::abort();
-  g_root = templ;
-  std::filesystem::create_directories(g_root + "/SRC");
-  std::filesystem::create_directories(g_root + "/DST");
-  std::filesystem::create_directories(g_root + "/PROG");
-  const std::string data(4096, 'x');
-  char name[128];
-  for (int i = 0; i < kFiles; ++i) {
-    std::snprintf(name, sizeof name, "%s/SRC/f%05d.dat", g_root.c_str(), i);
-    int fd = open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) std::abort();
-    close(fd);
-  }
-}
-
 void EmptyDirectory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir);
-}
-
-void SelectAllRecords(FileWindowData* window) {
-  WinSendToGui([window] {
-    std::vector<FileRecord*> records;
-    window->selectedBytes = 0;
-    for (ULONG row = 0; row < window->model->Count(); ++row) {
-      records.push_back(window->model->RecordAt(row));
-      window->selectedBytes += records.back()->allocatedSize;
-    }
-    window->selectedCount = static_cast<ULONG>(records.size());
-    window->model->SetEmphasisOf(records.data(), window->selectedCount, CRA_SELECTED, true);
-  });
 }
 
 void BM_CpRecursive(benchmark::State& state) {
@@ -110,7 +80,7 @@ void BM_CopyWorker(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     EmptyDirectory(g_root + "/DST");
-    SelectAllRecords(window);
+    bench_support::SelectAllRecords(window);
     state.ResumeTiming();
     if (!StartWindowOperation(window, OP_COPY, "C:\\DST")) {
       state.SkipWithError("the copy did not start");
@@ -143,7 +113,7 @@ BENCHMARK(BM_ReadTargetWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  MakeFiles();
+  g_root = bench_support::MakeFileTree("corvalin-opbench", {"SRC", "DST", "PROG"}, kFiles, 4096);
   static platform::AppHeap heap;
   if (!bench_support::LoadBenchWindow(heap, g_root, [] { g_settings->copyOver = 0; })) return 1;
   CopyText(g_fileWindow1->directory, "C:\\SRC");

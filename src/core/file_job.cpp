@@ -185,7 +185,8 @@ class Runner {
       const bool branch = job_.options.expandDirectories && item.pathError == NO_ERROR && IsRealDirectory(item.path);
       const ItemOutcome outcome = branch ? Branch(item, counted) : File(item, job_.target, counted);
       observer_.ItemDone(item, outcome);
-      if (outcome == ItemOutcome::Copied || outcome == ItemOutcome::Moved || outcome == ItemOutcome::Deleted) {
+      if (outcome == ItemOutcome::Copied || outcome == ItemOutcome::Moved || outcome == ItemOutcome::Deleted ||
+          outcome == ItemOutcome::Changed) {
         ++summary_.done;
         observer_.Progress(summary_.done, summary_.total);
       }
@@ -271,6 +272,26 @@ class Runner {
           case JobAnswer::Cancel: control_.Cancel(); return ItemOutcome::Failed;
           default: return ItemOutcome::Skipped;
         }
+      }
+      case JobKind::Attributes:
+      case JobKind::DateTime: {
+        APIRET rc = item.pathError;
+        ItemChange change;
+        if (havePath && job_.kind == JobKind::DateTime) {
+          rc = platform::SetLastWriteTime(source.c_str(), job_.lastWrite, &change.date, &change.time);
+          change.lastWriteKnown = rc == NO_ERROR;
+        } else if (havePath) {
+          rc = platform::ChangeFileAttributes(source.c_str(), job_.setAttributes, job_.clearAttributes,
+                                              &change.attributes);
+          change.attributesKnown = rc == NO_ERROR;
+        }
+        if (rc == NO_ERROR) observer_.ItemChanged(item, change);
+        // A file that went away has no attributes left to keep.
+        if (rc == NO_ERROR || (job_.kind == JobKind::Attributes && rc == ERROR_FILE_NOT_FOUND))
+          return ItemOutcome::Changed;
+        // Nothing to retry: the observer tells the failure, the file stays as it was.
+        if (Ask(item, rc, false, false, false) == JobAnswer::Cancel) control_.Cancel();
+        return ItemOutcome::Failed;
       }
     }
     return ItemOutcome::Failed;

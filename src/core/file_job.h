@@ -1,6 +1,7 @@
 #pragma once
-// One way to run a file job (copy, move, delete; later kinds join here): a plain description,
-// one observer through which everything comes back, and a control token the worker waits on.
+// One way to run a file job (copy, move, delete, attribute and date changes; later kinds join
+// here): a plain description, one observer through which everything comes back, and a control
+// token the worker waits on.
 // No window, no file record, no message: the caller maps items to what it shows.
 #include <condition_variable>
 #include <cstdint>
@@ -11,9 +12,10 @@
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
+#include "platform/file_attrs.h"
 #include "platform/os2types.h"
 
-enum class JobKind { Copy, Move, Delete };
+enum class JobKind { Copy, Move, Delete, Attributes, DateTime };
 
 struct JobItem {
   std::string path;           // drive form; the bare name when no path could be built
@@ -44,9 +46,14 @@ struct FileJob {
   std::vector<JobItem> items;
   std::string target;  // copy, move: a directory, or (one item) the new file's name
   JobOptions options;
+  // Attributes: the bits set and the bits cleared on every item (read-only, hidden, system,
+  // archived). A file that is gone counts as changed.
+  ULONG setAttributes = 0, clearAttributes = 0;
+  // DateTime: the last-write date and time every item gets.
+  platform::LocalDateTime lastWrite;
 };
 
-enum class ItemOutcome { Copied, Moved, Deleted, Skipped, Failed };
+enum class ItemOutcome { Copied, Moved, Deleted, Changed, Skipped, Failed };
 
 enum class JobAnswer {
   Replace,         // copy, move: replace this target
@@ -64,6 +71,15 @@ struct JobError {
   bool removalOnly;   // move: the copy is in place, only the source's removal failed
 };
 
+// What an attribute or date change left on an item.
+struct ItemChange {
+  bool attributesKnown = false;
+  ULONG attributes = 0;  // read-only, hidden, system, archived as they are now
+  bool lastWriteKnown = false;
+  FDATE date{};
+  FTIME time{};
+};
+
 struct JobSummary {
   ULONG done = 0;   // items (of those given) that succeeded
   ULONG total = 0;  // items given
@@ -76,6 +92,8 @@ class FileJobObserver {
   virtual ~FileJobObserver() = default;
   virtual void ItemStarted(const JobItem&) {}
   virtual void ItemDone(const JobItem&, ItemOutcome) {}
+  // An attribute or date change was made: what the item has now (before its ItemDone).
+  virtual void ItemChanged(const JobItem&, const ItemChange&) {}
   // While a file's data is copied, after every chunk: bytes so far and the file's size. A pause
   // or a cancel is honoured right after it, in the middle of the file.
   virtual void ItemProgress(const JobItem&, std::uint64_t /*done*/, std::uint64_t /*size*/) {}

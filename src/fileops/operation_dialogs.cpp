@@ -319,12 +319,15 @@ void OperationDialog::Start() {
   FocusFileWindow(source);
 }
 
-// One operation per window: its state slot and its code belong to the one already running.
+}  // namespace
+
 bool WindowFree(const FileWindowData& window) {
   if (window.operationCode == OP_IDLE) return true;
   ReportWarning(7184);
   return false;
 }
+
+namespace {
 
 // Over the file-window area, spanning its width, at its bottom.
 void PlaceOverFileWindows(QDialog* dialog) {

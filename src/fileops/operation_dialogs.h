@@ -29,5 +29,9 @@ HWND OperationDialogOf(const FileWindowData* window);
 // that window; false when the refresh found nothing selected.
 bool RefreshOperationDialog(FileWindowData* window);
 
+// One operation per window: its state slot and its code belong to the one already running
+// (7184 when it is busy).
+bool WindowFree(const FileWindowData& window);
+
 // Keys shared by the operation dialogs; true when consumed.
 bool OperationDialogKeys(HWND dialog, QKeyEvent* event);

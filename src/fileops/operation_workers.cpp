@@ -13,6 +13,7 @@
 #include "core/file_window_data.h"
 #include "core/system_menu.h"
 #include "core/file_job.h"
+#include "fileops/attribute_workers.h"
 #include "fileops/error_dialogs.h"
 #include "fileops/operation_state.h"
 #include "fileops/pause_strip.h"
@@ -53,6 +54,8 @@ const char* CompletionPrefix(USHORT code) {
     case OP_MOVE: return "Moved ";
     case OP_DELETE: return "Deleted ";
     case OP_UNZIP: return "Unzipped ";
+    case OP_ATTRIBUTES: return "Changed attributes ";
+    case OP_DATETIME: return "Changed Date/Time for ";
     default: return "";
   }
 }
@@ -89,7 +92,13 @@ FileRecord* RecordOf(const JobItem& item) {
 }
 
 JobKind KindOf(USHORT code) {
-  return code == OP_MOVE ? JobKind::Move : code == OP_DELETE ? JobKind::Delete : JobKind::Copy;
+  switch (code) {
+    case OP_MOVE: return JobKind::Move;
+    case OP_DELETE: return JobKind::Delete;
+    case OP_ATTRIBUTES: return JobKind::Attributes;
+    case OP_DATETIME: return JobKind::DateTime;
+    default: return JobKind::Copy;
+  }
 }
 
 // The one place file operations reach the shell: the main window's Close item follows whether
@@ -131,6 +140,7 @@ class WindowJob : public FileJobObserver {
     FileRecord* record = RecordOf(item);
     if (!record) return;
     switch (outcome) {
+      case ItemOutcome::Changed:
       case ItemOutcome::Copied:
         deselected_.push_back(record);
         break;
@@ -147,8 +157,14 @@ class WindowJob : public FileJobObserver {
     }
   }
 
+  // The record shows the file as it is now, without a re-read.
+  void ItemChanged(const JobItem& item, const ItemChange& change) override {
+    if (FileRecord* record = RecordOf(item)) updated_.push_back({record, change});
+  }
+
   void Progress(ULONG done, ULONG total) override {
-    CountText(ProgressPrefix(code_), done, total, progress_, sizeof progress_);
+    if (!ChangeProgressText(code_, progress_, sizeof progress_))
+      CountText(ProgressPrefix(code_), done, total, progress_, sizeof progress_);
     progressDue_ = true;
     MaybeFlush();
   }
@@ -156,6 +172,11 @@ class WindowJob : public FileJobObserver {
   // A failed file: the window up to date, one beep, then the dialog's answer.
   JobAnswer AskOnError(const JobError& error) override {
     Flush();
+    // An attribute or date change has nothing to ask: it is told and the run goes on.
+    if (code_ == OP_ATTRIBUTES || code_ == OP_DATETIME) {
+      ReportChangeFailure(code_, error);
+      return JobAnswer::Skip;
+    }
     BeepTimes(1);
     const bool del = code_ == OP_DELETE;
     CauseText(code_, error.code, del ? error.readOnly : error.targetExists, state_->causeText, sizeof state_->causeText);
@@ -207,9 +228,10 @@ class WindowJob : public FileJobObserver {
   // a pause and at the end the worker waits for it.
   void Flush(bool wait = true) {
     auto update = [window = window_, deselected = std::move(deselected_), removed = std::move(removed_),
-                   current = current_, progress = std::string(progressDue_ ? progress_ : ""),
-                   inFlight = inFlight_]() mutable {
+                   updated = std::move(updated_), current = current_,
+                   progress = std::string(progressDue_ ? progress_ : ""), inFlight = inFlight_]() mutable {
       FileListModel* model = window->model;
+      for (const RecordUpdate& record : updated) ApplyRecordUpdate(record);
       for (const auto* records : {&deselected, &removed})
         for (const FileRecord* record : *records) AccountSelected(window, record);
       if (model) {
@@ -222,14 +244,13 @@ class WindowJob : public FileJobObserver {
         if (FileContainer* container = ContainerOf(window)) ScrollToCursored(window, container->CurrentView());
         ShowCursoredFile(window);
       }
-      if (!progress.empty()) {
-        ReportStatusText(progress.c_str());
-        ShowSelectedBytes(window);
-      }
+      if (!progress.empty()) ReportStatusText(progress.c_str());
+      if (!progress.empty() || !deselected.empty()) ShowSelectedBytes(window);
       *inFlight = false;
     };
     deselected_.clear();
     removed_.clear();
+    updated_.clear();
     progressDue_ = false;
     *inFlight_ = true;
     if (wait)
@@ -267,6 +288,7 @@ class WindowJob : public FileJobObserver {
   FileRecord* current_ = nullptr;
   std::vector<FileRecord*> deselected_;
   std::vector<FileRecord*> removed_;
+  std::vector<RecordUpdate> updated_;
   std::vector<std::string> targets_;
   std::vector<std::string> sources_;
   char progress_[128] = {};
@@ -437,6 +459,7 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   job.options = OptionsOfSettings();
   for (FileRecord* record = first; record && job.items.size() < state->total; record = record->next)
     job.items.push_back(ItemOf(state->sourceDirectory, record));
+  DescribeChange(code, *state, job);
   return LaunchJob(source, code, state, std::move(job));
 }
 

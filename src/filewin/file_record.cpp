@@ -16,6 +16,12 @@ const char* Extension(const char* name) {
 
 }  // namespace
 
+void SetRecordLastWrite(FileRecord& record, FDATE date, FTIME time) {
+  record.date = {static_cast<UCHAR>(date.day), static_cast<UCHAR>(date.month), static_cast<USHORT>(date.year + 80)};
+  record.time = {static_cast<UCHAR>(time.hours), static_cast<UCHAR>(time.minutes),
+                 static_cast<UCHAR>(time.twosecs * 2), 0};
+}
+
 void AttributeText(ULONG attributes, char* text) {
   // The text of "%1s-%1s-%1s-%1s" over "r", "h", "s", "a" or a blank, without a format call
   // per file.

@@ -44,6 +44,9 @@ struct FileRecordBatch {
   ULONG count = 0;
 };
 
+// The record's date and time from the file system's last-write fields.
+void SetRecordLastWrite(FileRecord& record, FDATE date, FTIME time);
+
 // "r-h-s-a" with a blank for each absent bit (read-only 1, hidden 2, system 4, archived 0x20).
 // text holds at least 8 bytes.
 void AttributeText(ULONG attributes, char* text);

@@ -55,10 +55,7 @@ bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uin
     name += entry.cchName + 1u;
     record.size = entry.cbFile;
     record.allocatedSize = entry.cbFileAlloc;
-    record.date = {static_cast<UCHAR>(entry.fdateLastWrite.day), static_cast<UCHAR>(entry.fdateLastWrite.month),
-                   static_cast<USHORT>(entry.fdateLastWrite.year + 80)};
-    record.time = {static_cast<UCHAR>(entry.ftimeLastWrite.hours), static_cast<UCHAR>(entry.ftimeLastWrite.minutes),
-                   static_cast<UCHAR>(entry.ftimeLastWrite.twosecs * 2), 0};
+    SetRecordLastWrite(record, entry.fdateLastWrite, entry.ftimeLastWrite);
     record.row = 0;
     record.icon = 0;
     // The search returns a directory only for a link to one.

@@ -272,3 +272,107 @@ APIRET QueryLinkTarget(const char* path, std::string& drivePath, std::string& na
 }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Why a call on the native path failed; the drive root is looked at only now.
+APIRET FailureOf(const char* path, const std::string& native, int err) {
+  std::string probed;
+  if (APIRET rc = ToNativePath(path, probed)) return rc;
+  if (err == ENOENT) return MissingTargetError(native);
+  if (err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+  return ApiretFromErrno(err);
+}
+
+}  // namespace
+
+bool IsValidDateTime(const LocalDateTime& when) {
+  return when.year >= 1970 && when.year <= 2099 && when.month >= 1 && when.month <= 12 && when.day >= 1 &&
+         when.day <= DaysInMonth(when.year, when.month) && when.hour >= 0 && when.hour <= 23 && when.minute >= 0 &&
+         when.minute <= 59 && when.second >= 0 && when.second <= 59;
+}
+
+APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writtenDate, FTIME* writtenTime) {
+  if (!path || !IsValidDateTime(when)) return ERROR_INVALID_PARAMETER;
+  std::string native;
+  if (APIRET rc = ToNativePathUnprobed(path, native)) return rc;
+  struct tm local {};
+  local.tm_year = when.year - 1900;
+  local.tm_mon = when.month - 1;
+  local.tm_mday = when.day;
+  local.tm_hour = when.hour;
+  local.tm_min = when.minute;
+  local.tm_sec = when.second;
+  local.tm_isdst = -1;
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = mktime(&local);
+  if (utimensat(AT_FDCWD, native.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return FailureOf(path, native, errno);
+  FDATE date{};
+  FTIME time{};
+  ToFileDateTime(times[1].tv_sec, date, time);
+  if (writtenDate) *writtenDate = date;
+  if (writtenTime) *writtenTime = time;
+  return NO_ERROR;
+}
+
+APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* after) {
+  if (!path) return ERROR_INVALID_PARAMETER;
+  constexpr ULONG kChangeable = FILE_READONLY | kStoredBits;
+  set &= kChangeable;
+  clear &= kChangeable & ~set;
+  std::string native;
+  if (APIRET rc = ToNativePathUnprobed(path, native)) return rc;
+  // The entry itself: attributes and permissions of a link would land on its target.
+  struct statx stx;
+  if (statx(AT_FDCWD, native.c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &stx) != 0)
+    return FailureOf(path, native, errno);
+  if (S_ISLNK(stx.stx_mode)) return ERROR_NOT_SUPPORTED;
+  const char* name = LastName(native);
+  const bool dotName = name[0] == '.';
+  if (dotName && (clear & FILE_HIDDEN)) return ERROR_INVALID_NAME;
+
+  ULONG current = (stx.stx_mode & S_IWUSR ? 0 : FILE_READONLY) | (dotName ? FILE_HIDDEN : 0), storedRaw = 0;
+  bool xattrs = true;
+  switch (ReadDosAttrib(-1, native.c_str(), {}, false, storedRaw)) {
+    case XattrRead::kFound: current |= storedRaw & kStoredBits; break;
+    case XattrRead::kUnsupported: xattrs = false; break;
+    case XattrRead::kAbsent: storedRaw = 0; break;
+  }
+  const ULONG want = ((current & ~clear) | set) & kChangeable;
+  ULONG stored = want & (FILE_SYSTEM | FILE_ARCHIVED);
+  if ((want & FILE_HIDDEN) && !dotName) stored |= FILE_HIDDEN;
+  if (stored != 0 && !xattrs) return ERROR_EAS_NOT_SUPPORTED;
+  const bool wantReadOnly = want & FILE_READONLY;
+  ULONG newRaw = (storedRaw & ~(kStoredBits | FILE_READONLY)) | stored;
+  if (newRaw != 0 && wantReadOnly) newRaw |= FILE_READONLY;
+  const bool rawChanges = xattrs && newRaw != storedRaw;
+
+  const mode_t mode = stx.stx_mode & 07777;
+  const mode_t wanted = wantReadOnly ? mode & ~mode_t(S_IWUSR) : mode | S_IWUSR;
+  mode_t now = mode;
+  // The extended attribute is written while the owner may write the file.
+  if ((rawChanges || !wantReadOnly) && !(now & S_IWUSR)) {
+    if (chmod(native.c_str(), now | S_IWUSR) != 0) return ApiretFromErrno(errno);
+    now |= S_IWUSR;
+  }
+  if (rawChanges) {
+    if (APIRET rc = WriteDosAttrib(native, newRaw)) {
+      if (now != mode) chmod(native.c_str(), mode);
+      return rc;
+    }
+  }
+  if (now != wanted && chmod(native.c_str(), wanted) != 0) return ApiretFromErrno(errno);
+  if (after) *after = want | (dotName ? FILE_HIDDEN : 0);
+  return NO_ERROR;
+}
+
+}  // namespace platform

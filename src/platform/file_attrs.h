@@ -39,3 +39,29 @@ void CopyStatus(const FILESTATUS3& status, FILEFINDBUF3& entry);
 APIRET MissingTargetError(const std::string& native);
 
 }  // namespace platform
+
+namespace platform {
+
+// A local date and time as the user gives it: a four-digit year, month 1..12, day 1..31, hours,
+// minutes and seconds.
+struct LocalDateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// The date exists (no 31 February), the year lies in 1970..2099 and the time of day is a real one.
+bool IsValidDateTime(const LocalDateTime& when);
+
+// The last-write time of the file the path names exactly (no wild cards). A link gets its own
+// time, not its target's; the file is never opened, so a FIFO cannot block. The seconds are kept
+// where the file system stores them; the last-access time stays. 87 for an impossible date.
+// written: the time set, as the date fields show it.
+APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writtenDate = nullptr,
+                        FTIME* writtenTime = nullptr);
+
+// The attributes (read-only, hidden, system, archived) of the file the path names exactly: the
+// bits of set are set, those of clear cleared, the others kept. Read-only is the owner's write
+// permission alone; the other mode bits stay. Refused: any change on a symbolic link (50),
+// clearing hidden on a dot name (123), a hidden, system or archived mark on a file system
+// without extended attributes (282). after: the four attributes the file has now.
+APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* after = nullptr);
+
+}  // namespace platform

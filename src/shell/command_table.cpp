@@ -12,6 +12,7 @@
 #include "core/app_records.h"
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
+#include "fileops/attribute_dialogs.h"
 #include "fileops/operation_dialogs.h"
 #include "fileops/rename_dialog.h"
 #include "filewin/drive_space.h"
@@ -29,6 +30,7 @@
 #include "settings/settings.h"
 #include "shell/about_window.h"
 #include "shell/background_threads.h"
+#include "shell/file_list.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
@@ -173,6 +175,33 @@ bool FilterCommand(USHORT, FileWindowData&) {
 
 bool FindCommand(USHORT, FileWindowData& window) {
   if (g_flags->initDone) OpenFindDialog(&window);
+  return true;
+}
+
+// --- attributes, date/time and the file list ---
+
+bool AttributesCommand(USHORT, FileWindowData& window) {
+  if (!HasSelection(&window)) return true;
+  if (g_windows->attributesDialog)
+    FocusBack(window);
+  else
+    OpenAttributesDialog(&window);
+  return true;
+}
+
+bool DateTimeCommand(USHORT, FileWindowData& window) {
+  if (!HasSelection(&window)) return true;
+  OpenDateTimeDialog(&window);
+  return true;
+}
+
+bool FileListCommand(USHORT command, FileWindowData& window) {
+  if (!HasSelection(&window)) return true;
+  if (command == 3076)
+    PrintFileList();
+  else
+    SaveFileList();
+  FocusBack(window);
   return true;
 }
 
@@ -367,13 +396,13 @@ constexpr CommandEntry kTable[] = {
     {1116, MoveCommand}, {3066, MoveCommand},
     {1120, DeleteCommand}, {3070, DeleteCommand},
     {1010, RenameCommand}, {3068, RenameCommand},
-    {1018, NotAvailable}, {3078, NotAvailable},  // attributes 2400
-    {1014, NotAvailable}, {1016, NotAvailable}, {3079, NotAvailable},  // date/time 5000
+    {1018, AttributesCommand}, {3078, AttributesCommand},
+    {1014, DateTimeCommand}, {1016, DateTimeCommand}, {3079, DateTimeCommand},
     {3088, NotAvailable}, {3090, NotAvailable}, {3089, NotAvailable},  // zip, unzip, zip viewer
     {1110, ExecuteCommand},
     {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
     {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},
-    {3082, NotAvailable}, {3076, NotAvailable},  // file list
+    {3082, FileListCommand}, {3076, FileListCommand},
     {1008, SelectAllCommand}, {3120, SelectAllCommand},
     {1004, DriveTotals}, {1006, DriveTotals},
     // views, selection types, sorting

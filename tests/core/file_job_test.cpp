@@ -251,6 +251,57 @@ TEST_F(FileJobTest, EachCauseAsksAndEachAnswerDoesWhatItSays) {
   }
 }
 
+// Attribute and date changes ask nothing back: a failure is told once and the job goes on; only
+// Cancel stops it. A file that vanished counts as changed by attributes, not by dates.
+TEST_F(FileJobTest, AttributeAndDateChangesTellFailuresAndGoOn) {
+  Write("SRC/a", "a");
+  Write("SRC/b", "b");
+  ASSERT_EQ(::symlink("a", Native("SRC/link").c_str()), 0);
+  struct Case {
+    JobKind kind;
+    std::deque<JobAnswer> answers;
+    std::vector<ItemOutcome> outcomes;  // a, link, gone, b
+    std::vector<Asked> asked;
+    ULONG done;
+  } cases[] = {
+      {JobKind::Attributes, {},
+       {ItemOutcome::Changed, ItemOutcome::Failed, ItemOutcome::Changed, ItemOutcome::Changed},
+       {{Drive("SRC/link"), ERROR_NOT_SUPPORTED, false, false, false}}, 3},
+      {JobKind::DateTime, {},
+       {ItemOutcome::Changed, ItemOutcome::Changed, ItemOutcome::Failed, ItemOutcome::Changed},
+       {{Drive("SRC/gone"), ERROR_FILE_NOT_FOUND, false, false, false}}, 3},
+      {JobKind::Attributes, {JobAnswer::Cancel}, {ItemOutcome::Changed, ItemOutcome::Failed}, 
+       {{Drive("SRC/link"), ERROR_NOT_SUPPORTED, false, false, false}}, 1},
+  };
+  for (const Case& c : cases) {
+    FileJob job;
+    job.kind = c.kind;
+    for (const char* name : {"SRC/a", "SRC/link", "SRC/gone", "SRC/b"}) job.items.push_back(Item(name));
+    job.setAttributes = FILE_ARCHIVED;
+    job.lastWrite = {1994, 3, 15, 10, 20, 59};
+    ScriptedObserver observer;
+    observer.answers = c.answers;
+    JobControl control;
+    const JobSummary summary = RunFileJob(job, observer, control);
+    std::vector<ItemOutcome> outcomes;
+    for (const auto& [path, outcome] : observer.done) outcomes.push_back(outcome);
+    EXPECT_EQ(outcomes, c.outcomes);
+    ASSERT_EQ(observer.asked.size(), c.asked.size());
+    for (std::size_t i = 0; i < c.asked.size(); ++i) {
+      EXPECT_EQ(observer.asked[i].path, c.asked[i].path);
+      EXPECT_EQ(observer.asked[i].code, c.asked[i].code);
+    }
+    EXPECT_EQ(summary.done, c.done);
+    EXPECT_EQ(summary.total, 4u);
+    EXPECT_EQ(summary.cancelled, !c.answers.empty());
+  }
+  FILESTATUS3 status{};
+  ASSERT_EQ(DosQueryPathInfo(Drive("SRC/b").c_str(), FIL_STANDARD, &status, sizeof status), NO_ERROR);
+  EXPECT_EQ(status.attrFile, static_cast<ULONG>(FILE_ARCHIVED));
+  EXPECT_EQ(status.fdateLastWrite.year + 1980, 1994);
+  EXPECT_EQ(status.ftimeLastWrite.minutes, 20);
+}
+
 TEST_F(FileJobTest, AMoveWhoseSourceCannotGoAsksAboutTheRemovalAndKeepsBoth) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "read-only bind and tmpfs mounts need root";
   Write("SRC/a", "keep a");

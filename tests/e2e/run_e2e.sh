@@ -416,6 +416,29 @@ if start_app 'G:\src' 'H:\dst' && wait_ready; then
   keys F3
   wait_exit "F3 after the delete"
 fi
+# Attributes and the file list: Alt+A opens dialog 2400 for the selection and Esc leaves the files
+# as they were; Alt+Y writes FILELIST.SAV with the heading and one line per file.
+mkdir -p "$tmp/g/list"
+for n in a b; do echo "$n" >"$tmp/g/list/$n.txt"; chmod 0644 "$tmp/g/list/$n.txt"; done
+if start_app 'G:\list' 'H:\dst' && wait_ready; then
+  keys F7 ctrl+slash
+  wait_log 'Selected 2 file(s)...' "Ctrl+/ on G:\\list"
+  keys alt+a
+  sleep 0.5
+  [ -n "$(window_named '^Change File Attributes - \( 2 files \)$')" ] || fail "Alt+A opened no attributes dialog"
+  shot attributes-dialog
+  focused_keys Escape
+  [ -n "$(window_named '^Change File Attributes')" ] && fail "Esc left the attributes dialog open"
+  [ "$(stat -c %a "$tmp/g/list/a.txt")" = 644 ] || fail "Esc changed the mode of a.txt"
+  keys alt+y
+  wait_log 'Saved    2 of    2 selected files to FILELIST.SAV' "Alt+Y on two files"
+  list="$tmp/g/list/FILELIST.SAV"
+  [ "$(wc -l <"$list")" = 4 ] || fail "FILELIST.SAV holds $(wc -l <"$list") lines, not 4"
+  head -n1 "$list" | grep -q '^Full Path/Filename  *Bytes     Date     Time' || fail "FILELIST.SAV has no heading"
+  grep -q '^G:\\list\\a\.txt  ' "$list" || fail "FILELIST.SAV does not list a.txt"
+  keys F3
+  wait_exit "F3 after the file list"
+fi
 export CORVALIN_DRIVES="$saved_drives"
 
 # 7. After a selection, Enter on another directory in the tree shows only the new content; a

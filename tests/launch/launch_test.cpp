@@ -19,6 +19,7 @@
 #include "platform/session.h"
 #include "platform/window_list.h"
 #include "support/child_recorder.h"
+#include "support/history.h"
 #include "../shell/window_fixture.h"
 
 namespace {
@@ -28,11 +29,7 @@ using testing_support::FakeTerminal;
 using testing_support::ReadAll;
 using testing_support::WriteProgram;
 
-std::string Newest(MessageHistory which) {
-  char entries[10][128];
-  CopyMessageHistory(which, entries);
-  return entries[0];
-}
+using testing_support::Newest;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

@@ -1,0 +1,84 @@
+#include "fileops/attribute_workers.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/file_job.h"
+#include "core/file_window_data.h"
+#include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
+#include "filewin/file_record.h"
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/pm.h"
+
+namespace {
+
+constexpr USHORT kLinkRefused = 7260;
+constexpr USHORT kDotNameRefused = 7261;
+constexpr USHORT kNoExtendedAttributes = 7262;
+constexpr ULONG kBits[4] = {FILE_READONLY, FILE_HIDDEN, FILE_SYSTEM, FILE_ARCHIVED};
+
+// A message of the table that holds one %s, filled with the name.
+void ReportNamed(USHORT id, const std::string& name) {
+  char format[128], text[CCHMAXPATH + 128];
+  if (WinLoadMessage(0, nullptr, id, sizeof format, format) == 0) return;
+  std::snprintf(text, sizeof text, format, name.c_str());
+  ReportWarningText(text);
+}
+
+}  // namespace
+
+bool StartAttributeChange(OperationState* state) {
+  return state && StartWindowOperation(state->sourceWindow, OP_ATTRIBUTES, nullptr, state);
+}
+
+bool StartDateTimeChange(OperationState* state) {
+  return state && StartWindowOperation(state->sourceWindow, OP_DATETIME, nullptr, state);
+}
+
+void DescribeChange(USHORT code, const OperationState& state, FileJob& job) {
+  if (code == OP_ATTRIBUTES || code == OP_DATETIME) job.target.clear();
+  if (code == OP_ATTRIBUTES) {
+    job.setAttributes = job.clearAttributes = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (state.attributes[i] == static_cast<LONG>(kBits[i])) job.setAttributes |= kBits[i];
+      if (state.attributes[i] == -static_cast<LONG>(kBits[i])) job.clearAttributes |= kBits[i];
+    }
+  } else if (code == OP_DATETIME) {
+    job.lastWrite = DateTimeOf(state);
+  }
+}
+
+platform::LocalDateTime DateTimeOf(const OperationState& state) {
+  const LONG* t = state.dateTime;
+  return {static_cast<int>(t[2]) + 1900, static_cast<int>(t[0]), static_cast<int>(t[1]),
+          static_cast<int>(t[3]),        static_cast<int>(t[4]), static_cast<int>(t[5])};
+}
+
+void ReportChangeFailure(USHORT code, const JobError& error) {
+  if (code != OP_ATTRIBUTES) return;
+  const std::string name = NamePart(error.item.path);
+  switch (error.code) {
+    case ERROR_ACCESS_DENIED: ReportWarning(7160); break;
+    case ERROR_NOT_SUPPORTED: ReportNamed(kLinkRefused, name); break;
+    case ERROR_INVALID_NAME: ReportNamed(kDotNameRefused, name); break;
+    case ERROR_EAS_NOT_SUPPORTED: ReportNamed(kNoExtendedAttributes, name); break;
+    default: ReportWarning(7150); break;
+  }
+}
+
+bool ChangeProgressText(USHORT code, char* text, ULONG size) {
+  if (code != OP_ATTRIBUTES && code != OP_DATETIME) return false;
+  if (size) text[0] = '\0';
+  if (code == OP_ATTRIBUTES) WinLoadMessage(0, nullptr, 7060, static_cast<LONG>(size), text);
+  return true;
+}
+
+void ApplyRecordUpdate(const RecordUpdate& update) {
+  FileRecord* record = update.record;
+  if (!record) return;
+  const ItemChange& change = update.change;
+  if (change.attributesKnown && !record->directoryLink) AttributeText(change.attributes, record->attributeText);
+  if (change.lastWriteKnown) SetRecordLastWrite(*record, change.date, change.time);
+}

@@ -285,10 +285,10 @@ class Runner {
                                               &change.attributes);
           change.attributesKnown = rc == NO_ERROR;
         }
-        if (rc == NO_ERROR) observer_.ItemChanged(item, change);
-        // A file that went away has no attributes left to keep.
-        if (rc == NO_ERROR || (job_.kind == JobKind::Attributes && rc == ERROR_FILE_NOT_FOUND))
+        if (rc == NO_ERROR) {
+          observer_.ItemChanged(item, change);
           return ItemOutcome::Changed;
+        }
         // Nothing to retry: the observer tells the failure, the file stays as it was.
         if (Ask(item, rc, false, false, false) == JobAnswer::Cancel) control_.Cancel();
         return ItemOutcome::Failed;

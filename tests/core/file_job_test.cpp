@@ -252,7 +252,7 @@ TEST_F(FileJobTest, EachCauseAsksAndEachAnswerDoesWhatItSays) {
 }
 
 // Attribute and date changes ask nothing back: a failure is told once and the job goes on; only
-// Cancel stops it. A file that vanished counts as changed by attributes, not by dates.
+// Cancel stops it. A file that vanished was not changed: it is told, never counted.
 TEST_F(FileJobTest, AttributeAndDateChangesTellFailuresAndGoOn) {
   Write("SRC/a", "a");
   Write("SRC/b", "b");
@@ -265,8 +265,9 @@ TEST_F(FileJobTest, AttributeAndDateChangesTellFailuresAndGoOn) {
     ULONG done;
   } cases[] = {
       {JobKind::Attributes, {},
-       {ItemOutcome::Changed, ItemOutcome::Failed, ItemOutcome::Changed, ItemOutcome::Changed},
-       {{Drive("SRC/link"), ERROR_NOT_SUPPORTED, false, false, false}}, 3},
+       {ItemOutcome::Changed, ItemOutcome::Failed, ItemOutcome::Failed, ItemOutcome::Changed},
+       {{Drive("SRC/link"), ERROR_NOT_SUPPORTED, false, false, false},
+        {Drive("SRC/gone"), ERROR_FILE_NOT_FOUND, false, false, false}}, 2},
       {JobKind::DateTime, {},
        {ItemOutcome::Changed, ItemOutcome::Changed, ItemOutcome::Failed, ItemOutcome::Changed},
        {{Drive("SRC/gone"), ERROR_FILE_NOT_FOUND, false, false, false}}, 3},

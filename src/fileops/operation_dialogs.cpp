@@ -326,7 +326,8 @@ bool WindowFree(const FileWindowData& window) {
   return false;
 }
 
-// Over the file-window area, spanning its width, at its bottom.
+}  // namespace
+
 void PlaceOverFileWindows(QDialog* dialog) {
   QRect area;
   for (HWND pane : {g_windows ? g_windows->fileWindow1 : nullptr, g_windows ? g_windows->fileWindow2 : nullptr}) {
@@ -341,6 +342,8 @@ void PlaceOverFileWindows(QDialog* dialog) {
   dialog->resize(std::max(1, area.width() - frame.width()), height);
   dialog->move(area.left(), std::max(area.top(), area.bottom() + 1 - height - frame.height()));
 }
+
+namespace {
 
 HWND OpenDialog(Kind kind, FileWindowData* window) {
   if (!window || !g_windows || !g_windows->client) return nullptr;

@@ -8,6 +8,7 @@
 
 struct FileWindowData;
 struct OperationState;
+class QDialog;
 class QKeyEvent;
 
 // Open the dialog for the window's selection (the dispatcher checked that one exists).
@@ -28,6 +29,9 @@ HWND OperationDialogOf(const FileWindowData* window);
 // After a Ctrl-click in the source window: refreshes the open Copy, Move or Delete dialog of
 // that window; false when the refresh found nothing selected.
 bool RefreshOperationDialog(FileWindowData* window);
+
+// Over the file-window area, spanning its width, at its bottom (the zip dialogs too).
+void PlaceOverFileWindows(QDialog* dialog);
 
 // Keys shared by the operation dialogs; true when consumed.
 bool OperationDialogKeys(HWND dialog, QKeyEvent* event);

@@ -42,6 +42,7 @@ const char* ProgressPrefix(USHORT code) {
     case OP_COPY: return "Copying ";
     case OP_MOVE: return "Moving ";
     case OP_DELETE: return "Deleting ";
+    case OP_ZIP: return "Writing ";
     case OP_UNZIP: return "Unzipping  ";
     default: return "";
   }
@@ -89,7 +90,13 @@ FileRecord* RecordOf(const JobItem& item) {
 }
 
 JobKind KindOf(USHORT code) {
-  return code == OP_MOVE ? JobKind::Move : code == OP_DELETE ? JobKind::Delete : JobKind::Copy;
+  switch (code) {
+    case OP_MOVE: return JobKind::Move;
+    case OP_DELETE: return JobKind::Delete;
+    case OP_ZIP: return JobKind::Zip;
+    case OP_UNZIP: return JobKind::Unzip;
+    default: return JobKind::Copy;
+  }
 }
 
 // The one place file operations reach the shell: the main window's Close item follows whether
@@ -132,6 +139,8 @@ class WindowJob : public FileJobObserver {
     if (!record) return;
     switch (outcome) {
       case ItemOutcome::Copied:
+      case ItemOutcome::Zipped:
+      case ItemOutcome::Unzipped:
         deselected_.push_back(record);
         break;
       case ItemOutcome::Moved:
@@ -185,6 +194,19 @@ class WindowJob : public FileJobObserver {
     ShowPausedButtons(window_);
   }
 
+  // All names are with zip: what it does now is shown until it ends.
+  void ArchiverWorking(ULONG given, ULONG total) override {
+    CountText("Zipping ", given, total, progress_, sizeof progress_);
+    progressDue_ = true;
+    Flush();
+  }
+
+  // Told at the end, after the completion, so that the message line keeps the failure.
+  void ArchiverFailed(const JobItem* item, const std::string& text, bool warning) override {
+    failures_.push_back({text, warning});
+    if (!item) completed_ = false;  // the run as a whole did not complete
+  }
+
   void DirectoriesChanged(const std::vector<std::string>& targets, const std::vector<std::string>& sources) override {
     targets_ = targets;
     sources_ = sources;
@@ -193,7 +215,8 @@ class WindowJob : public FileJobObserver {
   void Finished(const JobSummary& summary) override {
     Flush();
     if (code_ != OP_COPY) ShowTotals();
-    FinishOperation(state_, static_cast<USHORT>(summary.done), summary.cancelled, targets_, sources_);
+    FinishOperation(state_, static_cast<USHORT>(summary.done), summary.cancelled, targets_, sources_, failures_,
+                    completed_);
     // The slot is cleared on the GUI thread, so that the strip and Esc never reach a freed state.
     FileWindowData* window = window_;
     WinSendToGui([window] { SetOperationOf(window, nullptr); });
@@ -269,6 +292,8 @@ class WindowJob : public FileJobObserver {
   std::vector<FileRecord*> removed_;
   std::vector<std::string> targets_;
   std::vector<std::string> sources_;
+  std::vector<OperationFailure> failures_;
+  bool completed_ = true;
   char progress_[128] = {};
   bool progressDue_ = false;
   std::chrono::steady_clock::time_point last_;
@@ -311,7 +336,8 @@ void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size)
 }
 
 void FinishOperation(OperationState* state, USHORT done, bool cancelled, const std::vector<std::string>& targets,
-                     const std::vector<std::string>& sources) {
+                     const std::vector<std::string>& sources, const std::vector<OperationFailure>& failures,
+                     bool completed) {
   FileWindowData* window = state->sourceWindow;
   FileWindowData* other = state->otherWindow;
   if (!window) return;
@@ -356,7 +382,13 @@ void FinishOperation(OperationState* state, USHORT done, bool cancelled, const s
     std::snprintf(text, sizeof text, "%s%s", "Archiving complete - ", state->targetPath);
   else
     CountText(CompletionPrefix(code), done, state->total, text, sizeof text);
-  ReportInfoText(text);
+  if (completed) ReportInfoText(text);
+  for (const OperationFailure& failure : failures) {
+    if (failure.warning)
+      ReportWarningText(failure.text.c_str());
+    else
+      ReportErrorText(failure.text.c_str(), true, 2);
+  }
 
   window->operationCode = OP_IDLE;
   if (g_flags) g_flags->operationAbort = 0;
@@ -399,7 +431,8 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
 
   FileJob job;
   job.kind = KindOf(code);
-  job.target = state->target;
+  job.target = code == OP_ZIP ? state->targetPath : state->target;
+  job.switches = state->switchString;
   job.options.replaceExisting = !(g_settings && g_settings->copyOver);
   job.options.forcedDelete = g_flags && g_flags->forceDelete;
   for (FileRecord* record = first; record && job.items.size() < state->total; record = record->next)

@@ -39,6 +39,7 @@
 #include "tree/directory_ops.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
+#include "zip/zip_dialogs.h"
 
 namespace {
 
@@ -134,6 +135,16 @@ bool MoveCommand(USHORT, FileWindowData& window) {
   if (g_windows->moveDialog) return true;
   if (!HasSelection(&window)) return true;
   OpenMoveDialog(&window);
+  return true;
+}
+
+bool ZipSelected(USHORT, FileWindowData& window) {
+  ZipCommand(&window);
+  return true;
+}
+
+bool UnzipSelected(USHORT, FileWindowData& window) {
+  UnzipCommand(&window);
   return true;
 }
 
@@ -340,7 +351,8 @@ constexpr CommandEntry kTable[] = {
     {1010, NotAvailable}, {3068, NotAvailable},  // rename 1960
     {1018, NotAvailable}, {3078, NotAvailable},  // attributes 2400
     {1014, NotAvailable}, {1016, NotAvailable}, {3079, NotAvailable},  // date/time 5000
-    {3088, NotAvailable}, {3090, NotAvailable}, {3089, NotAvailable},  // zip, unzip, zip viewer
+    {3088, ZipSelected}, {3090, UnzipSelected},
+    {3089, NotAvailable},  // zip viewer
     {1110, ExecuteCommand},
     {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
     {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},

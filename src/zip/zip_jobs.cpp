@@ -116,21 +116,23 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
   run.arguments.push_back(archive);
   run.arguments.push_back("-@");
   run.title = ZipTitle(job.target);
+  // Names go in batches of about a pipe's worth; a pause is still taken between two names.
   run.feed = [&](std::string& more) {
-    if (next > 0) HonourPause(observer, control);
-    if (control.Cancelled() || next == job.items.size()) {
-      observer.ArchiverWorking(static_cast<ULONG>(next), summary.total);
-      return false;
+    while (more.size() < 16384) {
+      if (next > 0) HonourPause(observer, control);
+      if (control.Cancelled() || next == job.items.size()) break;
+      const JobItem& item = job.items[next];
+      observer.ItemStarted(item);
+      more += names[next];
+      more += '\n';
+      given[next] = true;
+      ++next;
+      observer.ItemDone(item, ItemOutcome::Zipped);
+      observer.Progress(static_cast<ULONG>(next), summary.total);
     }
-    const JobItem& item = job.items[next];
-    observer.ItemStarted(item);
-    more += names[next];
-    more += '\n';
-    given[next] = true;
-    ++next;
-    observer.ItemDone(item, ItemOutcome::Zipped);
-    observer.Progress(static_cast<ULONG>(next), summary.total);
-    return true;
+    if (!more.empty()) return true;
+    observer.ArchiverWorking(static_cast<ULONG>(next), summary.total);
+    return false;
   };
   run.cancelled = [&] { return control.Cancelled(); };
   // zip writes its warnings among its output when that is no terminal.

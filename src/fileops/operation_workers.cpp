@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
+#include "tree/tree_scan.h"
 
 namespace {
 
@@ -392,6 +394,16 @@ void FinishOperation(OperationState* state, USHORT done, bool cancelled, const s
 
   window->operationCode = OP_IDLE;
   if (g_flags) g_flags->operationAbort = 0;
+  // Unzipped with the archives' paths: new directories below the target, which the tree shows
+  // once its drive is scanned again.
+  if (code == OP_UNZIP && done > 0 && !std::strchr(state->switchString, 'j')) {
+    auto onDrive = [&](const FileWindowData* w) {
+      return w && std::toupper(static_cast<unsigned char>(w->directory[0])) ==
+                      std::toupper(static_cast<unsigned char>(state->target[0]));
+    };
+    FileWindowData* scanned = onDrive(other) ? other : onDrive(window) ? window : nullptr;
+    if (scanned) StartRescanThread(scanned);
+  }
   if (!cancelled) {
     window->allSelected = 0;
     window->selectionTracking = 1;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -181,8 +182,11 @@ QWidget* CreateSwitchBoxes(SwitchSet set, QWidget* parent, const SwitchBoxLayout
   field->setMaxLength(kSwitchStringLimit);
   field->setAccessibleName(QString::fromUtf8(layout.stringLabel).remove(':'));
   stringLabel->setBuddy(field);
-  grid->addWidget(stringLabel, row, 0);
-  grid->addWidget(field, row, 1);
+  // Its own line, so that the letters' column stays narrow.
+  auto* line = new QHBoxLayout;
+  line->addWidget(stringLabel);
+  line->addWidget(field, 1);
+  grid->addLayout(line, row, 0, 1, 2);
   return holder;
 }
 

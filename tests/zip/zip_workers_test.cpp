@@ -15,6 +15,7 @@
 #include "zip/archiver.h"
 #include "zip/switch_boxes.h"
 #include "zip/zip_dialogs.h"
+#include "tree/tree_model.h"
 
 namespace {
 
@@ -237,6 +238,49 @@ TEST_F(ZipWorkersTest, UnzipTwoArchivesCountsOnlyWhatWasUnpacked) {
     const auto shown = Names(g_fileWindow2);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "2.txt"), shown.end()) << "the target's window re-read";
   }
+}
+
+// Whether the window's tree shows a directory of that path.
+bool TreeShows(FileWindowData* window, const std::string& path) {
+  bool found = false;
+  WinSendToGui([&] {
+    TreeModel* model = window->treeModel;
+    if (!model) return;
+    std::vector<QModelIndex> pending = {QModelIndex()};
+    while (!pending.empty() && !found) {
+      const QModelIndex parent = pending.back();
+      pending.pop_back();
+      for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (const TreeRecord* record = TreeModel::RecordAt(index); record && path == record->fullPath) found = true;
+        pending.push_back(index);
+      }
+    }
+  });
+  return found;
+}
+
+TEST_F(ZipWorkersTest, UnzipWithPathsMakesTheDirectoriesAndTheTreeShowsThem) {
+  fs::create_directories(Dir("SRC"));
+  fs::create_directories(Dir("work/sub"));
+  std::ofstream(Dir("work/sub/deep.txt")) << "deep";
+  ArchiverRun zip;
+  zip.program = "/usr/bin/zip";
+  zip.arguments = {"-rq", Dir("SRC/tree.zip"), "sub"};
+  zip.workingDirectory = Dir("work");
+  ASSERT_FALSE(RunArchiver(zip).Failed());
+  fs::create_directories(Dir("DEST"));
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DEST");
+  Select(g_fileWindow1);
+  UnzipCommand(g_fileWindow1);
+  HWND dialog = g_windows->unzipDialog;
+  ASSERT_NE(dialog, nullptr);
+  Field(dialog, DID_UNZIP_TARGET)->setText("C:\\DEST");
+  Field(dialog, DID_UNZIP_SWITCHES)->setText(" -o");
+  StartAndWait(dialog, DID_UNZIP_START, g_fileWindow1);
+  EXPECT_EQ(ReadAll(Dir("DEST/sub/deep.txt")), "deep");
+  EXPECT_TRUE(WaitUntil([&] { return TreeShows(g_fileWindow2, "C:\\DEST\\sub"); }, 20000));
 }
 
 TEST_F(ZipWorkersTest, UnzipOnATextFileIsRefused) {

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_record.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
@@ -41,6 +44,20 @@ inline bool LoadBenchWindow(platform::AppHeap& heap, const std::string& root,
     window->driveNumber = 3;
   }
   return true;
+}
+
+// Every record of the window selected, with the counts a user's selection leaves.
+inline void SelectAllRecords(FileWindowData* window) {
+  WinSendToGui([window] {
+    std::vector<FileRecord*> records;
+    window->selectedBytes = 0;
+    for (ULONG row = 0; row < window->model->Count(); ++row) {
+      records.push_back(window->model->RecordAt(row));
+      window->selectedBytes += records.back()->allocatedSize;
+    }
+    window->selectedCount = static_cast<ULONG>(records.size());
+    window->model->SetEmphasisOf(records.data(), window->selectedCount, CRA_SELECTED, true);
+  });
 }
 
 inline void CloseBenchWindow(platform::AppHeap& heap) {

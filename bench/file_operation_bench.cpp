@@ -65,19 +65,6 @@ void EmptyDirectory(const std::string& dir) {
   std::filesystem::create_directories(dir);
 }
 
-void SelectAllRecords(FileWindowData* window) {
-  WinSendToGui([window] {
-    std::vector<FileRecord*> records;
-    window->selectedBytes = 0;
-    for (ULONG row = 0; row < window->model->Count(); ++row) {
-      records.push_back(window->model->RecordAt(row));
-      window->selectedBytes += records.back()->allocatedSize;
-    }
-    window->selectedCount = static_cast<ULONG>(records.size());
-    window->model->SetEmphasisOf(records.data(), window->selectedCount, CRA_SELECTED, true);
-  });
-}
-
 void BM_CpRecursive(benchmark::State& state) {
   const std::string command = "cp -r " + g_root + "/SRC/. " + g_root + "/DST";
   for (auto _ : state) {
@@ -110,7 +97,7 @@ void BM_CopyWorker(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     EmptyDirectory(g_root + "/DST");
-    SelectAllRecords(window);
+    bench_support::SelectAllRecords(window);
     state.ResumeTiming();
     if (!StartWindowOperation(window, OP_COPY, "C:\\DST")) {
       state.SkipWithError("the copy did not start");

@@ -58,19 +58,6 @@ void RemoveArchive() {
   std::filesystem::remove(g_root + "/OUT/bench.zip", ec);
 }
 
-void SelectAllRecords(FileWindowData* window) {
-  WinSendToGui([window] {
-    std::vector<FileRecord*> records;
-    window->selectedBytes = 0;
-    for (ULONG row = 0; row < window->model->Count(); ++row) {
-      records.push_back(window->model->RecordAt(row));
-      window->selectedBytes += records.back()->allocatedSize;
-    }
-    window->selectedCount = static_cast<ULONG>(records.size());
-    window->model->SetEmphasisOf(records.data(), window->selectedCount, CRA_SELECTED, true);
-  });
-}
-
 void BM_ZipByHand(benchmark::State& state) {
   const std::string command = "zip -j6 -q " + g_root + "/OUT/bench.zip -@ < " + g_root + "/names.txt";
   for (auto _ : state) {
@@ -86,7 +73,7 @@ void BM_ZipWorker(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     RemoveArchive();
-    SelectAllRecords(window);
+    bench_support::SelectAllRecords(window);
     // As the Zip dialog leaves the state when its button is pressed.
     OperationState* op = AllocOperationState();
     op->sourceWindow = window;

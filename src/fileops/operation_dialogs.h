@@ -1,15 +1,33 @@
 #pragma once
 // The Copy (1900), Move (1920) and Delete (1940) dialogs over the file-window area, the fill
 // and refresh of an operation dialog, and the delete started without a dialog. GUI thread.
-#include <Qt>
+#include <QDialog>
 
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
 struct FileWindowData;
 struct OperationState;
-class QDialog;
 class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// What the operation dialogs (copy, move, delete, zip, unzip) share: fields and buttons with
+// their ids, the Ctrl-held flag followed through every control, the shared keys and the
+// designed height.
+class OperationDialogFrame : public QDialog {
+ public:
+  explicit OperationDialogFrame(QWidget* owner) : QDialog(owner) {}
+
+ protected:
+  QLineEdit* Field(USHORT id, int limit, bool readOnly, QLabel* label, const char* name);
+  QPushButton* Button(USHORT id, const char* text);
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+};
 
 // Open the dialog for the window's selection (the dispatcher checked that one exists).
 HWND OpenCopyDialog(FileWindowData* window);

@@ -66,13 +66,9 @@ void FocusActiveFileWindow() {
   if (g_windows) FocusFileWindow(FileWindowDataOf(g_windows->activeFileWindow));
 }
 
-bool IsCtrl(const QKeyEvent* event) {
-  return event->key() == Qt::Key_Control || (event->modifiers() & Qt::ControlModifier);
-}
-
-class ArchiveDialog : public QDialog {
+class ArchiveDialog : public OperationDialogFrame {
  public:
-  ArchiveDialog(const Layout& layout, QWidget* owner) : QDialog(owner), layout_(layout) {
+  ArchiveDialog(const Layout& layout, QWidget* owner) : OperationDialogFrame(owner), layout_(layout) {
     WinSetWindowId(this, layout.dialogId);
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(1, 1);
@@ -170,51 +166,13 @@ class ArchiveDialog : public QDialog {
   }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!OperationDialogKeys(this, event)) QDialog::keyPressEvent(event);
-  }
-  void keyReleaseEvent(QKeyEvent* event) override {
-    if (!OperationDialogKeys(this, event)) QDialog::keyReleaseEvent(event);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && g_flags) {
-      if (event->type() == QEvent::KeyRelease)
-        g_flags->ctrlHeld = 0;
-      else if (IsCtrl(static_cast<QKeyEvent*>(event)))
-        g_flags->ctrlHeld = 1;
-    }
-    return QDialog::eventFilter(watched, event);
-  }
   void reject() override { Cancel(); }
   void closeEvent(QCloseEvent* event) override {
     Cancel();
     event->accept();
   }
-  void showEvent(QShowEvent* event) override {
-    QDialog::showEvent(event);
-    setFixedHeight(sizeHint().height());
-  }
 
  private:
-  QLineEdit* Field(USHORT id, int limit, bool readOnly, QLabel* label, const char* name) {
-    auto* field = new QLineEdit(this);
-    WinSetWindowId(field, id);
-    field->setMaxLength(limit);
-    field->setReadOnly(readOnly);
-    field->setAccessibleName(QString::fromUtf8(name));
-    field->installEventFilter(this);
-    label->setBuddy(field);
-    return field;
-  }
-  QPushButton* Button(USHORT id, const char* text) {
-    auto* button = new QPushButton(ResourceText(text), this);
-    WinSetWindowId(button, id);
-    button->setAccessibleName(ResourceText(text).remove('&'));
-    button->setAutoDefault(false);
-    button->installEventFilter(this);
-    return button;
-  }
-
   void Start();
 
   const Layout& layout_;

@@ -178,21 +178,8 @@ class OperationDialog : public OperationDialogFrame {
   }
 
   Kind kind() const { return kind_; }
-  OperationState* state() const { return state_; }
-  void SetState(OperationState* state) { state_ = state; }
-  bool ended() const { return ended_; }
   QLineEdit* target() const { return target_; }
   QCheckBox* forceBox() const { return forceBox_; }
-
-  // Takes the dialog out of the program: its slot is cleared, the window goes when Qt is done
-  // with the event that ended it.
-  void End() {
-    ended_ = true;
-    state_ = nullptr;
-    UnregisterDialog(this);
-    hide();
-    deleteLater();
-  }
 
   // Answers whether the target may be started on; enables the start button accordingly.
   bool ValidateTarget() {
@@ -245,8 +232,6 @@ class OperationDialog : public OperationDialogFrame {
   void Start();
 
   Kind kind_;
-  OperationState* state_ = nullptr;
-  bool ended_ = false;
   QLineEdit* firstLine_ = nullptr;
   QLineEdit* summary_ = nullptr;
   QLineEdit* target_ = nullptr;
@@ -284,6 +269,14 @@ bool WindowFree(const FileWindowData& window) {
 }
 
 }  // namespace
+
+void OperationDialogFrame::End() {
+  ended_ = true;
+  state_ = nullptr;
+  UnregisterDialog(this);
+  hide();
+  deleteLater();
+}
 
 QLineEdit* OperationDialogFrame::Field(USHORT id, int limit, bool readOnly, QLabel* label, const char* name) {
   auto* field = new QLineEdit(this);

@@ -20,6 +20,13 @@ class OperationDialogFrame : public QDialog {
  public:
   explicit OperationDialogFrame(QWidget* owner) : QDialog(owner) {}
 
+  OperationState* state() const { return state_; }
+  void SetState(OperationState* state) { state_ = state; }
+  bool ended() const { return ended_; }
+  // Takes the dialog out of the program: its slot is cleared, the window goes when Qt is done
+  // with the event that ended it.
+  void End();
+
  protected:
   QLineEdit* Field(USHORT id, int limit, bool readOnly, QLabel* label, const char* name);
   QPushButton* Button(USHORT id, const char* text);
@@ -27,6 +34,9 @@ class OperationDialogFrame : public QDialog {
   void keyReleaseEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+
+  OperationState* state_ = nullptr;
+  bool ended_ = false;
 };
 
 // Open the dialog for the window's selection (the dispatcher checked that one exists).

@@ -120,20 +120,6 @@ class ArchiveDialog : public OperationDialogFrame {
     grid->addWidget(hint, 5, 0, 1, 3);
   }
 
-  const Layout& layout() const { return layout_; }
-  OperationState* state() const { return state_; }
-  void SetState(OperationState* state) { state_ = state; }
-  QLineEdit* target() const { return target_; }
-  QLineEdit* switches() const { return switches_; }
-
-  void End() {
-    ended_ = true;
-    state_ = nullptr;
-    UnregisterDialog(this);
-    hide();
-    deleteLater();
-  }
-
   void Cancel() {
     if (ended_) return;
     if (state_) {
@@ -176,8 +162,6 @@ class ArchiveDialog : public OperationDialogFrame {
   void Start();
 
   const Layout& layout_;
-  OperationState* state_ = nullptr;
-  bool ended_ = false;
   QLineEdit* target_ = nullptr;
   QLineEdit* switches_ = nullptr;
   QPushButton* start_ = nullptr;

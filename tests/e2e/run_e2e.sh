@@ -4,9 +4,8 @@
 # ready line of the message log, F3 (settings saved, WORKDIR emptied), F3 during start-up, the
 # menu bar, the Setup menu, compact mode, the about window, a close through the window manager,
 # the state after a directory change, a directory removed outside the program, zip and unzip of
-# odd names, and what a
-# screen reader reads and hears (AT-SPI, when there). Screenshots go to the artefact directory
-# ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
+# odd names, and what a screen reader reads and hears (AT-SPI, when there). Screenshots go to
+# the artefact directory ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
 set -uo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -122,6 +122,12 @@ class WindowJob : public FileJobObserver {
     current_ = record;
     CopyText(state_->sourcePath, item.pathError == NO_ERROR ? item.path : std::string());
     itemStart_ = std::chrono::steady_clock::now();
+    // An archive takes a while: the message line names the one unzip works on.
+    if (code_ == OP_UNZIP) {
+      std::snprintf(progress_, sizeof progress_, "%s%s", "Unzipping ", item.path.c_str());
+      progressDue_ = true;
+      MaybeFlush();
+    }
   }
 
   void ItemProgress(const JobItem& item, std::uint64_t done, std::uint64_t size) override {
@@ -216,7 +222,7 @@ class WindowJob : public FileJobObserver {
 
   void Finished(const JobSummary& summary) override {
     Flush();
-    if (code_ != OP_COPY) ShowTotals();
+    if (code_ == OP_MOVE || code_ == OP_DELETE) ShowTotals();
     FinishOperation(state_, static_cast<USHORT>(summary.done), summary.cancelled, targets_, sources_, failures_,
                     completed_);
     // The slot is cleared on the GUI thread, so that the strip and Esc never reach a freed state.
@@ -378,6 +384,10 @@ void FinishOperation(OperationState* state, USHORT done, bool cancelled, const s
   }
   for (const std::string& directory : sources)
     if (other && platform::SameDirectoryPath(other->directory, directory.c_str())) read(other, otherRead);
+  // A zip that moved its files into the archive took them from the source window too.
+  if (code == OP_ZIP)
+    for (const std::string& directory : sources)
+      if (platform::SameDirectoryPath(window->directory, directory.c_str())) read(window, sourceRead);
 
   char text[CCHMAXPATH + 32];
   if (code == OP_ZIP)

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/drive_map.h"
+#include "resources/message_table.h"
 #include "platform/session.h"
 #include "zip/archiver.h"
 #include "zip/switch_boxes.h"
@@ -63,6 +64,13 @@ std::string UnzipFailure(const std::string& archive, const ArchiverResult& resul
   return RunFailure(kUnzipProgram, archive, result);
 }
 
+// 7156 names ZIP.EXE for either archiver.
+std::string NotFound() {
+  std::string_view text;
+  LookupMessage(7156, &text);
+  return std::string(text);
+}
+
 void HonourPause(FileJobObserver& observer, JobControl& control) {
   if (!control.PauseRequested() || control.Cancelled()) return;
   observer.Paused();
@@ -93,7 +101,7 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
   std::string why;
   if (!ValidZipSwitches(job.switches, &why)) return Refuse(job, observer, nullptr, "ZIP.EXE not started: " + why + ".");
   const std::string program = ArchiverProgram(kZipProgram);
-  if (program.empty()) return Refuse(job, observer, nullptr, "Check settings. Could not find ZIP.EXE!");
+  if (program.empty()) return Refuse(job, observer, nullptr, NotFound());
   const std::string archive = Native(job.target);
   if (archive.empty()) return Refuse(job, observer, nullptr, "ZIP.EXE not started: no archive " + job.target + ".");
   // zip reads each line as a name, as it stands: a name with a line break would be two others.
@@ -182,7 +190,7 @@ JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl
   if (!ValidUnzipSwitches(job.switches, &why))
     return Refuse(job, observer, nullptr, "UNZIP.EXE not started: " + why + ".");
   const std::string program = ArchiverProgram(kUnzipProgram);
-  if (program.empty()) return Refuse(job, observer, nullptr, "Check settings. Could not find ZIP.EXE!");
+  if (program.empty()) return Refuse(job, observer, nullptr, NotFound());
   JobSummary summary;
   summary.total = static_cast<ULONG>(job.items.size());
   FILESTATUS3 status{};

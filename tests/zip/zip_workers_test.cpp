@@ -197,6 +197,22 @@ TEST_F(ZipWorkersTest, PauseThenContinueOrAbort) {
   }
 }
 
+TEST_F(ZipWorkersTest, MovedIntoTheArchiveTheFilesLeaveTheSourceWindow) {
+  fs::create_directories(Dir("OUT"));
+  drives_.WriteFile('C', "SRC/a.txt", "a");
+  drives_.WriteFile('C', "SRC/b.txt", "b");
+  drives_.WriteFile('C', "SRC/stays.txt", "c");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "OUT");
+  Select(g_fileWindow1, {"a.txt", "b.txt"});
+  ZipCommand(g_fileWindow1);
+  ASSERT_NE(g_windows->zipDialog, nullptr);
+  Field(g_windows->zipDialog, DID_ZIP_SWITCHES)->setText(" -jmT6");
+  StartAndWait(g_windows->zipDialog, DID_ZIP_START, g_fileWindow1);
+  EXPECT_EQ(Members(Dir("OUT/noname00.zip")), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Names(g_fileWindow1), std::vector<std::string>{"stays.txt"});
+}
+
 TEST_F(ZipWorkersTest, AMissingZipGives7156AndNoDialog) {
   drives_.WriteFile('C', "SRC/a.txt", "a");
   fs::create_directories(Dir("EMPTY"));

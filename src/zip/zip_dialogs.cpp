@@ -295,10 +295,7 @@ class OptionsDialog : public QDialog {
  protected:
   // Esc does nothing; the system menu's Close ends it.
   void reject() override {}
-  void closeEvent(QCloseEvent* event) override {
-    event->accept();
-    deleteLater();
-  }
+  void closeEvent(QCloseEvent* event) override { event->accept(); }  // WA_DeleteOnClose ends it
 
  private:
   SwitchSet set_;

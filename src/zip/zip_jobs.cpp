@@ -64,6 +64,14 @@ std::string UnzipFailure(const std::string& archive, const ArchiverResult& resul
   return RunFailure(kUnzipProgram, archive, result);
 }
 
+// Of zip's complaints the one that says why: an I/O error ("No space left on device") before
+// the last line, which only says that the write failed.
+std::string Complaint(const std::vector<std::string>& said) {
+  for (const std::string& line : said)
+    if (line.find("I/O error") != std::string::npos) return line;
+  return said.empty() ? "" : said.back();
+}
+
 // 7156 names ZIP.EXE for either archiver.
 std::string NotFound() {
   std::string_view text;
@@ -172,8 +180,7 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
   if (stopped)
     observer.ArchiverFailed(nullptr, Fit("Zip aborted: " + ArchiveMadeOf(job.target) + " not written."), true);
   else if (result.Failed())
-    observer.ArchiverFailed(nullptr, RunFailure(kZipProgram, job.target, result, said.empty() ? "" : said.back()),
-                            false);
+    observer.ArchiverFailed(nullptr, RunFailure(kZipProgram, job.target, result, Complaint(said)), false);
   summary.done = result.Failed() ? 0 : static_cast<ULONG>(std::count(given.begin(), given.end(), true));
   summary.cancelled = stopped;
 

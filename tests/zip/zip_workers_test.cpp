@@ -162,7 +162,7 @@ TEST_F(ZipWorkersTest, AFullDiskIsAFailure) {
   EXPECT_FALSE(fs::exists(Dir("SMALL/noname00.zip")));
   const std::string error = Newest(MessageHistory::Error);
   EXPECT_NE(error.find("ZIP.EXE"), std::string::npos) << error;
-  EXPECT_NE(error.find("exit code"), std::string::npos) << error;
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
   EXPECT_NE(LastInfo(), "Archiving complete - C:\\SMALL\\noname00.zip");
 }
 

@@ -9,6 +9,7 @@
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "filewin/file_list_model.h"
+#include "filewin/file_record.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"

@@ -1,6 +1,7 @@
 #include "core/file_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <utility>
 
@@ -293,6 +294,8 @@ class Runner {
         if (Ask(item, rc, false, false, false) == JobAnswer::Cancel) control_.Cancel();
         return ItemOutcome::Failed;
       }
+      case JobKind::Zip:
+      case JobKind::Unzip: break;  // their runner is another
     }
     return ItemOutcome::Failed;
   }
@@ -590,7 +593,27 @@ void CancelFileJobs() {
   for (JobControl* control : g_live) control->Cancel();
 }
 
+namespace {
+std::atomic<JobKindRunner> g_zipRunner{nullptr}, g_unzipRunner{nullptr};
+std::atomic<JobKindRunner>* RunnerSlot(JobKind kind) {
+  return kind == JobKind::Zip ? &g_zipRunner : kind == JobKind::Unzip ? &g_unzipRunner : nullptr;
+}
+}  // namespace
+
+void SetJobKindRunner(JobKind kind, JobKindRunner runner) {
+  if (auto* slot = RunnerSlot(kind)) slot->store(runner);
+}
+
 JobSummary RunFileJob(const FileJob& job, FileJobObserver& observer, JobControl& control) {
+  if (auto* slot = RunnerSlot(job.kind)) {
+    if (JobKindRunner runner = slot->load()) return runner(job, observer, control);
+    // Nobody runs it: nothing was done.
+    JobSummary summary;
+    summary.total = static_cast<ULONG>(job.items.size());
+    observer.ArchiverFailed(nullptr, "this kind of job cannot run here", false);
+    observer.Finished(summary);
+    return summary;
+  }
   return Runner(job, observer, control).Run();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// One way to run a file job (copy, move, delete, attribute and date changes; later kinds join
-// here): a plain description, one observer through which everything comes back, and a control
-// token the worker waits on.
+// One way to run a file job (copy, move, delete, attribute and date changes, zip, unzip): a
+// plain description, one observer through which everything comes back, and a control token the
+// worker waits on.
 // No window, no file record, no message: the caller maps items to what it shows.
 #include <condition_variable>
 #include <cstdint>
@@ -15,7 +15,9 @@
 #include "platform/file_attrs.h"
 #include "platform/os2types.h"
 
-enum class JobKind { Copy, Move, Delete, Attributes, DateTime };
+// Zip: one archiver run for every item into the archive `target`; unzip: one run per item (an
+// archive) in the directory `target`. Their runner comes from the archive floor (SetJobKindRunner).
+enum class JobKind { Copy, Move, Delete, Attributes, DateTime, Zip, Unzip };
 
 struct JobItem {
   std::string path;           // drive form; the bare name when no path could be built
@@ -47,13 +49,16 @@ struct FileJob {
   std::string target;  // copy, move: a directory, or (one item) the new file's name
   JobOptions options;
   // Attributes: the bits set and the bits cleared on every item (read-only, hidden, system,
-  // archived). A file that is gone counts as changed.
+  // archived).
   ULONG setAttributes = 0, clearAttributes = 0;
   // DateTime: the last-write date and time every item gets.
   platform::LocalDateTime lastWrite;
+  std::string switches;  // zip, unzip: the archiver's switch string
 };
 
-enum class ItemOutcome { Copied, Moved, Deleted, Changed, Skipped, Failed };
+// Zipped: the name went to the archiver (and stayed in the archive); Unzipped: the archive was
+// unpacked.
+enum class ItemOutcome { Copied, Moved, Deleted, Changed, Skipped, Failed, Zipped, Unzipped };
 
 enum class JobAnswer {
   Replace,         // copy, move: replace this target
@@ -109,6 +114,12 @@ class FileJobObserver {
   virtual void Finished(const JobSummary&) {}
   // Branch walks: an entry that stayed (a mount point answers ERROR_NOT_SAME_DEVICE).
   virtual void Stayed(const std::string& /*path*/, APIRET /*code*/) {}
+  // Archive kinds: every name is with the archiver, which works on them now.
+  virtual void ArchiverWorking(ULONG /*given*/, ULONG /*total*/) {}
+  // Archive kinds: what did not go cleanly, in words that name it (the archiver's own where it
+  // said something). item: the archive an unzip failed on or the file a zip left out; nullptr:
+  // the zip run as a whole. warning: done all the same.
+  virtual void ArchiverFailed(const JobItem* /*item*/, const std::string& /*text*/, bool /*warning*/) {}
 };
 
 // Pause, continue and cancel from any thread; the worker waits while paused. Every token alive
@@ -137,6 +148,10 @@ class JobControl {
 
 // The shell calls this once it closes: running jobs stop after their current item.
 void CancelFileJobs();
+
+// Who runs a kind that a higher floor owns (zip, unzip); set once at start-up.
+using JobKindRunner = JobSummary (*)(const FileJob&, FileJobObserver&, JobControl&);
+void SetJobKindRunner(JobKind kind, JobKindRunner runner);
 
 // Runs the job on the calling thread (tests, benchmarks, a worker of the caller's own).
 JobSummary RunFileJob(const FileJob& job, FileJobObserver& observer, JobControl& control);

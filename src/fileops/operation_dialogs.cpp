@@ -113,9 +113,9 @@ bool IsCtrl(const QKeyEvent* event) {
   return event->key() == Qt::Key_Control || (event->modifiers() & Qt::ControlModifier);
 }
 
-class OperationDialog : public QDialog {
+class OperationDialog : public OperationDialogFrame {
  public:
-  OperationDialog(Kind kind, QWidget* owner) : QDialog(owner), kind_(kind) {
+  OperationDialog(Kind kind, QWidget* owner) : OperationDialogFrame(owner), kind_(kind) {
     const Layout& l = LayoutOf(kind);
     WinSetWindowId(this, l.dialogId);
     auto* grid = new QGridLayout(this);
@@ -178,21 +178,8 @@ class OperationDialog : public QDialog {
   }
 
   Kind kind() const { return kind_; }
-  OperationState* state() const { return state_; }
-  void SetState(OperationState* state) { state_ = state; }
-  bool ended() const { return ended_; }
   QLineEdit* target() const { return target_; }
   QCheckBox* forceBox() const { return forceBox_; }
-
-  // Takes the dialog out of the program: its slot is cleared, the window goes when Qt is done
-  // with the event that ended it.
-  void End() {
-    ended_ = true;
-    state_ = nullptr;
-    UnregisterDialog(this);
-    hide();
-    deleteLater();
-  }
 
   // Answers whether the target may be started on; enables the start button accordingly.
   bool ValidateTarget() {
@@ -210,25 +197,6 @@ class OperationDialog : public QDialog {
   }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!OperationDialogKeys(this, event)) QDialog::keyPressEvent(event);
-  }
-  void keyReleaseEvent(QKeyEvent* event) override {
-    if (!OperationDialogKeys(this, event)) QDialog::keyReleaseEvent(event);
-  }
-  // Keys taken by a control never reach the dialog; the Ctrl-held flag must still follow them.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (g_flags) {
-        if (event->type() == QEvent::KeyRelease)
-          g_flags->ctrlHeld = 0;
-        else if (IsCtrl(key))
-          g_flags->ctrlHeld = 1;
-      }
-    }
-    return QDialog::eventFilter(watched, event);
-  }
   void reject() override {
     if (!ended_) CancelOperationDialog(this, state_);
   }
@@ -236,32 +204,8 @@ class OperationDialog : public QDialog {
     if (!ended_) CancelOperationDialog(this, state_);
     event->accept();
   }
-  void showEvent(QShowEvent* event) override {
-    QDialog::showEvent(event);
-    // Fixed height: only the width follows the user.
-    setFixedHeight(sizeHint().height());
-  }
 
  private:
-  QLineEdit* Field(USHORT id, int limit, bool readOnly, QLabel* label, const char* name) {
-    auto* field = new QLineEdit(this);
-    WinSetWindowId(field, id);
-    field->setMaxLength(limit);
-    field->setReadOnly(readOnly);
-    field->setAccessibleName(QString::fromUtf8(name));
-    field->installEventFilter(this);
-    label->setBuddy(field);
-    return field;
-  }
-  QPushButton* Button(USHORT id, const char* text) {
-    auto* button = new QPushButton(ResourceText(text), this);
-    WinSetWindowId(button, id);
-    button->setAccessibleName(ResourceText(text).remove('&'));
-    button->setAutoDefault(false);
-    button->installEventFilter(this);
-    return button;
-  }
-
   bool TargetAcceptable() const { return TargetProblem() == 0; }
 
   // Why the target cannot be started on (a message number), 0 when it can.
@@ -288,8 +232,6 @@ class OperationDialog : public QDialog {
   void Start();
 
   Kind kind_;
-  OperationState* state_ = nullptr;
-  bool ended_ = false;
   QLineEdit* firstLine_ = nullptr;
   QLineEdit* summary_ = nullptr;
   QLineEdit* target_ = nullptr;
@@ -327,9 +269,59 @@ bool WindowFree(const FileWindowData& window) {
   return false;
 }
 
-namespace {
+void OperationDialogFrame::End() {
+  ended_ = true;
+  state_ = nullptr;
+  UnregisterDialog(this);
+  hide();
+  deleteLater();
+}
 
-// Over the file-window area, spanning its width, at its bottom.
+QLineEdit* OperationDialogFrame::Field(USHORT id, int limit, bool readOnly, QLabel* label, const char* name) {
+  auto* field = new QLineEdit(this);
+  WinSetWindowId(field, id);
+  field->setMaxLength(limit);
+  field->setReadOnly(readOnly);
+  field->setAccessibleName(QString::fromUtf8(name));
+  field->installEventFilter(this);
+  label->setBuddy(field);
+  return field;
+}
+
+QPushButton* OperationDialogFrame::Button(USHORT id, const char* text) {
+  auto* button = new QPushButton(ResourceText(text), this);
+  WinSetWindowId(button, id);
+  button->setAccessibleName(ResourceText(text).remove('&'));
+  button->setAutoDefault(false);
+  button->installEventFilter(this);
+  return button;
+}
+
+void OperationDialogFrame::keyPressEvent(QKeyEvent* event) {
+  if (!OperationDialogKeys(this, event)) QDialog::keyPressEvent(event);
+}
+
+void OperationDialogFrame::keyReleaseEvent(QKeyEvent* event) {
+  if (!OperationDialogKeys(this, event)) QDialog::keyReleaseEvent(event);
+}
+
+// Keys taken by a control never reach the dialog; the Ctrl-held flag must still follow them.
+bool OperationDialogFrame::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && g_flags) {
+    if (event->type() == QEvent::KeyRelease)
+      g_flags->ctrlHeld = 0;
+    else if (IsCtrl(static_cast<QKeyEvent*>(event)))
+      g_flags->ctrlHeld = 1;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void OperationDialogFrame::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Fixed height: only the width follows the user.
+  setFixedHeight(sizeHint().height());
+}
+
 void PlaceOverFileWindows(QDialog* dialog) {
   QRect area;
   for (HWND pane : {g_windows ? g_windows->fileWindow1 : nullptr, g_windows ? g_windows->fileWindow2 : nullptr}) {
@@ -344,6 +336,8 @@ void PlaceOverFileWindows(QDialog* dialog) {
   dialog->resize(std::max(1, area.width() - frame.width()), height);
   dialog->move(area.left(), std::max(area.top(), area.bottom() + 1 - height - frame.height()));
 }
+
+namespace {
 
 HWND OpenDialog(Kind kind, FileWindowData* window) {
   if (!window || !g_windows || !g_windows->client) return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The Copy (1900), Move (1920) and Delete (1940) dialogs over the file-window area, the fill
 // and refresh of an operation dialog, and the delete started without a dialog. GUI thread.
-#include <Qt>
+#include <QDialog>
 
 #include "platform/os2types.h"
 #include "platform/pm.h"
@@ -9,6 +9,35 @@
 struct FileWindowData;
 struct OperationState;
 class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// What the operation dialogs (copy, move, delete, zip, unzip) share: fields and buttons with
+// their ids, the Ctrl-held flag followed through every control, the shared keys and the
+// designed height.
+class OperationDialogFrame : public QDialog {
+ public:
+  explicit OperationDialogFrame(QWidget* owner) : QDialog(owner) {}
+
+  OperationState* state() const { return state_; }
+  void SetState(OperationState* state) { state_ = state; }
+  bool ended() const { return ended_; }
+  // Takes the dialog out of the program: its slot is cleared, the window goes when Qt is done
+  // with the event that ended it.
+  void End();
+
+ protected:
+  QLineEdit* Field(USHORT id, int limit, bool readOnly, QLabel* label, const char* name);
+  QPushButton* Button(USHORT id, const char* text);
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+  OperationState* state_ = nullptr;
+  bool ended_ = false;
+};
 
 // Open the dialog for the window's selection (the dispatcher checked that one exists).
 HWND OpenCopyDialog(FileWindowData* window);
@@ -32,6 +61,9 @@ bool RefreshOperationDialog(FileWindowData* window);
 // One operation per window: its state slot and its code belong to the one already running
 // (7184 when it is busy).
 bool WindowFree(const FileWindowData& window);
+
+// Over the file-window area, spanning its width, at its bottom (the zip dialogs too).
+void PlaceOverFileWindows(QDialog* dialog);
 
 // Keys shared by the operation dialogs; true when consumed.
 bool OperationDialogKeys(HWND dialog, QKeyEvent* event);

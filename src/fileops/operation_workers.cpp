@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
+#include "tree/tree_scan.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ const char* ProgressPrefix(USHORT code) {
     case OP_COPY: return "Copying ";
     case OP_MOVE: return "Moving ";
     case OP_DELETE: return "Deleting ";
+    case OP_ZIP: return "Writing ";
     case OP_UNZIP: return "Unzipping  ";
     default: return "";
   }
@@ -97,6 +100,8 @@ JobKind KindOf(USHORT code) {
     case OP_DELETE: return JobKind::Delete;
     case OP_ATTRIBUTES: return JobKind::Attributes;
     case OP_DATETIME: return JobKind::DateTime;
+    case OP_ZIP: return JobKind::Zip;
+    case OP_UNZIP: return JobKind::Unzip;
     default: return JobKind::Copy;
   }
 }
@@ -122,6 +127,12 @@ class WindowJob : public FileJobObserver {
     current_ = record;
     CopyText(state_->sourcePath, item.pathError == NO_ERROR ? item.path : std::string());
     itemStart_ = std::chrono::steady_clock::now();
+    // An archive takes a while: the message line names the one unzip works on.
+    if (code_ == OP_UNZIP) {
+      std::snprintf(progress_, sizeof progress_, "%s%s", "Unzipping ", item.path.c_str());
+      progressDue_ = true;
+      MaybeFlush();
+    }
   }
 
   void ItemProgress(const JobItem& item, std::uint64_t done, std::uint64_t size) override {
@@ -142,6 +153,8 @@ class WindowJob : public FileJobObserver {
     switch (outcome) {
       case ItemOutcome::Changed:
       case ItemOutcome::Copied:
+      case ItemOutcome::Zipped:
+      case ItemOutcome::Unzipped:
         deselected_.push_back(record);
         break;
       case ItemOutcome::Moved:
@@ -206,6 +219,19 @@ class WindowJob : public FileJobObserver {
     ShowPausedButtons(window_);
   }
 
+  // All names are with zip: what it does now is shown until it ends.
+  void ArchiverWorking(ULONG given, ULONG total) override {
+    CountText("Zipping ", given, total, progress_, sizeof progress_);
+    progressDue_ = true;
+    Flush();
+  }
+
+  // Told at the end, after the completion, so that the message line keeps the failure.
+  void ArchiverFailed(const JobItem* item, const std::string& text, bool warning) override {
+    failures_.push_back({text, warning});
+    if (!item) completed_ = false;  // the run as a whole did not complete
+  }
+
   void DirectoriesChanged(const std::vector<std::string>& targets, const std::vector<std::string>& sources) override {
     targets_ = targets;
     sources_ = sources;
@@ -213,8 +239,9 @@ class WindowJob : public FileJobObserver {
 
   void Finished(const JobSummary& summary) override {
     Flush();
-    if (code_ != OP_COPY) ShowTotals();
-    FinishOperation(state_, static_cast<USHORT>(summary.done), summary.cancelled, targets_, sources_);
+    if (code_ == OP_MOVE || code_ == OP_DELETE) ShowTotals();
+    FinishOperation(state_, static_cast<USHORT>(summary.done), summary.cancelled, targets_, sources_, failures_,
+                    completed_);
     // The slot is cleared on the GUI thread, so that the strip and Esc never reach a freed state.
     FileWindowData* window = window_;
     WinSendToGui([window] { SetOperationOf(window, nullptr); });
@@ -291,6 +318,8 @@ class WindowJob : public FileJobObserver {
   std::vector<RecordUpdate> updated_;
   std::vector<std::string> targets_;
   std::vector<std::string> sources_;
+  std::vector<OperationFailure> failures_;
+  bool completed_ = true;
   char progress_[128] = {};
   bool progressDue_ = false;
   std::chrono::steady_clock::time_point last_;
@@ -333,7 +362,8 @@ void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size)
 }
 
 void FinishOperation(OperationState* state, USHORT done, bool cancelled, const std::vector<std::string>& targets,
-                     const std::vector<std::string>& sources) {
+                     const std::vector<std::string>& sources, const std::vector<OperationFailure>& failures,
+                     bool completed) {
   FileWindowData* window = state->sourceWindow;
   FileWindowData* other = state->otherWindow;
   if (!window) return;
@@ -372,16 +402,36 @@ void FinishOperation(OperationState* state, USHORT done, bool cancelled, const s
   }
   for (const std::string& directory : sources)
     if (other && platform::SameDirectoryPath(other->directory, directory.c_str())) read(other, otherRead);
+  // A zip that moved its files into the archive took them from the source window too.
+  if (code == OP_ZIP)
+    for (const std::string& directory : sources)
+      if (platform::SameDirectoryPath(window->directory, directory.c_str())) read(window, sourceRead);
 
   char text[CCHMAXPATH + 32];
   if (code == OP_ZIP)
     std::snprintf(text, sizeof text, "%s%s", "Archiving complete - ", state->targetPath);
   else
     CountText(CompletionPrefix(code), done, state->total, text, sizeof text);
-  ReportInfoText(text);
+  if (completed) ReportInfoText(text);
+  for (const OperationFailure& failure : failures) {
+    if (failure.warning)
+      ReportWarningText(failure.text.c_str());
+    else
+      ReportErrorText(failure.text.c_str(), true, 2);
+  }
 
   window->operationCode = OP_IDLE;
   if (g_flags) g_flags->operationAbort = 0;
+  // Unzipped with the archives' paths: new directories below the target, which the tree shows
+  // once its drive is scanned again.
+  if (code == OP_UNZIP && done > 0 && !std::strchr(state->switchString, 'j')) {
+    auto onDrive = [&](const FileWindowData* w) {
+      return w && std::toupper(static_cast<unsigned char>(w->directory[0])) ==
+                      std::toupper(static_cast<unsigned char>(state->target[0]));
+    };
+    FileWindowData* scanned = onDrive(other) ? other : onDrive(window) ? window : nullptr;
+    if (scanned) StartRescanThread(scanned);
+  }
   if (!cancelled) {
     window->allSelected = 0;
     window->selectionTracking = 1;
@@ -455,7 +505,8 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
 
   FileJob job;
   job.kind = KindOf(code);
-  job.target = state->target;
+  job.target = code == OP_ZIP ? state->targetPath : state->target;
+  job.switches = state->switchString;
   job.options = OptionsOfSettings();
   for (FileRecord* record = first; record && job.items.size() < state->total; record = record->next)
     job.items.push_back(ItemOf(state->sourceDirectory, record));

@@ -13,12 +13,14 @@ struct OperationState;
 struct FileWindowData;
 struct FileRecord;
 
-// Starts the operation (OP_COPY, OP_MOVE, OP_DELETE) on the source window's selected files:
+// Starts the operation (OP_COPY, OP_MOVE, OP_DELETE, OP_ZIP, OP_UNZIP) on the source window's selected files:
 // the state (a dialog's, which already holds the window's slot, or a new one), the selection
 // list, the operation code, the Close item, the pause strip with more than one file, and the
 // worker. target: the accepted copy or move target (nullptr: the state's, or the other window's
-// directory). The options come from CopyOver and the force-delete flag. Answers whether the
-// operation runs; otherwise the window is idle again and the state freed. GUI thread.
+// directory; zip: the archive in the state's targetPath, unzip: the directory in its target,
+// both with its switch string). The options come from CopyOver and the force-delete flag.
+// Answers whether the operation runs; otherwise the window is idle again and the state freed.
+// GUI thread.
 bool StartWindowOperation(FileWindowData* source, USHORT code, const char* target = nullptr,
                           OperationState* state = nullptr);
 
@@ -35,12 +37,18 @@ struct OperationFile {
 // step as above. A move renames and never replaces by itself (JobOptions::renameMoves). GUI
 // thread; answers whether it runs.
 bool StartFilesOperation(FileWindowData* window, USHORT code, const char* target, const std::vector<OperationFile>& files);
+// What did not go cleanly in an operation, told after its completion text.
+struct OperationFailure {
+  std::string text;
+  bool warning = false;  // done all the same
+};
 
 // The completion step shared with the zip and unzip workers: pause strip gone, the windows that
 // show a changed directory re-read (targets: where files appeared; sources: where they went),
-// the summary reported, the window idle again.
+// the summary reported (unless nothing was completed), then the failures, the window idle again.
 void FinishOperation(OperationState* state, USHORT done, bool cancelled, const std::vector<std::string>& targets,
-                     const std::vector<std::string>& sources);
+                     const std::vector<std::string>& sources, const std::vector<OperationFailure>& failures = {},
+                     bool completed = true);
 
 // The cause shown after "Cause:" for a failed copy (OP_COPY), move (OP_MOVE) or delete
 // (OP_DELETE); `exists` is whether the target exists (copy, move) or the file is read-only

@@ -44,6 +44,7 @@
 #include "tree/drives.h"
 #include "tree/find_dialog.h"
 #include "tree/tree_scan.h"
+#include "zip/zip_dialogs.h"
 
 namespace {
 
@@ -139,6 +140,16 @@ bool MoveCommand(USHORT, FileWindowData& window) {
   if (g_windows->moveDialog) return true;
   if (!HasSelection(&window)) return true;
   OpenMoveDialog(&window);
+  return true;
+}
+
+bool ZipSelected(USHORT, FileWindowData& window) {
+  ZipCommand(&window);
+  return true;
+}
+
+bool UnzipSelected(USHORT, FileWindowData& window) {
+  UnzipCommand(&window);
   return true;
 }
 
@@ -398,7 +409,8 @@ constexpr CommandEntry kTable[] = {
     {1010, RenameCommand}, {3068, RenameCommand},
     {1018, AttributesCommand}, {3078, AttributesCommand},
     {1014, DateTimeCommand}, {1016, DateTimeCommand}, {3079, DateTimeCommand},
-    {3088, NotAvailable}, {3090, NotAvailable}, {3089, NotAvailable},  // zip, unzip, zip viewer
+    {3088, ZipSelected}, {3090, UnzipSelected},
+    {3089, NotAvailable},  // zip viewer
     {1110, ExecuteCommand},
     {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
     {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},

@@ -42,6 +42,8 @@
 #include "shell/pane_layout.h"
 #include "shell/shutdown.h"
 #include "shell/startup_threads.h"
+#include "zip/zip_dialogs.h"
+#include "zip/zip_jobs.h"
 #include "tree/drive_pane.h"
 #include "tree/tree_enter.h"
 #include "tree/tree_pane.h"
@@ -173,6 +175,7 @@ void InstallShellServices() {
   SetFileWindowHooks(hooks);
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
   InstallLaunchers();
+  InstallZipJobs();
 }
 
 int RunProgram(int argc, char** argv) {
@@ -188,6 +191,7 @@ int RunProgram(int argc, char** argv) {
   FindProgramDirectory(*g_globals);
   g_globals->hab = WinInitialize(0);
   LoadSettings(*g_settings, *g_globals);
+  CleanSwitchSettings(*g_settings);
 
   InstallProgramIcon();
   if (!LoadMainWindow(heap)) return 0;

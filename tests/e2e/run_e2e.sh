@@ -3,9 +3,9 @@
 # drives and drives it as a user would, with xdotool keys and clicks: the window's title, the
 # ready line of the message log, F3 (settings saved, WORKDIR emptied), F3 during start-up, the
 # menu bar, the Setup menu, compact mode, the about window, a close through the window manager,
-# the state after a directory change, a directory removed outside the program, and what a
-# screen reader reads and hears (AT-SPI, when there). Screenshots go to the artefact directory
-# ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
+# the state after a directory change, a directory removed outside the program, zip and unzip of
+# odd names, and what a screen reader reads and hears (AT-SPI, when there). Screenshots go to
+# the artefact directory ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
 set -uo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -500,6 +500,42 @@ if start_app 'C:\data' 'D:\gone2\sub' && wait_ready; then
   shot drive-usable-again
   keys F3
   wait_exit "F3 after the directory changes"
+fi
+export CORVALIN_DRIVES="$saved_drives"
+
+# 8. Zip and Unzip: three odd names zipped with Alt+Z and Enter arrive whole, and nothing they
+#    spell runs; Alt+U on the archive unpacks it beside itself.
+mkdir -p "$tmp/z/src" "$tmp/z/out"
+printf 'blank\n' >"$tmp/z/src/a b.txt"
+printf 'shell\n' >"$tmp/z/src/\$(touch x)';y'.txt"
+printf 'dash\n' >"$tmp/z/src/-lead"
+export CORVALIN_DRIVES="C=$tmp/c;D=$tmp/prog;Z=$tmp/z"
+if start_app 'Z:\src' 'Z:\out' && wait_ready; then
+  keys F7 ctrl+slash
+  wait_log 'Selected 3 file(s)...' "Ctrl+/ on Z:\\src"
+  keys alt+z
+  sleep 0.5
+  [ -n "$(window_named '^Zip - Select Target Path and Edit Filename$')" ] || fail "Alt+Z opened no Zip dialog"
+  focused_keys Return
+  wait_log 'Archiving complete - Z:\out\noname00.zip' "Alt+Z, Enter"
+  shot zipped
+  listed="$(unzip -Z1 "$tmp/z/out/noname00.zip" 2>/dev/null | sort | tr '\n' '|')"
+  [ "$listed" = "\$(touch x)';y'.txt|-lead|a b.txt|" ] || fail "the archive holds '$listed'"
+  find "$tmp" -name x | grep -q . && fail "a file name ran as a command"
+  keys F8
+  keys alt+u
+  sleep 0.5
+  if [ -n "$(window_named '^Unzip - Select Target Path$')" ]; then
+    focused_keys Return  # into the archive's own directory
+    wait_log 'Unzipped    1 of    1 selected file(s)' "Alt+U on the archive"
+    for f in "a b.txt" "\$(touch x)';y'.txt" "-lead"; do
+      cmp -s "$tmp/z/src/$f" "$tmp/z/out/$f" || fail "$f did not come back intact"
+    done
+  else
+    fail "Alt+U on the archive opened no Unzip dialog"
+  fi
+  keys F3
+  wait_exit "F3 after zip and unzip"
 fi
 export CORVALIN_DRIVES="$saved_drives"
 

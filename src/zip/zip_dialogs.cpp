@@ -1,0 +1,359 @@
+#include "zip/zip_dialogs.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/app_records.h"
+#include "core/commands.h"
+#include "core/dialog_frame.h"
+#include "core/dialog_registry.h"
+#include "core/file_window_data.h"
+#include "core/settings_record.h"
+#include "fileops/operation_dialogs.h"
+#include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_record.h"
+#include "filewin/read_directory.h"
+#include "filewin/file_window.h"
+#include "messages/messages.h"
+#include "platform/dos.h"
+#include "platform/fixed_text.h"
+#include "platform/help_manager.h"
+#include "tree/target_dialogs.h"
+#include "zip/archiver.h"
+#include "zip/switch_boxes.h"
+#include "zip/zip_jobs.h"
+
+namespace {
+
+constexpr const char* kHint = "Press Ctrl key, use mouse click to modify selected list";
+constexpr USHORT kAndStatic = 1951;
+
+struct Layout {
+  USHORT dialogId;
+  const char* label;
+  USHORT firstLine, summary, target, switches, start, cancel, help, options;
+  const char* startText;
+  USHORT code;
+  DialogKind kind;
+};
+constexpr Layout kZipLayout{DLG_ZIP, "Zip", 2502, 2504, DID_ZIP_ARCHIVE, DID_ZIP_SWITCHES, DID_ZIP_START, 2516,
+                            2518, DID_ZIP_OPTIONS, "~Zip", OP_ZIP, DialogKind::Zip};
+constexpr Layout kUnzipLayout{DLG_UNZIP, "Unzip", 2522, 2524, DID_UNZIP_TARGET, DID_UNZIP_SWITCHES, DID_UNZIP_START,
+                              2536, 2538, DID_UNZIP_OPTIONS, "~Unzip", OP_UNZIP, DialogKind::Unzip};
+
+QString ResourceText(const char* text) { return MenuTextFromResource(text).label; }
+
+void FocusFileWindow(const FileWindowData* window) {
+  if (!window) return;
+  HWND target = window->container ? window->container : window->dialog;
+  if (!target) return;
+  target->window()->activateWindow();
+  WinSetFocus(HWND_DESKTOP, FocusChild(target));
+}
+
+void FocusActiveFileWindow() {
+  if (g_windows) FocusFileWindow(FileWindowDataOf(g_windows->activeFileWindow));
+}
+
+class ArchiveDialog : public OperationDialogFrame {
+ public:
+  ArchiveDialog(const Layout& layout, QWidget* owner) : OperationDialogFrame(owner), layout_(layout) {
+    WinSetWindowId(this, layout.dialogId);
+    auto* grid = new QGridLayout(this);
+    grid->setColumnStretch(1, 1);
+    auto* firstLabel = new QLabel(ResourceText(layout.label), this);
+    Field(layout.firstLine, 256, true, firstLabel, layout.label);
+    grid->addWidget(firstLabel, 0, 0);
+    grid->addWidget(WinWindowFromID(this, layout.firstLine), 0, 1);
+    auto* andLabel = new QLabel(this);
+    WinSetWindowId(andLabel, kAndStatic);
+    Field(layout.summary, 64, true, andLabel, "Other selected files");
+    grid->addWidget(andLabel, 1, 0);
+    grid->addWidget(WinWindowFromID(this, layout.summary), 1, 1);
+    auto* toLabel = new QLabel(ResourceText("to"), this);
+    target_ = Field(layout.target, 256, false, toLabel, layout.code == OP_ZIP ? "Archive" : "Target directory");
+    grid->addWidget(toLabel, 2, 0);
+    grid->addWidget(target_, 2, 1);
+    auto* withLabel = new QLabel(ResourceText("with"), this);
+    switches_ = Field(layout.switches, kSwitchStringLimit, false, withLabel, "Switches");
+    grid->addWidget(withLabel, 3, 0);
+    grid->addWidget(switches_, 3, 1);
+    reason_ = new QLabel(this);
+    reason_->setAccessibleName("Why the dialog cannot start");
+    reason_->setMinimumHeight(reason_->fontMetrics().height());
+    grid->addWidget(reason_, 4, 1);
+    connect(target_, &QLineEdit::textChanged, this, [this] {
+      if (isVisible()) Validate();
+    });
+
+    start_ = Button(layout.start, layout.startText);
+    start_->setDefault(true);
+    auto* cancel = Button(layout.cancel, "~Cancel");
+    auto* help = Button(layout.help, "~Help");
+    auto* options = Button(layout.options, "~Options");
+    WinSetHelpButton(help);
+    grid->addWidget(start_, 0, 2);
+    grid->addWidget(cancel, 1, 2);
+    grid->addWidget(help, 2, 2);
+    grid->addWidget(options, 3, 2);
+    connect(start_, &QPushButton::clicked, this, [this] { Start(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(options, &QPushButton::clicked, this, [this] {
+      if (layout_.code == OP_ZIP)
+        OpenZipOptionsDialog();
+      else
+        OpenUnzipOptionsDialog();
+    });
+    auto* hint = new QLabel(kHint, this);
+    hint->setAccessibleName(kHint);
+    grid->addWidget(hint, 5, 0, 1, 3);
+  }
+
+  void Cancel() {
+    if (ended_) return;
+    if (state_) {
+      if (state_->sourceWindow) state_->sourceWindow->operationCode = OP_IDLE;
+      ReleaseOperationState(state_);
+    }
+    End();
+    FocusActiveFileWindow();
+  }
+
+  // Zip: the archive's full name can be formed; unzip: the target is a directory.
+  bool Validate() {
+    const std::string text = TextBytes(target_->text());
+    const char* problem = nullptr;
+    if (layout_.code == OP_ZIP) {
+      char full[CCHMAXPATH];
+      if (text.empty() || DosQueryPathInfo(text.c_str(), FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR)
+        problem = "The archive's name is not a valid path.";
+    } else {
+      FILESTATUS3 status{};
+      if (text.empty() || DosQueryPathInfo(text.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
+          !(status.attrFile & FILE_DIRECTORY))
+        problem = "The target directory does not exist.";
+    }
+    reason_->setText(problem ? problem : "");
+    start_->setAccessibleDescription(reason_->text());
+    start_->setEnabled(!problem);
+    if (problem && isVisible()) target_->setFocus();
+    return !problem;
+  }
+
+ protected:
+  void reject() override { Cancel(); }
+  void closeEvent(QCloseEvent* event) override {
+    Cancel();
+    event->accept();
+  }
+
+ private:
+  void Start();
+
+  const Layout& layout_;
+  QLineEdit* target_ = nullptr;
+  QLineEdit* switches_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QLabel* reason_ = nullptr;
+};
+
+ArchiveDialog* DialogOf(HWND dialog) { return dynamic_cast<ArchiveDialog*>(dialog); }
+
+void ArchiveDialog::Start() {
+  OperationState* state = state_;
+  if (!state || ended_ || !Validate()) return;
+  const bool zip = layout_.code == OP_ZIP;
+  const std::string target = TextBytes(target_->text());
+  const std::string switches = TextBytes(switches_->text());
+  std::string why;
+  if (!(zip ? ValidZipSwitches(switches, &why) : ValidUnzipSwitches(switches, &why))) {
+    ReportErrorText((std::string(zip ? "ZIP.EXE" : "UNZIP.EXE") + " cannot take these switches: " + why).c_str(),
+                    true, 2);
+    switches_->setFocus();
+    return;
+  }
+  CopyText(state->switchString, switches);
+  if (zip) {
+    char full[CCHMAXPATH];
+    DosQueryPathInfo(target.c_str(), FIL_QUERYFULLNAME, full, sizeof full);
+    CopyText(state->targetPath, ArchiveMadeOf(full));
+  } else {
+    CopyText(state->target, target);
+  }
+  FileWindowData* source = state->sourceWindow;
+  End();
+  StartWindowOperation(source, layout_.code, nullptr, state);
+  FocusFileWindow(source);
+}
+
+HWND OpenArchiveDialog(const Layout& layout, FileWindowData* window) {
+  if (!window || !g_windows || !g_windows->client) return nullptr;
+  if (const auto open = OpenDialogOfKind(layout.kind)) {
+    open->dialog->activateWindow();
+    return open->dialog;
+  }
+  if (window->operationCode != OP_IDLE) {
+    ReportWarning(7184);
+    return nullptr;
+  }
+  // 1
+  if (!LocateArchiver(layout.code == OP_ZIP ? kZipProgram : kUnzipProgram)) {
+    ReportError(7156, true, 2);
+    FocusActiveFileWindow();
+    return nullptr;
+  }
+  OperationState* state = AllocOperationState();
+  if (!state) {
+    ShowMessageBox(7030, BOX_WARNING, true);
+    FocusActiveFileWindow();
+    return nullptr;
+  }
+  auto* dialog = new ArchiveDialog(layout, g_windows->client);
+  // 2-3
+  state->dialog = dialog;
+  state->sourceWindow = window;
+  SetOperationOf(window, state);
+  dialog->SetState(state);
+  DialogEntry entry;
+  entry.kind = layout.kind;
+  entry.dialog = dialog;
+  entry.firstFocusId = layout.start;
+  entry.roles = DialogRoleOperation | DialogRoleTarget | DialogRoleFileKeys | DialogRoleFirstFocus | DialogRoleCloseFirst;
+  entry.targetFieldId = layout.target;
+  entry.targetButtonId = layout.start;
+  entry.targetStyle = layout.code == OP_ZIP ? TargetStyle::Zip : TargetStyle::Plain;
+  entry.source = window;
+  entry.refresh = [dialog] {
+    ArchiveDialog* open = DialogOf(dialog);
+    return !open || !open->state() || FillOperationDialog(open->state());
+  };
+  RegisterDialog(std::move(entry));
+  SetupDialogFrame(dialog);
+  PlaceOverFileWindows(dialog);
+  // 4
+  if (!FillOperationDialog(state)) return nullptr;
+  // 5
+  if (layout.code == OP_ZIP) {
+    char archive[CCHMAXPATH + 16];
+    ZipTargetName(state->target, archive, sizeof archive);
+    WinSetDlgItemText(dialog, layout.target, archive);
+    WinSetDlgItemText(dialog, layout.switches, g_settings ? g_settings->zipSwitches : "");
+  } else {
+    WinSetDlgItemText(dialog, layout.target, state->target);
+    WinSetDlgItemText(dialog, layout.switches, g_settings ? g_settings->unzipSwitches : "");
+  }
+  window->operationCode = layout.code;
+  dialog->show();
+  PlaceOverFileWindows(dialog);
+  dialog->raise();
+  dialog->activateWindow();
+  dialog->setFocus();
+  dialog->Validate();
+  return dialog;
+}
+
+// --- the options dialogs ---
+
+class OptionsDialog : public QDialog {
+ public:
+  OptionsDialog(SwitchSet set, QWidget* owner) : QDialog(owner), set_(set) {
+    const bool zip = set == SwitchSet::Zip;
+    WinSetWindowId(this, zip ? DLG_ZIP_OPTIONS : DLG_UNZIP_OPTIONS);
+    setWindowTitle(zip ? "Zip Options" : "Unzip Options");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CreateSwitchBoxes(set, this));
+    auto* help = new QPushButton(ResourceText("~Help"), this);
+    WinSetWindowId(help, zip ? DID_ZIP_OPTIONS_HELP : DID_UNZIP_OPTIONS_HELP);
+    help->setAccessibleName("Help");
+    help->setAutoDefault(false);
+    WinSetHelpButton(help);
+    layout->addWidget(help, 0, Qt::AlignLeft);
+    const char* stored = g_settings ? (zip ? g_settings->zipSwitches : g_settings->unzipSwitches) : "";
+    WinSetDlgItemText(this, zip ? DID_ZIP_STRING : DID_UNZIP_STRING, stored);
+    if (zip)
+      ApplyZipSwitches(this, stored);
+    else
+      ApplyUnzipSwitches(this, stored);
+    ConnectSwitchBoxes(set, this, [zip](const std::string& text) {
+      // Into the switch field of the operation dialog open now (the setting stays).
+      for (HWND dialog : {g_windows ? (zip ? g_windows->zipDialog : g_windows->unzipDialog) : nullptr})
+        if (dialog) WinSetDlgItemText(dialog, zip ? DID_ZIP_SWITCHES : DID_UNZIP_SWITCHES, text.c_str());
+    });
+  }
+
+ protected:
+  // Esc does nothing; the system menu's Close ends it.
+  void reject() override {}
+  void closeEvent(QCloseEvent* event) override { event->accept(); }  // WA_DeleteOnClose ends it
+
+ private:
+  SwitchSet set_;
+};
+
+QPointer<OptionsDialog> g_zipOptions, g_unzipOptions;
+
+HWND OpenOptions(SwitchSet set) {
+  if (!g_windows || !g_windows->client) return nullptr;
+  QPointer<OptionsDialog>& open = set == SwitchSet::Zip ? g_zipOptions : g_unzipOptions;
+  if (!open) {
+    open = new OptionsDialog(set, g_windows->client);
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    SetupDialogFrame(open);
+    // At the operation dialog's x and the height of its target field.
+    HWND owner = set == SwitchSet::Zip ? g_windows->zipDialog : g_windows->unzipDialog;
+    if (owner) {
+      HWND field = WinWindowFromID(owner, set == SwitchSet::Zip ? DID_ZIP_ARCHIVE : DID_UNZIP_TARGET);
+      const QPoint at(owner->frameGeometry().left(), field ? field->mapToGlobal(QPoint(0, 0)).y() : owner->y());
+      open->move(at);
+    }
+  }
+  open->show();
+  open->raise();
+  open->activateWindow();
+  return open;
+}
+
+}  // namespace
+
+HWND OpenZipDialog(FileWindowData* window) { return OpenArchiveDialog(kZipLayout, window); }
+HWND OpenUnzipDialog(FileWindowData* window) { return OpenArchiveDialog(kUnzipLayout, window); }
+
+void ZipCommand(FileWindowData* window) {
+  if (!window || !g_windows || g_windows->zipDialog) return;
+  if (!HasSelection(window)) return;
+  OpenZipDialog(window);
+}
+
+void UnzipCommand(FileWindowData* window) {
+  if (!window || !g_windows || g_windows->unzipDialog) return;
+  if (!HasSelection(window)) return;
+  // Only the cursored file is looked at; every selected one is unpacked.
+  if (!window->currentRecord && window->model) window->currentRecord = window->model->Cursored();
+  ShowCursoredFile(window);
+  std::string path = window->cursoredPath;
+  for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (path.find(".ZIP") == std::string::npos) {
+    ReportWarning(7158);
+    return;
+  }
+  OpenUnzipDialog(window);
+}
+
+HWND OpenZipOptionsDialog() { return OpenOptions(SwitchSet::Zip); }
+HWND OpenUnzipOptionsDialog() { return OpenOptions(SwitchSet::Unzip); }
+
+void CleanSwitchSettings(Settings& settings) {
+  CopyText(settings.zipSwitches, CleanZipSwitches(settings.zipSwitches));
+  CopyText(settings.unzipSwitches, CleanUnzipSwitches(settings.unzipSwitches));
+}

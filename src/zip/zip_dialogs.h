@@ -1,0 +1,36 @@
+#pragma once
+// The Zip dialog 2500 and the Unzip dialog 2520 on a file window's selection, and the Zip
+// Options 6650 and Unzip Options 6750 dialogs their "~Options" buttons open. GUI thread.
+#include "platform/os2types.h"
+#include "platform/pm.h"
+
+struct FileWindowData;
+struct Settings;
+
+constexpr USHORT DLG_ZIP = 2500;
+constexpr USHORT DLG_UNZIP = 2520;
+constexpr USHORT DLG_ZIP_OPTIONS = 6650;
+constexpr USHORT DLG_UNZIP_OPTIONS = 6750;
+constexpr USHORT DID_ZIP_ARCHIVE = 2506;
+constexpr USHORT DID_ZIP_SWITCHES = 2507;
+constexpr USHORT DID_ZIP_START = 2514;
+constexpr USHORT DID_ZIP_OPTIONS = 2519;
+constexpr USHORT DID_UNZIP_TARGET = 2526;
+constexpr USHORT DID_UNZIP_SWITCHES = 2527;
+constexpr USHORT DID_UNZIP_START = 2534;
+constexpr USHORT DID_UNZIP_OPTIONS = 2539;
+
+// The commands: a selection in the window and no such dialog open (Unzip: the cursored file
+// must be a .ZIP, else 7158). The archiver must be found, else 7156 and no dialog.
+void ZipCommand(FileWindowData* window);
+void UnzipCommand(FileWindowData* window);
+HWND OpenZipDialog(FileWindowData* window);
+HWND OpenUnzipDialog(FileWindowData* window);
+
+// Modeless, owned by the main client; every change goes into the switch field of the open
+// Zip (or Unzip) dialog. The setting itself is not changed.
+HWND OpenZipOptionsDialog();
+HWND OpenUnzipOptionsDialog();
+
+// At start-up: stored switch strings lose the switches this system refuses.
+void CleanSwitchSettings(Settings& settings);

@@ -1,0 +1,246 @@
+#include "zip/zip_jobs.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/drive_map.h"
+#include "resources/message_table.h"
+#include "platform/session.h"
+#include "zip/archiver.h"
+#include "zip/switch_boxes.h"
+
+namespace {
+
+// zip's own words for a name it left out; the native path follows them.
+constexpr std::string_view kLeftOut[] = {"name not matched: ", "could not open for reading: ", "could not open: "};
+
+std::string Native(const std::string& path) {
+  std::string native;
+  if (platform::IsNativeAbsolute(path)) return path;
+  return platform::ToNativePath(path, native) == NO_ERROR ? native : std::string();
+}
+
+std::string Fit(std::string text) {
+  if (text.size() <= 127) return text;
+  std::size_t n = 124;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  text.resize(n);
+  return text + "...";
+}
+
+std::string Trimmed(std::string text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  text.erase(0, start);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
+std::string How(const ArchiverResult& result) {
+  return result.exited ? "exit code " + std::to_string(result.code) : "signal " + std::to_string(result.code);
+}
+
+// The failure of a run in words: its start, else its own last line (of its standard error, else
+// the last complaint it wrote among its output), else its status.
+std::string RunFailure(const char* program, const std::string& subject, const ArchiverResult& result,
+                       const std::string& complaint = "") {
+  if (!result.Started()) return Fit(std::string(program) + " could not be started: " + result.startReason + ".");
+  std::string line = Trimmed(result.LastErrorLine());
+  if (line.empty()) line = Trimmed(complaint);
+  if (!line.empty()) return Fit(std::string(program) + ": " + line + " (" + How(result) + ")");
+  return Fit(std::string(program) + " failed on " + subject + " (" + How(result) + ").");
+}
+
+// unzip's exit codes that say more than its last line.
+std::string UnzipFailure(const std::string& archive, const ArchiverResult& result) {
+  if (result.Started() && result.exited) {
+    switch (result.code) {
+      case 9: return Fit(archive + " is not a ZIP file (UNZIP.EXE exit code 9).");
+      case 50: return Fit("Disk full while unzipping " + archive + " (UNZIP.EXE exit code 50).");
+      case 51: return Fit(archive + " ends before its end (UNZIP.EXE exit code 51).");
+      default: break;
+    }
+  }
+  return RunFailure(kUnzipProgram, archive, result);
+}
+
+// Of zip's complaints the one that says why: an I/O error ("No space left on device") before
+// the last line, which only says that the write failed.
+std::string Complaint(const std::vector<std::string>& said) {
+  for (const std::string& line : said)
+    if (line.find("I/O error") != std::string::npos) return line;
+  return said.empty() ? "" : said.back();
+}
+
+// 7156 names ZIP.EXE for either archiver.
+std::string NotFound() {
+  std::string_view text;
+  LookupMessage(7156, &text);
+  return std::string(text);
+}
+
+void HonourPause(FileJobObserver& observer, JobControl& control) {
+  if (!control.PauseRequested() || control.Cancelled()) return;
+  observer.Paused();
+  control.WaitWhilePaused();
+}
+
+JobSummary Refuse(const FileJob& job, FileJobObserver& observer, const JobItem* item, const std::string& text) {
+  JobSummary summary;
+  summary.total = static_cast<ULONG>(job.items.size());
+  observer.ArchiverFailed(item, Fit(text), false);
+  observer.DirectoriesChanged({}, {});
+  observer.Finished(summary);
+  return summary;
+}
+
+}  // namespace
+
+std::string ArchiveMadeOf(const std::string& archive) {
+  const std::size_t cut = archive.find_last_of("\\/");
+  const std::string name = cut == std::string::npos ? archive : archive.substr(cut + 1);
+  return name.find('.') == std::string::npos ? archive + ".zip" : archive;
+}
+
+std::string ZipTitle(const std::string& archive) { return std::string(kZipProgram) + " - " + archive; }
+std::string UnzipTitle(const std::string& archive) { return std::string(kUnzipProgram) + " - " + archive; }
+
+JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& control) {
+  std::string why;
+  if (!ValidZipSwitches(job.switches, &why)) return Refuse(job, observer, nullptr, "ZIP.EXE not started: " + why + ".");
+  const std::string program = ArchiverProgram(kZipProgram);
+  if (program.empty()) return Refuse(job, observer, nullptr, NotFound());
+  const std::string archive = Native(job.target);
+  if (archive.empty()) return Refuse(job, observer, nullptr, "ZIP.EXE not started: no archive " + job.target + ".");
+  // zip reads each line as a name, as it stands: a name with a line break would be two others.
+  std::vector<std::string> names;
+  for (const JobItem& item : job.items) {
+    std::string native = item.pathError == NO_ERROR ? Native(item.path) : std::string();
+    if (native.empty() || native.find_first_of("\r\n") != std::string::npos)
+      return Refuse(job, observer, &item,
+                    "Nothing zipped: " + item.path + " cannot be handed to ZIP.EXE (its name holds a line break).");
+    names.push_back(std::move(native));
+  }
+
+  JobSummary summary;
+  summary.total = static_cast<ULONG>(job.items.size());
+  std::vector<bool> given(job.items.size(), false);
+  std::size_t next = 0;
+  ArchiverRun run;
+  run.program = program;
+  run.arguments = platform::SplitArguments(job.switches);
+  run.arguments.push_back(archive);
+  run.arguments.push_back("-@");
+  run.title = ZipTitle(job.target);
+  // Names go in batches of about a pipe's worth; a pause is still taken between two names.
+  run.feed = [&](std::string& more) {
+    while (more.size() < 16384) {
+      if (next > 0) HonourPause(observer, control);
+      if (control.Cancelled() || next == job.items.size()) break;
+      const JobItem& item = job.items[next];
+      observer.ItemStarted(item);
+      more += names[next];
+      more += '\n';
+      given[next] = true;
+      ++next;
+      observer.ItemDone(item, ItemOutcome::Zipped);
+      observer.Progress(static_cast<ULONG>(next), summary.total);
+    }
+    if (!more.empty()) return true;
+    observer.ArchiverWorking(static_cast<ULONG>(next), summary.total);
+    return false;
+  };
+  run.cancelled = [&] { return control.Cancelled(); };
+  // zip writes its warnings among its output when that is no terminal.
+  std::vector<std::string> said;
+  run.line = [&](std::string_view line) {
+    if (line.find("zip warning:") != std::string_view::npos || line.find("zip error:") != std::string_view::npos ||
+        line.find("zip I/O error:") != std::string_view::npos)
+      if (said.size() < 10000) said.emplace_back(line);
+  };
+  const ArchiverResult result = RunArchiver(run);
+
+  // Names it left out, each with its own line; the rest are in the archive.
+  std::vector<std::string> lines = result.ErrorLines();
+  lines.insert(lines.end(), said.begin(), said.end());
+  for (const std::string& line : lines) {
+    for (std::string_view words : kLeftOut) {
+      const std::size_t at = line.find(words);
+      if (at == std::string::npos) continue;
+      const std::string name = Trimmed(line.substr(at + words.size()));
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != name || !given[i]) continue;
+        given[i] = false;
+        observer.ArchiverFailed(&job.items[i], Fit("ZIP.EXE left out " + job.items[i].path + ": " + Trimmed(line)), false);
+      }
+    }
+  }
+  // Stopped by the user: zip ends without writing, an archive that was there stays as it was.
+  const bool stopped = result.cancelled;
+  if (stopped)
+    observer.ArchiverFailed(nullptr, Fit("Zip aborted: " + ArchiveMadeOf(job.target) + " not written."), true);
+  else if (result.Failed())
+    observer.ArchiverFailed(nullptr, RunFailure(kZipProgram, job.target, result, Complaint(said)), false);
+  summary.done = result.Failed() ? 0 : static_cast<ULONG>(std::count(given.begin(), given.end(), true));
+  summary.cancelled = stopped;
+
+  std::vector<std::string> sources;
+  if (job.switches.find('m') != std::string::npos)
+    for (const JobItem& item : job.items) sources.push_back(DirectoryPart(item.path));
+  observer.DirectoriesChanged({DirectoryPart(job.target)}, sources);
+  observer.Finished(summary);
+  return summary;
+}
+
+JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl& control) {
+  std::string why;
+  if (!ValidUnzipSwitches(job.switches, &why))
+    return Refuse(job, observer, nullptr, "UNZIP.EXE not started: " + why + ".");
+  const std::string program = ArchiverProgram(kUnzipProgram);
+  if (program.empty()) return Refuse(job, observer, nullptr, NotFound());
+  JobSummary summary;
+  summary.total = static_cast<ULONG>(job.items.size());
+  FILESTATUS3 status{};
+  const bool targetThere = DosQueryPathInfo(job.target.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+                           (status.attrFile & FILE_DIRECTORY);
+  for (const JobItem& item : job.items) {
+    if (control.Cancelled()) break;
+    observer.ItemStarted(item);
+    const std::string archive = item.pathError == NO_ERROR ? Native(item.path) : std::string();
+    if (!targetThere || archive.empty()) {
+      // A target that cannot be selected skips the archive.
+      observer.ArchiverFailed(&item, Fit(std::string(targetThere ? "Cannot name " : "Cannot unzip into ") +
+                                         (targetThere ? item.path : job.target) + "."), false);
+      observer.ItemDone(item, ItemOutcome::Skipped);
+      continue;
+    }
+    ArchiverRun run;
+    run.program = program;
+    run.arguments = platform::SplitArguments(job.switches);
+    run.arguments.push_back(archive);
+    run.title = UnzipTitle(item.path);
+    run.workingDirectory = job.target;
+    run.cancelled = [&] { return control.Cancelled(); };
+    const ArchiverResult result = RunArchiver(run);
+    // 1: done, with warnings; 0: done.
+    const bool unpacked = result.Started() && result.exited && (result.code == 0 || result.code == 1);
+    if (unpacked) {
+      if (result.code == 1) observer.ArchiverFailed(&item, RunFailure(kUnzipProgram, item.path, result), true);
+      observer.ItemDone(item, ItemOutcome::Unzipped);
+      observer.Progress(++summary.done, summary.total);
+    } else {
+      if (!result.cancelled) observer.ArchiverFailed(&item, UnzipFailure(item.path, result), false);
+      observer.ItemDone(item, ItemOutcome::Failed);
+    }
+    HonourPause(observer, control);
+  }
+  summary.cancelled = control.Cancelled();
+  observer.DirectoriesChanged({job.target}, {});
+  observer.Finished(summary);
+  return summary;
+}
+
+void InstallZipJobs() {
+  SetJobKindRunner(JobKind::Zip, RunZipJob);
+  SetJobKindRunner(JobKind::Unzip, RunUnzipJob);
+}

@@ -39,6 +39,7 @@
 #include "tree/directory_ops.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
+#include "zip/zip_viewer.h"
 
 namespace {
 
@@ -163,6 +164,13 @@ bool CursoredFileCommand(USHORT command, FileWindowData& window) {
     }
   }
   FocusBack(window);
+  return true;
+}
+
+bool ZipView(USHORT, FileWindowData& window) {
+  if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
+  ShowCursoredFile(&window);
+  ZipViewCommand(&window);
   return true;
 }
 
@@ -340,7 +348,8 @@ constexpr CommandEntry kTable[] = {
     {1010, NotAvailable}, {3068, NotAvailable},  // rename 1960
     {1018, NotAvailable}, {3078, NotAvailable},  // attributes 2400
     {1014, NotAvailable}, {1016, NotAvailable}, {3079, NotAvailable},  // date/time 5000
-    {3088, NotAvailable}, {3090, NotAvailable}, {3089, NotAvailable},  // zip, unzip, zip viewer
+    {3088, NotAvailable}, {3090, NotAvailable},  // zip, unzip
+    {3089, ZipView},
     {1110, ExecuteCommand},
     {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
     {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},

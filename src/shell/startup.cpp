@@ -44,6 +44,7 @@
 #include "tree/drive_pane.h"
 #include "tree/tree_enter.h"
 #include "tree/tree_pane.h"
+#include "zip/zip_viewer.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ void InstallShellServices() {
   SetFileWindowHooks(hooks);
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
   InstallLaunchers();
+  InstallZipViewer();
 }
 
 int RunProgram(int argc, char** argv) {

@@ -796,6 +796,7 @@ bool CloseZipViewer() {
   dialog->hide();
   dialog->deleteLater();
   if (platform::AppHeap* heap = platform::ProgramHeap()) platform::DeleteRecord(*heap, viewer);
+  if (g_windows && g_windows->frame) g_windows->frame->activateWindow();
   FocusActiveFileWindow();
   return true;
 }

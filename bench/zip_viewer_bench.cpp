@@ -16,6 +16,8 @@
 #include "core/app_records.h"
 #include "core/worker.h"
 #include "platform/fixed_text.h"
+#include "zip/archiver.h"
+#include "zip/list_archive.h"
 #include "zip/zip_viewer.h"
 
 namespace {
@@ -49,6 +51,17 @@ void BM_UnzipToDevNull(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
 }
 
+// The run and the reading alone, without the window.
+void BM_ListArchive(benchmark::State& state) {
+  ArchiveListing listing;
+  listing.archivePath = g_root + "/big.zip";
+  if (!LocateArchiver(kUnzipProgram)) state.SkipWithError("no unzip");
+  for (auto _ : state) {
+    const ArchiveListingResult result = ListArchive(listing);
+    if (result.entries != kMembers) state.SkipWithError("not every member read");
+  }
+}
+
 void BM_ViewerListing(benchmark::State& state) {
   for (auto _ : state) {
     if (!OpenZipViewer("C:\\big.zip")) {
@@ -62,6 +75,7 @@ void BM_ViewerListing(benchmark::State& state) {
 }
 
 BENCHMARK(BM_UnzipToDevNull)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ListArchive)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ViewerListing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
@@ -84,9 +98,12 @@ int main(int argc, char** argv) {
 
   const double unzip = g_seconds["BM_UnzipToDevNull/iterations:10"];
   const double viewer = g_seconds["BM_ViewerListing/iterations:10"];
+  const double reading = g_seconds["BM_ListArchive/iterations:10"];
   std::printf("\nArchive of %d members\n", kMembers);
   std::printf("unzip -v >/dev/null %.1f ms, listed into the zip viewer %.1f ms; goal 1.2x, ratio %.2f\n",
               unzip * 1e3, viewer * 1e3, unzip > 0 ? viewer / unzip : 0.0);
+  std::printf("The run and the reading alone, without the window: %.1f ms, ratio %.2f\n", reading * 1e3,
+              unzip > 0 ? reading / unzip : 0.0);
   std::fflush(stdout);
 
   CloseZipViewer();

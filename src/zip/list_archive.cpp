@@ -19,6 +19,7 @@ ArchiveListingResult ListArchive(const ArchiveListing& listing) {
     pending.clear();
   };
 
+  std::size_t linesSeen = 0, linesAtCheck = 0;
   ArchiverRun run;
   run.program = ArchiverProgram(kUnzipProgram);
   // "--" ends the options: an archive named "-x.zip" is still an archive.
@@ -26,10 +27,18 @@ ArchiveListingResult ListArchive(const ArchiveListing& listing) {
   run.title = "UNZIP -v " + path;
   run.workingDirectory = listing.workDirectory;
   run.line = [&](std::string_view line) {
+    ++linesSeen;
     reader.Line(line, pending);
     if (pending.size() >= listing.batchSize) flush();
   };
-  run.cancelled = listing.cancelled;
+  // unzip writes its listing a few bytes at a time, and every write would wake the reader. The
+  // runner asks this between its reads: after a read of only a few lines it pauses a
+  // millisecond, so that the pipe fills and the next read takes many lines at once.
+  run.cancelled = [&] {
+    if (linesSeen - linesAtCheck < 64) DosSleep(1);
+    linesAtCheck = linesSeen;
+    return listing.cancelled && listing.cancelled();
+  };
 
   ListingStatus status;
   FILESTATUS3 info{};

@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -117,13 +120,54 @@ class ArchiveModel : public QAbstractTableModel {
     endResetModel();
   }
   // Reorders with the comparison; the rows marked in selected (by listing order) are handed back.
+  // Reorders with the comparison (ties keep the listing's order). The records are compared
+  // through their places and moved once.
+  // Orders by a key made once per record (the names upper-cased), compared as bytes.
+  template <class Key>
+  void SortByKey(Key key) {
+    std::vector<std::string> keys;
+    keys.reserve(entries_.size());
+    for (const ArchiveEntry& e : entries_) keys.push_back(key(e));
+    std::vector<std::uint32_t> places(entries_.size());
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    Reorder(places);
+  }
   template <class Less>
   void Sort(Less less) {
+    std::vector<std::uint32_t> places(entries_.size());
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(places.begin(), places.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return less(entries_[a], entries_[b]); });
+    Reorder(places);
+  }
+  void Reorder(const std::vector<std::uint32_t>& places) {
+    std::vector<ArchiveEntry> sorted;
+    sorted.reserve(entries_.size());
+    for (std::uint32_t place : places) sorted.push_back(std::move(entries_[place]));
     beginResetModel();
-    std::stable_sort(entries_.begin(), entries_.end(), less);
+    entries_.swap(sorted);
     endResetModel();
   }
   const ArchiveEntry* At(std::size_t row) const { return row < entries_.size() ? &entries_[row] : nullptr; }
+  // The length of a column's text without making it.
+  int TextLength(std::size_t row, int column) const {
+    const ArchiveEntry& e = entries_[row];
+    auto digits = [](std::uint64_t v) {
+      int n = 1;
+      while (v >= 10) v /= 10, ++n;
+      return n;
+    };
+    switch (column) {
+      case 1: return digits(e.extractedSize);
+      case 2: return static_cast<int>(std::strlen(e.date));
+      case 3: return static_cast<int>(std::strlen(e.time));
+      case 4: return static_cast<int>(std::strlen(e.ratio));
+      case 5: return digits(e.archivedSize);
+      case 6: return static_cast<int>(std::strlen(e.method));
+      default: return static_cast<int>(e.name.size());
+    }
+  }
   std::size_t Size() const { return entries_.size(); }
 
  private:
@@ -135,13 +179,15 @@ namespace {
 ZipViewData* g_viewer = nullptr;
 
 // Names and extensions compare byte by byte after upper-casing.
-int CompareUpper(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::toupper(static_cast<unsigned char>(a[i])), cb = std::toupper(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+inline unsigned char UpperByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
+}
+// The key of the name and extension orders: compared as unsigned bytes after upper-casing.
+std::string UpperKey(std::string_view text) {
+  std::string key(text);
+  for (char& c : key) c = static_cast<char>(UpperByte(c));
+  return key;
 }
 std::string_view Extension(const std::string& name) {
   const std::size_t dot = name.rfind('.');
@@ -228,8 +274,19 @@ class ArchiveContainer : public QWidget {
       view->setPalette(palette);
     }
   }
+  // Each column as wide as its longest text (by its characters; the digits, dates and methods
+  // are of one width), so that no size hint of every record is asked for.
   void FitColumns() {
-    for (int c = 1; c < 7; ++c) right_->resizeColumnToContents(c);
+    const QFontMetrics metrics(right_->font());
+    const int padding = 2 * right_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, right_) + 12;
+    for (int c = 1; c < 7; ++c) {
+      QString widest = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      for (std::size_t row = 0; row < model_->Size(); ++row) {
+        const int length = model_->TextLength(row, c);
+        if (length > widest.size()) widest = model_->data(model_->index(static_cast<int>(row), c), Qt::DisplayRole).toString();
+      }
+      right_->setColumnWidth(c, metrics.horizontalAdvance(widest) + padding);
+    }
   }
   void FocusView() { CurrentView()->setFocus(Qt::OtherFocusReason); }
 
@@ -660,10 +717,13 @@ void StartArchiveListing(ZipViewData* viewer) {
   listing->archivePath = viewer->archivePath;
   if (g_globals && g_globals->workDirectory[0]) listing->workDirectory = g_globals->workDirectory;
   auto live = [viewer, generation] { return g_viewer == viewer && viewer->generation == generation; };
+  // Batches are queued, so that the reading goes on while the GUI thread inserts; the end comes
+  // after every batch in the same queue.
   listing->batch = [viewer, live](std::vector<ArchiveEntry>&& batch, ULONG read) {
-    WinSendToGui([&] {
+    auto records = std::make_shared<std::vector<ArchiveEntry>>(std::move(batch));
+    WinPostToGui([viewer, live, records, read] {
       if (!live()) return;
-      viewer->model->Append(batch);
+      viewer->model->Append(*records);
       char text[32];
       std::snprintf(text, sizeof text, "%4d  Files", static_cast<int>(read));
       SetStatus(viewer, text);
@@ -673,7 +733,7 @@ void StartArchiveListing(ZipViewData* viewer) {
   const bool started = StartWorker(
       [viewer, listing, live] {
         const ArchiveListingResult result = ListArchive(*listing);
-        WinSendToGui([&] {
+        WinPostToGui([viewer, live, result] {
           if (!live()) return;
           FinishListing(viewer, result);
           viewer->listing = 0;
@@ -832,13 +892,8 @@ void SortArchiveList(ZipViewData* viewer, USHORT sortCommand) {
     if (const ArchiveEntry* e = viewer->model->At(static_cast<std::size_t>(row)); e && e->order < selected.size())
       selected[e->order] = 1;
   switch (sortCommand) {
-    case SORT_NAME:
-      viewer->model->Sort([](const ArchiveEntry& a, const ArchiveEntry& b) { return CompareUpper(a.name, b.name) < 0; });
-      break;
-    case SORT_EXT:
-      viewer->model->Sort(
-          [](const ArchiveEntry& a, const ArchiveEntry& b) { return CompareUpper(Extension(a.name), Extension(b.name)) < 0; });
-      break;
+    case SORT_NAME: viewer->model->SortByKey([](const ArchiveEntry& e) { return UpperKey(e.name); }); break;
+    case SORT_EXT: viewer->model->SortByKey([](const ArchiveEntry& e) { return UpperKey(Extension(e.name)); }); break;
     case SORT_SIZE:
       viewer->model->Sort([](const ArchiveEntry& a, const ArchiveEntry& b) { return a.extractedSize < b.extractedSize; });
       break;

@@ -12,7 +12,7 @@ struct ArchiveListing {
   std::string workDirectory;  // where the archiver runs; empty: the current directory
   // New members in listing order, about every batchSize of them and once at the end.
   std::function<void(std::vector<ArchiveEntry>&& batch, ULONG readSoFar)> batch;
-  std::size_t batchSize = 512;
+  std::size_t batchSize = 4096;
   std::function<bool()> cancelled;  // asked while it runs: true stops the archiver
 };
 

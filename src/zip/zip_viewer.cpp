@@ -232,6 +232,8 @@ class ArchiveContainer : public QWidget {
     // The two panes scroll as one.
     connect(right_->verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
     connect(left_->verticalScrollBar(), &QScrollBar::valueChanged, right_->verticalScrollBar(), &QScrollBar::setValue);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
     stack_->addWidget(list_);
     stack_->addWidget(splitter_);
     for (QAbstractItemView* view : Views()) {
@@ -256,13 +258,17 @@ class ArchiveContainer : public QWidget {
     if (flags & CV_DETAIL) {
       for (QTreeView* pane : {left_, right_}) pane->setHeaderHidden(!(flags & CA_DETAILSVIEWTITLES));
       stack_->setCurrentWidget(splitter_);
-      const int width = std::max(splitter_->width(), kSplitBar * 2);
-      splitter_->setSizes({kSplitBar, width - kSplitBar});
+      PlaceSplitBar();
     } else {
       stack_->setCurrentWidget(list_);
     }
   }
   ULONG View() const { return view_; }
+  // The names' pane keeps its width; the other columns take what the window gives.
+  void PlaceSplitBar() {
+    const int width = std::max(splitter_->width(), kSplitBar * 2);
+    splitter_->setSizes({kSplitBar, width - kSplitBar});
+  }
   void SetSelectionType(ULONG type) {
     for (QAbstractItemView* view : Views())
       view->setSelectionMode(type == 2 ? QAbstractItemView::MultiSelection : QAbstractItemView::ExtendedSelection);
@@ -548,12 +554,19 @@ class ZipViewerDialog : public QDialog {
     event->ignore();  // the viewer closes only through CloseZipViewer, which may refuse
     CloseZipViewer();
   }
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    // Only now has the splitter its width.
+    if (!placed_) container_->PlaceSplitBar();
+    placed_ = true;
+  }
 
  private:
   ZipViewData* viewer_;
   ArchiveModel* model_;
   ArchiveContainer* container_;
   StatusLine* status_;
+  bool placed_ = false;
 };
 
 ZipViewerDialog* DialogOf(const ZipViewData* viewer) {
@@ -579,8 +592,6 @@ void PlaceViewer(QDialog* dialog) {
   if (g_windows && g_windows->frame && WinQueryWindowPos(g_windows->frame, &frame) && frame.cx > 0) {
     const LONG cx = std::max<LONG>(640, frame.cx * 2 / 3), cy = std::max<LONG>(360, frame.cy / 2);
     WinSetWindowPos(dialog, nullptr, frame.x + 40, frame.y + frame.cy - cy - 80, cx, cy, SWP_MOVE | SWP_SIZE);
-  } else {
-    dialog->resize(640, 400);
   }
 }
 
@@ -608,7 +619,7 @@ ZipViewData* CreateViewer() {
   }
   auto* dialog = new ZipViewerDialog(g_windows ? g_windows->client : nullptr, viewer);
   dialog->setWindowFlag(Qt::Window);
-  PlaceViewer(dialog);
+  dialog->resize(640, 400);
   if (g_settings && g_settings->windowFont[0]) dialog->setFont(PanelFontFrom(g_settings->windowFont, dialog->font()));
   viewer->dialog = dialog;
   viewer->container = dialog->Container();
@@ -712,7 +723,6 @@ void StartArchiveListing(ZipViewData* viewer) {
     dialog->Container()->SetBackground(viewer->background);
   }
   SetStatus(viewer, " Reading file...");
-  dialog->Container()->setUpdatesEnabled(false);
   auto listing = std::make_shared<ArchiveListing>();
   listing->archivePath = viewer->archivePath;
   if (g_globals && g_globals->workDirectory[0]) listing->workDirectory = g_globals->workDirectory;
@@ -818,7 +828,10 @@ bool OpenZipViewer(const char* archivePath) {
     SetMenuItemText(viewer->commandMenu, kAdd, "~Add...\tAlt+A");
     if (QWidget* add = WinWindowFromID(dialog, kAdd)) static_cast<QPushButton*>(add)->setText(MenuTextFromResource("~Add").label);
   }
+  const bool first = !dialog->isVisible();
   dialog->show();
+  // A place given before the window manager framed the window comes back shifted by its title.
+  if (first) PlaceViewer(dialog);
   dialog->raise();
   dialog->activateWindow();
   dialog->Container()->FocusView();

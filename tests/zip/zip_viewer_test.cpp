@@ -269,6 +269,14 @@ TEST_F(ZipViewerTest, SortSelectionAndMemberEnter) {
   selection->select(view->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   EXPECT_EQ(StatusLine(viewer), "   2 files  -   400 bytes selected");
 
+  // The views: the choice is remembered for the next viewer.
+  ViewerCommand(viewer, 3178);
+  EXPECT_EQ(g_settings->zipView, 0x100011u);
+  EXPECT_FALSE(view->isVisible());
+  ViewerCommand(viewer, 3180);
+  EXPECT_EQ(g_settings->zipView & 0xF, 8u);
+  EXPECT_TRUE(view->isVisible());
+
   // Enter on a program member: the warning, nothing started; on another: no browser yet.
   selection->select(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   ViewerCommand(viewer, 0);

@@ -21,7 +21,7 @@ ArchiveListingResult ListArchive(const ArchiveListing& listing) {
 
   std::size_t linesSeen = 0, linesAtCheck = 0;
   ArchiverRun run;
-  run.program = ArchiverProgram(kUnzipProgram);
+  run.program = listing.program.empty() ? ArchiverProgram(kUnzipProgram) : listing.program;
   // "--" ends the options: an archive named "-x.zip" is still an archive.
   run.arguments = {"-v", "--", platform::PathArgument(path)};
   run.title = "UNZIP -v " + path;

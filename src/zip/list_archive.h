@@ -10,6 +10,7 @@
 struct ArchiveListing {
   std::string archivePath;  // drive form or native, as the opener has it (double quotes possible)
   std::string workDirectory;  // where the archiver runs; empty: the current directory
+  std::string program;        // the unzip to run; empty: ArchiverProgram's answer now
   // New members in listing order, about every batchSize of them and once at the end.
   std::function<void(std::vector<ArchiveEntry>&& batch, ULONG readSoFar)> batch;
   std::size_t batchSize = 4096;

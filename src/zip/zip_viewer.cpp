@@ -726,6 +726,8 @@ void StartArchiveListing(ZipViewData* viewer) {
   auto listing = std::make_shared<ArchiveListing>();
   listing->archivePath = viewer->archivePath;
   if (g_globals && g_globals->workDirectory[0]) listing->workDirectory = g_globals->workDirectory;
+  // The settings are read here, on the GUI thread, where the notebook writes them.
+  listing->program = ArchiverProgram(kUnzipProgram);
   auto live = [viewer, generation] { return g_viewer == viewer && viewer->generation == generation; };
   // Batches are queued, so that the reading goes on while the GUI thread inserts; the end comes
   // after every batch in the same queue.

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <dirent.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -116,9 +117,11 @@ class ZipViewerTest : public MainWindowFixture {
 
 TEST_F(ZipViewerTest, EnterOnAnArchiveListsItsMembersWithTheTotals) {
   MakeThree();
-  ZipViewData* viewer = Enter("three.zip");
+  // A blank in the archive's name: the window hands the path on in double quotes.
+  ASSERT_EQ(::rename(drives_.Native('C', "DATA/three.zip").c_str(), drives_.Native('C', "DATA/the three.zip").c_str()), 0);
+  ZipViewData* viewer = Enter("the three.zip");
   ASSERT_NE(viewer, nullptr);
-  EXPECT_EQ(viewer->dialog->windowTitle().toStdString(), "C:\\DATA\\three.zip");
+  EXPECT_EQ(viewer->dialog->windowTitle().toStdString(), "C:\\DATA\\the three.zip");
   // By name (the Sort setting's default), the '/' kept.
   EXPECT_EQ(Names(viewer), (std::vector<std::string>{"a 50%.txt", "c.bin", "sub/b.txt"}));
   std::uint64_t archived = 0;

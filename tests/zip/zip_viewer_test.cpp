@@ -85,7 +85,9 @@ class ZipViewerTest : public MainWindowFixture {
     Cursor(name);
     OpenCursoredFile(window_);
     ZipViewData* viewer = OpenViewer();
-    if (viewer) EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+    if (viewer) {
+      EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+    }
     return viewer;
   }
   static std::string StatusLine(const ZipViewData* viewer) {
@@ -193,10 +195,11 @@ TEST_F(ZipViewerTest, WhatIsNoCompleteArchiveSaysSoAndNeverShowsTotals) {
     EXPECT_EQ(ViewerRecordCount(viewer), c.records) << c.name;
     EXPECT_EQ(viewer->complete != 0, std::string(c.name) == "empty.zip") << c.name;
     EXPECT_TRUE(WaitUntil([&] { return MessageLine().find(c.text) != std::string::npos; })) << c.name << ": " << MessageLine();
-    if (std::string(c.name) == "empty.zip")
+    if (std::string(c.name) == "empty.zip") {
       EXPECT_EQ(StatusLine(viewer), ArchiveTotalsText(0, 0, 0));
-    else
+    } else {
       EXPECT_EQ(StatusLine(viewer), c.text) << c.name;
+    }
     // With no members only Add could work; the entry commands are off.
     EXPECT_FALSE(WinWindowFromID(viewer->dialog, 2618)->isEnabled());
   }

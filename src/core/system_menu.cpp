@@ -126,7 +126,8 @@ void SetCloseItemByBusy(HWND fileWindow) {
   if (!fileWindow || !g_windows || !(shows(g_fileWindow1) || shows(g_fileWindow2))) return;
   // Both windows count: the end of one window's operation must not let the program close under
   // the other's. Drive and tree workers never set the item, so they do not hold it either.
-  if (FileOperationRunning())
+  // The zip viewer holds it too while it is open.
+  if (FileOperationRunning() || g_windows->zipViewer)
     DisableCloseItem(g_windows->frame);
   else
     EnableCloseItem(g_windows->frame);
@@ -134,7 +135,7 @@ void SetCloseItemByBusy(HWND fileWindow) {
 
 bool FileOperationRunning() {
   auto operating = [](const FileWindowData* window) {
-    const USHORT code = window ? window->operationCode.load() : OP_IDLE;
+    const USHORT code = window ? window->operationCode.load() : USHORT(OP_IDLE);
     return code != OP_IDLE && code != OP_DRIVE;
   };
   return operating(g_fileWindow1) || operating(g_fileWindow2);

@@ -138,6 +138,15 @@ constexpr MessageEntry kMessages[] = {
     {7242, "A file name cannot be empty, \".\" or \"..\", nor hold / or \\."},
     // A filter pattern names files of the windows' own directories.
     {7243, "A filter pattern cannot hold \\, / or :."},
+    // The zip viewer: how a listing ended when it did not read a whole archive, and why it refuses.
+    {7224, "The archive holds no files."},
+    {7225, "%d files read: the archive is damaged and the list may be incomplete."},
+    {7226, "The archive %s was not found."},
+    {7227, "UNZIP ended with exit status %d: %s"},
+    {7228, "The zip viewer is busy. Wait until its listing has ended."},
+    {7229, "Execution of file from within zip file is not supported."},
+    {7230, "Browsing archive members is not available in this version."},
+    {7231, "The zip viewer is open. Close it first."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

@@ -45,6 +45,7 @@
 #include "tree/find_dialog.h"
 #include "tree/tree_scan.h"
 #include "zip/zip_dialogs.h"
+#include "zip/zip_viewer.h"
 
 namespace {
 
@@ -235,6 +236,13 @@ bool CursoredFileCommand(USHORT command, FileWindowData& window) {
   return true;
 }
 
+bool ZipView(USHORT, FileWindowData& window) {
+  if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
+  ShowCursoredFile(&window);
+  ZipViewCommand(&window);
+  return true;
+}
+
 bool ExecuteCommand(USHORT, FileWindowData& window) {
   if (!HasSelection(&window)) return true;
   if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
@@ -410,7 +418,7 @@ constexpr CommandEntry kTable[] = {
     {1018, AttributesCommand}, {3078, AttributesCommand},
     {1014, DateTimeCommand}, {1016, DateTimeCommand}, {3079, DateTimeCommand},
     {3088, ZipSelected}, {3090, UnzipSelected},
-    {3089, NotAvailable},  // zip viewer
+    {3089, ZipView},
     {1110, ExecuteCommand},
     {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
     {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},

@@ -121,7 +121,10 @@ bool MainFrame::CloseEnabled() const { return SystemMenuItemEnabled(const_cast<M
 void MainFrame::closeEvent(QCloseEvent* event) {
   if (!CloseEnabled()) {
     // Refused in silence the key looks broken; during start-up and in compact mode it is plain.
-    if (FileOperationRunning()) ReportWarning(7185);
+    if (FileOperationRunning())
+      ReportWarning(7185);
+    else if (g_windows && g_windows->zipViewer)
+      ReportWarning(7231);
     event->ignore();
     return;
   }

@@ -47,6 +47,7 @@
 #include "tree/drive_pane.h"
 #include "tree/tree_enter.h"
 #include "tree/tree_pane.h"
+#include "zip/zip_viewer.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ void InstallShellServices() {
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
   InstallLaunchers();
   InstallZipJobs();
+  InstallZipViewer();
 }
 
 int RunProgram(int argc, char** argv) {

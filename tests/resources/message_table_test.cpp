@@ -134,6 +134,14 @@ const Expected kExpected[] = {
     {7601, "Files outside the drives cannot be dropped."},
     {7242, "A file name cannot be empty, \".\" or \"..\", nor hold / or \\."},
     {7243, "A filter pattern cannot hold \\, / or :."},
+    {7224, "The archive holds no files."},
+    {7225, "%d files read: the archive is damaged and the list may be incomplete."},
+    {7226, "The archive %s was not found."},
+    {7227, "UNZIP ended with exit status %d: %s"},
+    {7228, "The zip viewer is busy. Wait until its listing has ended."},
+    {7229, "Execution of file from within zip file is not supported."},
+    {7230, "Browsing archive members is not available in this version."},
+    {7231, "The zip viewer is open. Close it first."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

@@ -39,6 +39,7 @@
 #include "shell/startup.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
+#include "zip/zip_viewer.h"
 
 namespace {
 
@@ -139,6 +140,11 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
         g_windows->frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(g_windows->frame));
       }
+    // ZipView on a file that is no archive opens an empty viewer.
+    if (OpenDialogOfKind(DialogKind::ZipViewer)) {
+      ASSERT_TRUE(CloseZipViewer());
+      ASSERT_TRUE(testing_support::WaitUntil([] { return QApplication::activeWindow() == g_windows->frame; }));
+    }
   };
   for (const Press& p : presses) {
     closeDirectoryDialogs();

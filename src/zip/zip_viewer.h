@@ -1,0 +1,82 @@
+#pragma once
+// The zip viewer (dialog 2600): the members of one archive in container 2606 (text or detail
+// view), the archive buttons, the status line 2608 and pop-up menus 2626 and 3176. At most one
+// is open. Its list comes from a listing worker; while that runs the viewer cannot be closed
+// and takes no other archive, so its record never goes away under the worker.
+#include <atomic>
+#include <cstdint>
+
+#include "core/settings_record.h"
+#include "platform/os2types.h"
+#include "platform/pm.h"
+
+struct ArchiveEntry;
+struct FileWindowData;
+class ArchiveModel;
+
+constexpr USHORT ID_ZIP_VIEWER = 2600;
+constexpr USHORT ID_ZIP_CONTAINER = 2606;
+constexpr USHORT ID_ZIP_STATUS = 2608;
+
+// The viewer's state, in the program heap while the viewer is open (client slot 15).
+struct ZipViewData {
+  USHORT cb;
+  HWND dialog;
+  HWND container;
+  HWND commandMenu;  // 2626
+  HWND viewMenu;     // 3176
+  ArchiveModel* model;
+  char archivePath[CCHMAXPATH + 2];  // as the opener gave it; empty in create mode
+  ULONG createMode;                  // opened without an archive: Add reads "~Create"
+  std::uint64_t extractedTotal, archivedTotal;
+  ULONG entryCount;
+  ULONG complete;  // the last listing read every member
+  USHORT sortChoice;
+  ULONG selectionType;  // 1 extended, 2 multiple
+  ULONG selectedCount;
+  std::uint64_t selectedBytes;
+  RGBColor background;
+  ULONG allSelected;
+  ULONG emphasisTracking;
+  // A listing worker runs on this record: set by the starter, cleared by the worker's last call
+  // on the GUI thread. Closing and a new listing wait for it.
+  std::atomic<ULONG> listing;
+  // An archive action runs (non-zero, 0x120): the same rule for the actions that come later.
+  std::atomic<USHORT> busyMarker;
+  ULONG generation;  // counts the listings, so that a late batch of an old one is dropped
+};
+
+// Opens the viewer (or reuses the open one) on the archive and lists it; with no path an empty
+// viewer in create mode. False when refused: no unzip (7156), no
+// work directory (7101), a listing or an action still running (7228). GUI thread.
+bool OpenZipViewer(const char* archivePath);
+// The ZipView command on the window's cursored file: a path holding ".ZIP" is listed, any other
+// opens an empty viewer in create mode unless one is open.
+void ZipViewCommand(FileWindowData* window);
+// The open viewer's record, or nullptr.
+ZipViewData* OpenViewer();
+// Closes the open viewer unless a listing or an action runs on it (then 7228, false). Esc,
+// Close and the window's close box come here.
+bool CloseZipViewer();
+// A listing or an archive action runs on the viewer.
+bool ZipViewerBusy(const ZipViewData* viewer);
+
+// The viewer's buttons and pop-up items 2610 ... 2620 (archive actions). An action registers
+// its handler here; a command without one stays disabled.
+using ViewerAction = void (*)(ZipViewData* viewer, USHORT command);
+void SetViewerAction(USHORT command, ViewerAction action);
+// Enables the archive commands around a job (with no entries only Add stays enabled).
+void EnableViewerControls(ZipViewData* viewer, bool enable);
+// The totals line on the status line.
+void ShowArchiveTotals(ZipViewData* viewer);
+// Orders the records: 3110 name, 3112 extension, 3114 size; any other keeps the listing's order.
+void SortArchiveList(ZipViewData* viewer, USHORT sortCommand);
+// A command of the viewer (buttons, menus 2626 and 3176, keys).
+void ViewerCommand(ZipViewData* viewer, USHORT command);
+
+// The records in display order (tests and the actions that come later).
+ULONG ViewerRecordCount(const ZipViewData* viewer);
+const ArchiveEntry* ViewerRecord(const ZipViewData* viewer, ULONG row);
+
+// Wires Enter on a .ZIP file in a file window to the viewer; once at start-up.
+void InstallZipViewer();

@@ -1,0 +1,307 @@
+// The zip viewer over archives made by the real zip, archives no one here made, and files that
+// are no archive; the listing runs the real unzip.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <dirent.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../shell/window_fixture.h"
+#include "core/dialog_registry.h"
+#include "core/system_menu.h"
+#include "core/worker.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "shell/command_table.h"
+#include "zip/archive_listing.h"
+#include "zip/zip_viewer.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+std::string Loaded(USHORT id) {
+  char text[128] = "";
+  WinLoadMessage(0, nullptr, id, sizeof text, text);
+  return text;
+}
+
+class ZipViewerTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    FinishStartUpActive();
+    InstallZipViewer();
+    drives_.MakeDir('C', "DATA");
+    drives_.MakeDir('C', "PROG/WORKDIR");
+    CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
+    window_ = ActiveFileWindowData();
+  }
+  void TearDown() override {
+    if (ZipViewData* viewer = OpenViewer()) {
+      EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+      EXPECT_TRUE(CloseZipViewer());
+    }
+    EXPECT_TRUE(WaitForWorkers(5000));
+    QCoreApplication::processEvents();  // the closed viewer's deferred deletion
+    MainWindowFixture::TearDown();
+  }
+
+  // Runs the real zip in C:\DATA.
+  void Zip(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess zip;
+    zip.setWorkingDirectory(QString::fromStdString(drives_.Native('C', "DATA")));
+    zip.start("zip", arguments);
+    ASSERT_TRUE(zip.waitForStarted());
+    if (!input.isEmpty()) zip.write(input);
+    zip.closeWriteChannel();
+    ASSERT_TRUE(zip.waitForFinished(20000));
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+  }
+  // Reads C:\DATA into the active window and puts the cursor on the named file.
+  void Cursor(const char* name) {
+    CopyText(window_->directory, "C:\\DATA");
+    CopyText(window_->driveRoot, "C:\\");
+    ReadDirectory(window_);
+    for (ULONG row = 0; row < window_->model->Count(); ++row)
+      if (std::string(window_->model->RecordAt(row)->name) == name) {
+        window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_CURSORED, true);
+        return;
+      }
+    FAIL() << name << " is not in C:\\DATA";
+  }
+  // Enter on the file, and the listing run to its end.
+  ZipViewData* Enter(const char* name) {
+    Cursor(name);
+    OpenCursoredFile(window_);
+    ZipViewData* viewer = OpenViewer();
+    if (viewer) {
+      EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+    }
+    return viewer;
+  }
+  static std::string StatusLine(const ZipViewData* viewer) {
+    return WinQueryWindowText(WinWindowFromID(viewer->dialog, ID_ZIP_STATUS));
+  }
+  static std::string MessageLine() { return WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)); }
+  static std::vector<std::string> Names(const ZipViewData* viewer) {
+    std::vector<std::string> names;
+    for (ULONG row = 0; row < ViewerRecordCount(viewer); ++row) names.push_back(ViewerRecord(viewer, row)->name);
+    return names;
+  }
+  // The three members of the first check: a name with '%' and a blank, one in a subdirectory
+  // (deflated), one stored, and a member comment.
+  void MakeThree() {
+    drives_.WriteFile('C', "DATA/a 50%.txt", "hello\n");
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += std::to_string(i) + "\n";
+    drives_.WriteFile('C', "DATA/sub/b.txt", lines);
+    drives_.WriteFile('C', "DATA/c.bin", "x");
+    Zip({"-q", "three.zip", "a 50%.txt", "sub/b.txt"});
+    Zip({"-q", "-0", "three.zip", "c.bin"});
+    Zip({"-q", "-c", "three.zip", "c.bin"}, "a member comment\n");
+    extracted_ = 6 + lines.size() + 1;
+  }
+
+  FileWindowData* window_ = nullptr;
+  std::uint64_t extracted_ = 0;
+};
+
+TEST_F(ZipViewerTest, EnterOnAnArchiveListsItsMembersWithTheTotals) {
+  MakeThree();
+  // A blank in the archive's name: the window hands the path on in double quotes.
+  ASSERT_EQ(::rename(drives_.Native('C', "DATA/three.zip").c_str(), drives_.Native('C', "DATA/the three.zip").c_str()), 0);
+  ZipViewData* viewer = Enter("the three.zip");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->dialog->windowTitle().toStdString(), "C:\\DATA\\the three.zip");
+  // By name (the Sort setting's default), the '/' kept.
+  EXPECT_EQ(Names(viewer), (std::vector<std::string>{"a 50%.txt", "c.bin", "sub/b.txt"}));
+  std::uint64_t archived = 0;
+  for (ULONG row = 0; row < 3; ++row) archived += ViewerRecord(viewer, row)->archivedSize;
+  EXPECT_EQ(viewer->extractedTotal, extracted_);
+  EXPECT_EQ(viewer->archivedTotal, archived);
+  EXPECT_STREQ(ViewerRecord(viewer, 1)->method, "Stored");
+  EXPECT_EQ(StatusLine(viewer), ArchiveTotalsText(3, extracted_, archived));
+  EXPECT_NE(StatusLine(viewer).find("   3  Files  -   3,"), std::string::npos) << StatusLine(viewer);
+  // While it is open the main window cannot be closed.
+  EXPECT_FALSE(SystemMenuItemEnabled(g_windows->frame, SC_CLOSE));
+  EXPECT_TRUE(CloseZipViewer());
+  EXPECT_EQ(OpenViewer(), nullptr);
+  EXPECT_EQ(g_windows->zipViewer, nullptr);
+  EXPECT_TRUE(SystemMenuItemEnabled(g_windows->frame, SC_CLOSE));
+}
+
+TEST_F(ZipViewerTest, ArchivesNoOneHereMadeShowEveryMember) {
+  std::vector<std::string> found;
+  for (const char* directory : {"/usr/share/java", "/usr/lib/python3/dist-packages"})
+    if (DIR* d = opendir(directory)) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && (name.ends_with(".jar") || name.ends_with(".whl"))) found.push_back(std::string(directory) + "/" + name);
+      }
+      closedir(d);
+    }
+  if (found.empty()) GTEST_SKIP() << "no jar or wheel on this machine";
+  // Its own count, from the archiver in another mode.
+  QProcess count;
+  count.start("unzip", {"-Z1", QString::fromStdString(found.front())});
+  ASSERT_TRUE(count.waitForFinished(20000));
+  const int members = QString::fromUtf8(count.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+  ASSERT_GT(members, 0);
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(found.front()), QString::fromStdString(drives_.Native('C', "DATA/system.zip"))));
+  ZipViewData* viewer = Enter("system.zip");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(ViewerRecordCount(viewer), static_cast<ULONG>(members)) << found.front();
+  EXPECT_EQ(StatusLine(viewer), ArchiveTotalsText(members, viewer->extractedTotal, viewer->archivedTotal));
+}
+
+TEST_F(ZipViewerTest, WhatIsNoCompleteArchiveSaysSoAndNeverShowsTotals) {
+  MakeThree();
+  drives_.WriteFile('C', "DATA/text.zip", "just some text\n");
+  drives_.WriteFile('C', "DATA/empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  // The second central header's signature broken: unzip lists the first member, then stops.
+  std::string bytes;
+  {
+    QFile file(QString::fromStdString(drives_.Native('C', "DATA/three.zip")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    bytes = file.readAll().toStdString();
+  }
+  const std::size_t first = bytes.find("PK\x01\x02"), second = bytes.find("PK\x01\x02", first + 4);
+  ASSERT_NE(second, std::string::npos);
+  bytes.replace(second, 4, "XXXX");
+  drives_.WriteFile('C', "DATA/damaged.zip", bytes);
+  const struct {
+    const char* name;
+    std::string text;
+    ULONG records;
+  } cases[] = {
+      {"text.zip", Loaded(7158), 0},
+      {"empty.zip", Loaded(7224), 0},
+      {"damaged.zip", "1 files read: the archive is damaged and the list may be incomplete.", 1},
+  };
+  for (const auto& c : cases) {
+    ZipViewData* viewer = Enter(c.name);
+    ASSERT_NE(viewer, nullptr) << c.name;
+    EXPECT_EQ(ViewerRecordCount(viewer), c.records) << c.name;
+    EXPECT_EQ(viewer->complete != 0, std::string(c.name) == "empty.zip") << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return MessageLine().find(c.text) != std::string::npos; })) << c.name << ": " << MessageLine();
+    if (std::string(c.name) == "empty.zip") {
+      EXPECT_EQ(StatusLine(viewer), ArchiveTotalsText(0, 0, 0));
+    } else {
+      EXPECT_EQ(StatusLine(viewer), c.text) << c.name;
+    }
+    // With no members only Add could work; the entry commands are off.
+    EXPECT_FALSE(WinWindowFromID(viewer->dialog, 2618)->isEnabled());
+  }
+  // A file that went away between the listing of the directory and Enter.
+  Cursor("text.zip");
+  ::unlink(drives_.Native('C', "DATA/text.zip").c_str());
+  OpenCursoredFile(window_);
+  ZipViewData* viewer = OpenViewer();
+  ASSERT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+  EXPECT_NE(StatusLine(viewer).find("was not found"), std::string::npos) << StatusLine(viewer);
+  EXPECT_EQ(ViewerRecordCount(viewer), 0u);
+}
+
+TEST_F(ZipViewerTest, NoUnzipWhereZipPathPointsOpensNothing) {
+  MakeThree();
+  CopyText(g_settings->zipPath, drives_.Native('C', "PROG"));  // a directory without the archivers
+  Cursor("three.zip");
+  OpenCursoredFile(window_);
+  EXPECT_EQ(OpenViewer(), nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return MessageLine().find(Loaded(7156)) != std::string::npos; })) << MessageLine();
+}
+
+TEST_F(ZipViewerTest, ARunningListingKeepsTheViewerOpenAndTakesNoOtherArchive) {
+  MakeThree();
+  Cursor("three.zip");
+  OpenCursoredFile(window_);
+  ZipViewData* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  // The listing's end reaches the viewer only through the GUI thread, which is here: it runs.
+  ASSERT_TRUE(ZipViewerBusy(viewer));
+  EXPECT_FALSE(CloseZipViewer());
+  QTest::keyClick(viewer->dialog, Qt::Key_Escape);
+  viewer->dialog->close();
+  EXPECT_EQ(OpenViewer(), viewer);
+  EXPECT_FALSE(OpenZipViewer("C:\\DATA\\three.zip"));
+  EXPECT_TRUE(WaitUntil([&] { return MessageLine().find(Loaded(7228)) != std::string::npos; })) << MessageLine();
+  ASSERT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+  EXPECT_EQ(ViewerRecordCount(viewer), 3u);
+  QTest::keyClick(viewer->dialog, Qt::Key_Escape);
+  EXPECT_EQ(OpenViewer(), nullptr);
+}
+
+TEST_F(ZipViewerTest, SortSelectionAndMemberEnter) {
+  drives_.WriteFile('C', "DATA/b.txt", std::string(300, 'b'));
+  drives_.WriteFile('C', "DATA/A.DAT", std::string(100, 'a'));
+  drives_.WriteFile('C', "DATA/c.exe", std::string(200, 'c'));
+  Zip({"-q", "-0", "s.zip", "b.txt", "c.exe", "A.DAT"});
+  ZipViewData* viewer = Enter("s.zip");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(Names(viewer), (std::vector<std::string>{"A.DAT", "b.txt", "c.exe"}));
+  ViewerCommand(viewer, 3112);
+  EXPECT_EQ(Names(viewer), (std::vector<std::string>{"A.DAT", "c.exe", "b.txt"}));
+  ViewerCommand(viewer, 3114);
+  EXPECT_EQ(Names(viewer), (std::vector<std::string>{"A.DAT", "c.exe", "b.txt"}));
+  ViewerCommand(viewer, 3118);  // the archive's own order, from the archiver again
+  ASSERT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+  EXPECT_EQ(Names(viewer), (std::vector<std::string>{"b.txt", "c.exe", "A.DAT"}));
+
+  // Ctrl+/ selects all, Ctrl+\ deselects; two selected show their count and bytes.
+  // The detail view's right pane, where the columns after the name are.
+  QAbstractItemView* view = nullptr;
+  for (QTreeView* pane : viewer->dialog->findChildren<QTreeView*>())
+    if (pane->isColumnHidden(0)) view = pane;
+  ASSERT_NE(view, nullptr);
+  QTest::keyClick(view, Qt::Key_Slash, Qt::ControlModifier);
+  EXPECT_EQ(viewer->selectedCount, 3u);
+  EXPECT_EQ(StatusLine(viewer), "Selected 3 file(s)...");
+  QTest::keyClick(view, Qt::Key_Backslash, Qt::ControlModifier);
+  EXPECT_EQ(viewer->selectedCount, 0u);
+  EXPECT_EQ(StatusLine(viewer), ArchiveTotalsText(3, 600, 600));
+  QItemSelectionModel* selection = view->selectionModel();
+  selection->select(view->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(view->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(StatusLine(viewer), "   2 files  -   400 bytes selected");
+
+  // The views: the choice is remembered for the next viewer.
+  ViewerCommand(viewer, 3178);
+  EXPECT_EQ(g_settings->zipView, 0x100011u);
+  EXPECT_FALSE(view->isVisible());
+  ViewerCommand(viewer, 3180);
+  EXPECT_EQ(g_settings->zipView & 0xF, 8u);
+  EXPECT_TRUE(view->isVisible());
+
+  // Enter on a program member: the warning, nothing started; on another: no browser yet.
+  selection->select(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ViewerCommand(viewer, 0);
+  EXPECT_TRUE(WaitUntil([&] { return MessageLine() == Loaded(7229); })) << MessageLine();
+  selection->select(view->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ViewerCommand(viewer, 0);
+  EXPECT_TRUE(WaitUntil([&] { return MessageLine() == Loaded(7230); })) << MessageLine();
+}
+
+TEST_F(ZipViewerTest, ZipViewOnAFileThatIsNoArchiveOpensAnEmptyViewerToCreateOne) {
+  drives_.WriteFile('C', "DATA/README.TXT", "text\n");
+  Cursor("README.TXT");
+  ASSERT_TRUE(RunCommandTable(3089));
+  ZipViewData* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->dialog->windowTitle(), "Create Zip File");
+  EXPECT_EQ(static_cast<QPushButton*>(WinWindowFromID(viewer->dialog, 2610))->text(), "&Create");
+  for (USHORT id : {2620, 2618, 2612, 2616, 2614}) EXPECT_FALSE(WinWindowFromID(viewer->dialog, id)->isEnabled()) << id;
+  EXPECT_TRUE(TableCommandAvailable(3089));
+}
+
+}  // namespace

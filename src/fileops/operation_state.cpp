@@ -1,5 +1,7 @@
 #include "fileops/operation_state.h"
 
+#include <utility>
+
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "filewin/file_list_model.h"
@@ -15,6 +17,7 @@ OperationState* AllocOperationState() {
 }
 
 void FreeOperationState(OperationState* state) {
+  if (state && state->ended) std::exchange(state->ended, nullptr)(*state);
   if (platform::AppHeap* heap = platform::ProgramHeap()) platform::DeleteRecord(*heap, state);
 }
 

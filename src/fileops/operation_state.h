@@ -2,6 +2,7 @@
 // The records a file operation runs on: the selected files of a window, chained through their
 // own records, and the state of one running copy, move, delete (and later zip, unzip,
 // attribute and date/time) operation.
+#include <functional>
 #include <memory>
 
 #include "core/file_window_data.h"
@@ -38,6 +39,9 @@ struct OperationState {
   // Pause, continue and cancel of the running job; shared with its worker, which outlives the
   // state by the last steps of its run.
   std::shared_ptr<JobControl> control = std::make_shared<JobControl>();
+  // Told once when the state is freed, on whichever thread frees it (the zip viewer's Add learns
+  // that its zip has ended, or that it never ran).
+  std::function<void(const OperationState&)> ended;
 };
 
 // A zero-filled state from the program's heap (nullptr when the heap is exhausted), and back.

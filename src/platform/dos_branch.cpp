@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_copy.h"
 #include "platform/dos_errors.h"
@@ -400,6 +401,26 @@ APIRET MoveDirectory(const char* source, const char* target) {
     case EINVAL: return ERROR_CIRCULARITY_REQUESTED;
     default: return ApiretFromErrno(err);
   }
+}
+
+APIRET MakeUniqueDirectory(const char* parent, const char* prefix, std::string& made) {
+  made.clear();
+  std::string native;
+  if (APIRET rc = ToNativePath(parent ? parent : "", native)) return rc;
+  const std::string name = prefix ? prefix : "";
+  if (name.find('/') != std::string::npos) return ERROR_INVALID_NAME;
+  std::string pattern = native + (native.empty() || native.back() != '/' ? "/" : "") + name + "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) return ApiretFromErrno(errno);
+  const std::string created(buffer.data());
+  std::string drive;
+  if (!ToDrivePath(created, drive)) {
+    rmdir(created.c_str());
+    return ERROR_PATH_NOT_FOUND;
+  }
+  made = drive;
+  return NO_ERROR;
 }
 
 }  // namespace platform

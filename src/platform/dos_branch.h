@@ -83,4 +83,8 @@ APIRET FindInBranch(const char* path, std::string_view pattern, const BranchWalk
 // source that is not a directory (a link to one included) ERROR_ACCESS_DENIED / ERROR_PATH_NOT_FOUND.
 APIRET MoveDirectory(const char* source, const char* target);
 
+// A directory of its own below parent (drive form), named prefix and six random characters, for
+// the owner only (mkdtemp): no other run and no earlier content share it. made: its drive form.
+APIRET MakeUniqueDirectory(const char* parent, const char* prefix, std::string& made);
+
 }  // namespace platform

@@ -437,4 +437,35 @@ CopyProgressScope::CopyProgressScope(CopyProgress progress) : previous_(std::mov
 
 CopyProgressScope::~CopyProgressScope() { t_progress = std::move(previous_); }
 
+APIRET StampRegularFile(const char* path, FileStamp& stamp) {
+  stamp = FileStamp{};
+  std::string native;
+  if (APIRET rc = ToNativePath(path ? path : "", native)) return rc;
+  const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? ERROR_ACCESS_DENIED : ApiretFromErrno(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return ERROR_ACCESS_DENIED;
+  }
+  std::uint64_t digest = 1469598103934665603ull;  // FNV-1a
+  std::vector<unsigned char> buffer(65536);
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const APIRET rc = ApiretFromErrno(errno);
+      close(fd);
+      return rc;
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) digest = (digest ^ buffer[static_cast<std::size_t>(i)]) * 1099511628211ull;
+  }
+  close(fd);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.digest = digest;
+  return NO_ERROR;
+}
+
 }  // namespace platform

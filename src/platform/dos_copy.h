@@ -59,4 +59,15 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // The second way alone, taken when the no-replace rename is not supported (tests call it).
 int RenameNoReplaceByLink(const std::string& from, const std::string& to);
 
+// What a regular file holds, to see whether it changed: its size, its last change (ns) and a
+// digest of its bytes. A link or anything but a regular file is never opened
+// (ERROR_ACCESS_DENIED).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::uint64_t digest = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+APIRET StampRegularFile(const char* path, FileStamp& stamp);
+
 }  // namespace platform

@@ -146,6 +146,7 @@ constexpr MessageEntry kMessages[] = {
     {7228, "The zip viewer is busy. Wait until its listing has ended."},
     {7229, "Execution of file from within zip file is not supported."},
     {7230, "Browsing archive members is not available in this version."},
+    {7632, "An edited member is still open in its editor. Close the editor first."},
     {7231, "The zip viewer is open. Close it first."},
 };
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/app_records.h"
@@ -120,8 +121,17 @@ class ArchiveDialog : public OperationDialogFrame {
     grid->addWidget(hint, 5, 0, 1, 3);
   }
 
+  // Members of the zip viewer's archive instead of a file window's selection.
+  std::function<void(const std::string& target, const std::string& switches)> onStart;
+  std::function<void()> onCancel;
+
   void Cancel() {
     if (ended_) return;
+    if (onCancel) {
+      End();
+      onCancel();
+      return;
+    }
     if (state_) {
       if (state_->sourceWindow) state_->sourceWindow->operationCode = OP_IDLE;
       ReleaseOperationState(state_);
@@ -172,7 +182,7 @@ ArchiveDialog* DialogOf(HWND dialog) { return dynamic_cast<ArchiveDialog*>(dialo
 
 void ArchiveDialog::Start() {
   OperationState* state = state_;
-  if (!state || ended_ || !Validate()) return;
+  if ((!state && !onStart) || ended_ || !Validate()) return;
   const bool zip = layout_.code == OP_ZIP;
   const std::string target = TextBytes(target_->text());
   const std::string switches = TextBytes(switches_->text());
@@ -181,6 +191,13 @@ void ArchiveDialog::Start() {
     ReportErrorText((std::string(zip ? "ZIP.EXE" : "UNZIP.EXE") + " cannot take these switches: " + why).c_str(),
                     true, 2);
     switches_->setFocus();
+    return;
+  }
+  if (onStart) {
+    auto start = std::move(onStart);
+    onCancel = nullptr;
+    End();
+    start(target, switches);
     return;
   }
   CopyText(state->switchString, switches);
@@ -348,6 +365,41 @@ void UnzipCommand(FileWindowData* window) {
     return;
   }
   OpenUnzipDialog(window);
+}
+
+HWND OpenMemberUnzipDialog(QWidget* owner, const std::string& firstMember, const std::string& others,
+                            const std::string& target, MemberUnzipStart start, std::function<void()> cancelled) {
+  if (!g_windows || OpenDialogOfKind(DialogKind::Unzip)) return nullptr;
+  if (!LocateArchiver(kUnzipProgram)) {
+    ReportError(7156, true, 2);
+    return nullptr;
+  }
+  auto* dialog = new ArchiveDialog(kUnzipLayout, owner ? owner : g_windows->client);
+  dialog->setWindowFlag(Qt::Dialog);
+  dialog->onStart = std::move(start);
+  dialog->onCancel = std::move(cancelled);
+  dialog->setWindowTitle("Unzip - Select Target Path");
+  WinSetDlgItemText(dialog, kUnzipLayout.firstLine, firstMember.c_str());
+  WinSetDlgItemText(dialog, kUnzipLayout.summary, others.c_str());
+  if (QWidget* label = WinWindowFromID(dialog, kAndStatic)) static_cast<QLabel*>(label)->setText(others.empty() ? "" : "and");
+  WinSetDlgItemText(dialog, kUnzipLayout.target, target.c_str());
+  WinSetDlgItemText(dialog, kUnzipLayout.switches, g_settings ? g_settings->unzipSwitches : "");
+  DialogEntry entry;
+  entry.kind = DialogKind::Unzip;
+  entry.dialog = dialog;
+  entry.firstFocusId = kUnzipLayout.start;
+  entry.roles = DialogRoleTarget | DialogRoleFirstFocus | DialogRoleCloseFirst;
+  entry.targetFieldId = kUnzipLayout.target;
+  entry.targetButtonId = kUnzipLayout.start;
+  entry.targetStyle = TargetStyle::Plain;
+  RegisterDialog(std::move(entry));
+  SetupDialogFrame(dialog);
+  dialog->show();
+  PlaceOverFileWindows(dialog);
+  dialog->raise();
+  dialog->activateWindow();
+  dialog->Validate();
+  return dialog;
 }
 
 HWND OpenZipOptionsDialog() { return OpenOptions(SwitchSet::Zip); }

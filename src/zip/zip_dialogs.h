@@ -1,6 +1,9 @@
 #pragma once
 // The Zip dialog 2500 and the Unzip dialog 2520 on a file window's selection, and the Zip
 // Options 6650 and Unzip Options 6750 dialogs their "~Options" buttons open. GUI thread.
+#include <functional>
+#include <string>
+
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
@@ -25,6 +28,13 @@ constexpr USHORT DID_UNZIP_OPTIONS = 2539;
 void ZipCommand(FileWindowData* window);
 void UnzipCommand(FileWindowData* window);
 HWND OpenZipDialog(FileWindowData* window);
+// The Unzip dialog 2520 on members of the zip viewer's archive: the first member, the "other
+// selected" text and the proposed target shown; "~Unzip" ends it and hands over the target and
+// the switches, Cancel, Esc and Close call cancelled. nullptr when refused (an Unzip dialog
+// open, no unzip: 7156).
+using MemberUnzipStart = std::function<void(const std::string& target, const std::string& switches)>;
+HWND OpenMemberUnzipDialog(QWidget* owner, const std::string& firstMember, const std::string& others,
+                           const std::string& target, MemberUnzipStart start, std::function<void()> cancelled);
 HWND OpenUnzipDialog(FileWindowData* window);
 
 // Modeless, owned by the main client; every change goes into the switch field of the open

@@ -45,9 +45,12 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "settings/settings.h"
+#include "platform/drive_map.h"
+#include "zip/archive_actions.h"
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
 #include "zip/list_archive.h"
+#include "zip/viewer_actions.h"
 
 namespace {
 
@@ -148,6 +151,15 @@ class ArchiveModel : public QAbstractTableModel {
     beginResetModel();
     entries_.swap(sorted);
     endResetModel();
+  }
+  // Rows in ascending order.
+  void RemoveRows(const std::vector<int>& rows) {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+      if (*it < 0 || static_cast<std::size_t>(*it) >= entries_.size()) continue;
+      beginRemoveRows({}, *it, *it);
+      entries_.erase(entries_.begin() + *it);
+      endRemoveRows();
+    }
   }
   const ArchiveEntry* At(std::size_t row) const { return row < entries_.size() ? &entries_[row] : nullptr; }
   // The length of a column's text without making it.
@@ -817,6 +829,7 @@ bool OpenZipViewer(const char* archivePath) {
     return false;
   ZipViewerDialog* dialog = DialogOf(viewer);
   viewer->createMode = create ? 1 : 0;
+  viewer->workDirectoryShown = 0;
   if (create) {
     viewer->archivePath[0] = '\0';
     dialog->setWindowTitle("Create Zip File");
@@ -860,7 +873,17 @@ bool CloseZipViewer() {
     ReportWarning(7228);
     return false;
   }
+  if (viewer->edits) {
+    ReportWarning(7632);
+    return false;
+  }
   ZipViewerDialog* dialog = DialogOf(viewer);
+  if (!viewer->workDirectoryShown && g_globals && g_globals->workDirectory[0]) {
+    CleanWorkDirectory(g_globals->workDirectory);
+    if (FileWindowData* active = ActiveWindow();
+        active && platform::SameDirectoryPath(active->directory, g_globals->workDirectory))
+      ReadDirectory(active);
+  }
   RemoveRecords(viewer);
   StoreViewerPlace(dialog);
   UnregisterDialog(dialog);
@@ -978,6 +1001,33 @@ void ViewerCommand(ZipViewData* viewer, USHORT command) {
   }
 }
 
+std::vector<std::string> SelectedMembers(const ZipViewData* viewer) {
+  std::vector<std::string> names;
+  ZipViewerDialog* dialog = DialogOf(viewer);
+  if (!dialog) return names;
+  for (int row : dialog->Container()->SelectedRows())
+    if (const ArchiveEntry* e = viewer->model->At(static_cast<std::size_t>(row))) names.push_back(e->name);
+  return names;
+}
+
+void RemoveSelectedRecords(ZipViewData* viewer) {
+  ZipViewerDialog* dialog = DialogOf(viewer);
+  if (!dialog) return;
+  const std::vector<int> rows = dialog->Container()->SelectedRows();
+  viewer->emphasisTracking = 0;
+  viewer->model->RemoveRows(rows);
+  viewer->entryCount = static_cast<ULONG>(viewer->model->Size());
+  viewer->selectedCount = 0;
+  viewer->selectedBytes = 0;
+  viewer->emphasisTracking = 1;
+}
+
+void SetViewerStatus(ZipViewData* viewer, const std::string& text) { SetStatus(viewer, text); }
+
+void RelistArchive(ZipViewData* viewer) {
+  if (viewer && viewer == g_viewer && !viewer->createMode && !viewer->listing) StartArchiveListing(viewer);
+}
+
 ULONG ViewerRecordCount(const ZipViewData* viewer) {
   return viewer && viewer->model ? static_cast<ULONG>(viewer->model->Size()) : 0;
 }
@@ -986,4 +1036,7 @@ const ArchiveEntry* ViewerRecord(const ZipViewData* viewer, ULONG row) {
   return viewer && viewer->model ? viewer->model->At(row) : nullptr;
 }
 
-void InstallZipViewer() { SetFileOpener(FileOpener::ZipViewer, OpenFromFileWindow); }
+void InstallZipViewer() {
+  SetFileOpener(FileOpener::ZipViewer, OpenFromFileWindow);
+  InstallViewerActions();
+}

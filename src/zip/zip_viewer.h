@@ -5,6 +5,8 @@
 // and takes no other archive, so its record never goes away under the worker.
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/settings_record.h"
 #include "platform/os2types.h"
@@ -44,6 +46,10 @@ struct ZipViewData {
   // An archive action runs (non-zero, 0x120): the same rule for the actions that come later.
   std::atomic<USHORT> busyMarker;
   ULONG generation;  // counts the listings, so that a late batch of an old one is dropped
+  // Edits whose editor still runs: each packs its own copy back; the viewer stays open for them.
+  std::atomic<ULONG> edits;
+  // WorkDir closed the viewer: the work directory keeps what the file window shows.
+  ULONG workDirectoryShown;
 };
 
 // Opens the viewer (or reuses the open one) on the archive and lists it; with no path an empty
@@ -73,6 +79,15 @@ void ShowArchiveTotals(ZipViewData* viewer);
 void SortArchiveList(ZipViewData* viewer, USHORT sortCommand);
 // A command of the viewer (buttons, menus 2626 and 3176, keys).
 void ViewerCommand(ZipViewData* viewer, USHORT command);
+
+// The selected members' names, in display order.
+std::vector<std::string> SelectedMembers(const ZipViewData* viewer);
+// Takes the selected records out of the list at once (a delete, before the archiver ends).
+void RemoveSelectedRecords(ZipViewData* viewer);
+// The status line.
+void SetViewerStatus(ZipViewData* viewer, const std::string& text);
+// Lists the archive shown again (after an action changed it).
+void RelistArchive(ZipViewData* viewer);
 
 // The records in display order (tests and the actions that come later).
 ULONG ViewerRecordCount(const ZipViewData* viewer);

@@ -1,0 +1,341 @@
+#include "zip/archive_actions.h"
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_branch.h"
+#include "platform/drive_map.h"
+#include "platform/session.h"
+#include "zip/archiver.h"
+#include "zip/zip_jobs.h"
+
+namespace {
+
+std::string Native(const std::string& path) {
+  if (platform::IsNativeAbsolute(path) && !path.empty() && path[0] == '/') return path;
+  std::string native;
+  return platform::ToNativePath(path, native) == NO_ERROR ? native : std::string();
+}
+
+std::string Trimmed(std::string text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  text.erase(0, start);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
+// The archiver's own last word, else its status.
+std::string Failure(const char* program, const std::string& archive, const ArchiverResult& result) {
+  if (!result.Started()) return std::string(program) + " could not be started: " + result.startReason + ".";
+  const std::string how =
+      result.exited ? "exit code " + std::to_string(result.code) : "signal " + std::to_string(result.code);
+  const std::string line = Trimmed(result.LastErrorLine());
+  if (!line.empty()) return std::string(program) + ": " + line + " (" + how + ")";
+  return std::string(program) + " failed on " + archive + " (" + how + ").";
+}
+
+// zip's warnings come among its output when that is no terminal.
+void CollectWarnings(ArchiverRun& run, std::vector<std::string>& said) {
+  run.line = [&said](std::string_view line) {
+    if ((line.find("zip warning:") != std::string_view::npos || line.find("zip error:") != std::string_view::npos) &&
+        said.size() < 1000)
+      said.push_back(Trimmed(std::string(line)));
+  };
+}
+
+bool NameIsData(const std::string& name) { return !name.empty() && name.find_first_of("\r\n") == std::string::npos; }
+
+}  // namespace
+
+std::string UnzipLiteral(const std::string& member) {
+  std::string out;
+  out.reserve(member.size() + 4);
+  for (std::size_t i = 0; i < member.size(); ++i) {
+    const char c = member[i];
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\' || (i == 0 && c == '-')) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+MemberBatches BatchMembers(const std::vector<std::string>& members, std::size_t fixedLength, std::size_t limit) {
+  MemberBatches result;
+  std::vector<std::string> batch;
+  std::size_t length = fixedLength;
+  for (const std::string& member : members) {
+    const std::string name = UnzipLiteral(member);
+    const bool quoted = name.find(' ') != std::string::npos;
+    const std::size_t cost = 1 + name.size() + (quoted ? 2 : 0);
+    if (fixedLength + cost >= limit) {
+      result.refused.push_back(member);  // no run can hold it
+      continue;
+    }
+    if (length + cost >= limit) {
+      result.batches.push_back(std::move(batch));
+      batch.clear();
+      length = fixedLength;
+    }
+    batch.push_back(name);
+    length += cost;
+  }
+  if (!batch.empty()) result.batches.push_back(std::move(batch));
+  return result;
+}
+
+ArchiveOutcome DeleteMembers(const std::string& zipProgram, const std::string& archive,
+                             const std::vector<std::string>& members) {
+  ArchiveOutcome outcome;
+  if (members.empty()) {
+    outcome.failure = "No members to delete.";
+    return outcome;
+  }
+  for (const std::string& member : members)
+    if (!NameIsData(member)) {
+      outcome.failure = "Nothing deleted: a member name holds a line break.";
+      return outcome;
+    }
+  const std::string native = Native(archive);
+  if (zipProgram.empty() || native.empty()) {
+    outcome.failure = zipProgram.empty() ? "Check settings. Could not find ZIP.EXE!" : "No archive " + archive + ".";
+    return outcome;
+  }
+  ArchiverRun run;
+  run.program = zipProgram;
+  run.arguments = {"-d", "-nw", native, "-@"};
+  run.title = ZipTitle(archive);
+  std::size_t next = 0;
+  run.feed = [&](std::string& more) {
+    while (next < members.size() && more.size() < 16384) more += members[next++] + "\n";
+    return !more.empty();
+  };
+  std::vector<std::string> said;
+  CollectWarnings(run, said);
+  const ArchiverResult result = RunArchiver(run);
+  outcome.warnings = said;
+  outcome.done = !result.Failed();
+  if (!outcome.done) outcome.failure = Failure(kZipProgram, archive, result);
+  return outcome;
+}
+
+ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string& archive,
+                              const std::vector<std::string>& members, const std::string& target,
+                              const std::string& switches) {
+  ExtractOutcome outcome;
+  const std::string native = Native(archive);
+  FILESTATUS3 status{};
+  if (unzipProgram.empty() || native.empty()) {
+    outcome.failure = unzipProgram.empty() ? "Check settings. Could not find ZIP.EXE!" : "No archive " + archive + ".";
+    return outcome;
+  }
+  if (DosQueryPathInfo(target.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
+      !(status.attrFile & FILE_DIRECTORY)) {
+    outcome.failure = "Cannot unzip into " + target + ".";
+    return outcome;
+  }
+  const std::size_t fixed = unzipProgram.size() + switches.size() + archive.size() + 12;
+  MemberBatches batches = BatchMembers(members, fixed);
+  for (const std::string& member : batches.refused)
+    outcome.warnings.push_back("Not extracted: the name " + member.substr(0, 60) + "... is too long for UNZIP.EXE.");
+  for (const std::string& member : members)
+    if (member.find_first_of("/\\") != std::string::npos) outcome.withPaths = true;
+  bool failed = false;
+  for (const std::vector<std::string>& batch : batches.batches) {
+    if (batch.empty()) continue;
+    ArchiverRun run;
+    run.program = unzipProgram;
+    run.arguments = platform::SplitArguments(switches);
+    run.arguments.push_back(native);
+    run.arguments.insert(run.arguments.end(), batch.begin(), batch.end());
+    run.title = UnzipTitle(archive);
+    run.workingDirectory = target;
+    const ArchiverResult result = RunArchiver(run);
+    ++outcome.runs;
+    // 1: done with warnings (a member not matched among them).
+    if (result.Started() && result.exited && (result.code == 0 || result.code == 1)) {
+      outcome.extracted += static_cast<unsigned>(batch.size());
+      if (result.code == 1) outcome.warnings.push_back(Failure(kUnzipProgram, archive, result));
+    } else if (!failed) {
+      failed = true;
+      outcome.failure = Failure(kUnzipProgram, archive, result);
+    }
+  }
+  outcome.done = !failed && batches.refused.empty();
+  return outcome;
+}
+
+std::string MemberPath(const std::string& directory, const std::string& member) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  for (char c : member) path += c == '/' ? '\\' : c;
+  return path;
+}
+
+ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
+                            const std::string& member, const std::string& workDirectory, const char* prefix,
+                            MemberCopy& copy) {
+  ArchiveOutcome outcome;
+  copy = MemberCopy{};
+  copy.member = member;
+  // A name that is no plain relative path cannot be a file of the work directory.
+  bool usable = NameIsData(member) && member.find('\\') == std::string::npos && member.front() != '/' &&
+                member.back() != '/';
+  for (std::size_t start = 0; usable && start <= member.size();) {
+    std::size_t end = member.find('/', start);
+    if (end == std::string::npos) end = member.size();
+    const std::string part = member.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") usable = false;
+    start = end + 1;
+  }
+  if (!usable) {
+    outcome.failure = "Filename incompatible with work directory.";
+    return outcome;
+  }
+  if (APIRET rc = platform::MakeUniqueDirectory(workDirectory.c_str(), prefix, copy.directory)) {
+    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
+    return outcome;
+  }
+  ArchiverRun run;
+  run.program = unzipProgram;
+  run.arguments = {"-o", Native(archive), UnzipLiteral(member)};
+  run.title = UnzipTitle(archive);
+  run.workingDirectory = copy.directory;
+  const ArchiverResult result = RunArchiver(run);
+  if (result.Failed()) {
+    outcome.failure = Failure(kUnzipProgram, archive, result);
+    return outcome;
+  }
+  copy.path = MemberPath(copy.directory, member);
+  // Every name on the way is a directory unzip made, and the copy a regular file.
+  std::string walked = copy.directory;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = member.find('/', start);
+    walked += '\\';
+    walked += member.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    platform::EntryKind kind{};
+    const APIRET rc = platform::QueryEntryKind(walked.c_str(), kind);
+    const bool last = end == std::string::npos;
+    if (rc != NO_ERROR || kind != (last ? platform::EntryKind::File : platform::EntryKind::Directory)) {
+      outcome.failure = rc == NO_ERROR && kind == platform::EntryKind::Link
+                            ? member + " is a symbolic link in the archive: it is not opened."
+                            : member + " is not a file that can be opened.";
+      return outcome;
+    }
+    if (last) break;
+    start = end + 1;
+  }
+  if (APIRET rc = platform::StampRegularFile(copy.path.c_str(), copy.stamp)) {
+    outcome.failure = member + " cannot be read (" + std::to_string(rc) + ").";
+    return outcome;
+  }
+  outcome.done = true;
+  return outcome;
+}
+
+ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,
+                         std::string& made) {
+  ArchiveOutcome outcome;
+  if (APIRET rc = platform::MakeUniqueDirectory(workDirectory.c_str(), "all.", made)) {
+    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
+    return outcome;
+  }
+  ArchiverRun run;
+  run.program = unzipProgram;
+  run.arguments = {"-o", Native(archive)};
+  run.title = UnzipTitle(archive);
+  run.workingDirectory = made;
+  const ArchiverResult result = RunArchiver(run);
+  outcome.done = result.Started() && result.exited && (result.code == 0 || result.code == 1);
+  if (!outcome.done) outcome.failure = Failure(kUnzipProgram, archive, result);
+  return outcome;
+}
+
+bool CopyChanged(const MemberCopy& copy, APIRET* rc) {
+  platform::FileStamp now;
+  const APIRET result = platform::StampRegularFile(copy.path.c_str(), now);
+  if (rc) *rc = result;
+  return result == NO_ERROR && !(now == copy.stamp);
+}
+
+ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& archive, const MemberCopy& copy) {
+  ArchiveOutcome outcome;
+  platform::EntryKind kind{};
+  if (platform::QueryEntryKind(copy.path.c_str(), kind) != NO_ERROR || kind != platform::EntryKind::File) {
+    outcome.failure = copy.member + " is no longer a file: not packed.";
+    return outcome;
+  }
+  const std::string native = Native(archive);
+  if (zipProgram.empty() || native.empty()) {
+    outcome.failure = zipProgram.empty() ? "Check settings. Could not find ZIP.EXE!" : "No archive " + archive + ".";
+    return outcome;
+  }
+  ArchiverRun run;
+  run.program = zipProgram;
+  run.arguments = {"-o", "-nw", "-y", native, "-@"};
+  run.title = ZipTitle(archive);
+  run.workingDirectory = copy.directory;
+  bool given = false;
+  run.feed = [&](std::string& more) {
+    if (given) return false;
+    given = true;
+    more = copy.member + "\n";
+    return true;
+  };
+  std::vector<std::string> said;
+  CollectWarnings(run, said);
+  const ArchiverResult result = RunArchiver(run);
+  outcome.warnings = said;
+  outcome.done = !result.Failed();
+  if (!outcome.done) {
+    outcome.failure = Failure(kZipProgram, archive, result);
+    if (Trimmed(result.LastErrorLine()).empty() && !said.empty())
+      outcome.failure = std::string(kZipProgram) + ": " + said.back();
+  }
+  return outcome;
+}
+
+std::string KeepCopy(MemberCopy& copy) {
+  const std::string parent = DirectoryPart(copy.directory);
+  const std::string name = NamePart(copy.directory);
+  std::string kept;
+  if (platform::JoinPath(parent, "." + name, kept) == NO_ERROR && DosMove(copy.directory.c_str(), kept.c_str()) == NO_ERROR) {
+    copy.path = MemberPath(kept, copy.member);
+    copy.directory = kept;
+  }
+  return copy.path;
+}
+
+APIRET CleanWorkDirectory(const char* workDirectory) {
+  const std::string top = workDirectory ? workDirectory : "";
+  if (top.size() <= 3) return ERROR_ACCESS_DENIED;
+  APIRET first = NO_ERROR;
+  // Its subdirectories (links to directories are no subdirectories: the file pass takes them).
+  std::vector<std::string> directories;
+  HDIR handle = HDIR_CREATE;
+  FILEFINDBUF3 found{};
+  ULONG count = 1;
+  const std::string spec = top + "\\*";
+  APIRET rc = DosFindFirst(spec.c_str(), &handle, MUST_HAVE_DIRECTORY | FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM |
+                                                      FIND_NOFOLLOW_LINKS | FIND_SAME_FILE_SYSTEM,
+                           &found, sizeof found, &count, FIL_STANDARD);
+  while (rc == NO_ERROR && count == 1) {
+    if (found.achName[0] != '.') directories.emplace_back(found.achName);
+    count = 1;
+    rc = DosFindNext(handle, &found, sizeof found, &count);
+  }
+  DosFindClose(handle);
+  for (const std::string& name : directories) {
+    std::string path;
+    if (platform::JoinPath(top, name, path) != NO_ERROR) continue;
+    platform::EntryKind kind{};
+    if (platform::QueryEntryKind(path.c_str(), kind) != NO_ERROR || kind != platform::EntryKind::Directory) continue;
+    platform::BranchResult result;
+    const APIRET deleted = platform::DeleteBranch(path.c_str(), {}, result);
+    if (deleted != NO_ERROR && first == NO_ERROR) first = deleted;
+  }
+  platform::BranchWalk files;
+  files.filesOnly = true;
+  platform::BranchResult result;
+  const APIRET deleted = platform::DeleteBranch(top.c_str(), files, result);
+  return first != NO_ERROR ? first : deleted;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The archive work of the zip viewer without its windows: deleting and extracting members,
+// unpacking one member into a directory of its own below the work directory, packing an edited
+// copy back, and emptying the work directory. Member names are data: zip gets them on its input
+// with wildcards off, unzip gets each one escaped so that it matches itself alone. Runs on a
+// worker; the program paths come from the caller (read on the GUI thread).
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/dos_copy.h"
+#include "platform/os2types.h"
+
+// unzip's pattern that matches the member name alone: "*", "?", "[", "]" and "\" escaped, and
+// a leading '-' too, so that it is never taken for an option.
+std::string UnzipLiteral(const std::string& member);
+
+// Members in runs whose command line (fixed part, then a blank and each escaped name) stays
+// below limit. A name that fits no run is refused, never run alone nor as an empty run.
+struct MemberBatches {
+  std::vector<std::vector<std::string>> batches;  // escaped names
+  std::vector<std::string> refused;               // the members as given
+};
+MemberBatches BatchMembers(const std::vector<std::string>& members, std::size_t fixedLength,
+                           std::size_t limit = 260);
+
+struct ArchiveOutcome {
+  bool done = false;
+  std::string failure;  // what went wrong, in words (the archiver's own where it said something)
+  std::vector<std::string> warnings;
+};
+
+// zip -d -nw: the names on zip's input. zip writes a new archive beside the old one and
+// replaces it only when it succeeded; on failure the archive is as it was. No members: nothing
+// runs (an empty list never means every member).
+ArchiveOutcome DeleteMembers(const std::string& zipProgram, const std::string& archive,
+                             const std::vector<std::string>& members);
+
+struct ExtractOutcome : ArchiveOutcome {
+  unsigned runs = 0;       // unzip runs made
+  unsigned extracted = 0;  // members handed to a run that succeeded
+  bool withPaths = false;  // a member name held a directory
+};
+// unzip switches archive names... into target (drive form, an existing directory), in batches.
+ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string& archive,
+                              const std::vector<std::string>& members, const std::string& target,
+                              const std::string& switches);
+
+// One member unpacked for browse or edit.
+struct MemberCopy {
+  std::string directory;  // the private directory below the work directory (drive form)
+  std::string path;       // the copy in it (drive form)
+  std::string member;     // the member name as the archive holds it
+  platform::FileStamp stamp;
+};
+// Makes a fresh directory below workDirectory and unpacks the member into it. Only a regular
+// file counts: a member restored as a link (or anything else) is refused and never opened.
+ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
+                            const std::string& member, const std::string& workDirectory, const char* prefix,
+                            MemberCopy& copy);
+// Every member into a fresh directory below workDirectory (WorkDir); made: that directory.
+ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,
+                         std::string& made);
+// Whether the copy differs from what was unpacked (size, time or content). A copy that is no
+// longer a regular file counts as unchanged (it is never packed).
+bool CopyChanged(const MemberCopy& copy, APIRET* rc = nullptr);
+// zip -o -nw -y archive, the member's path on zip's input, from the private directory, so that
+// it goes back under its own name and path (a link in its place is stored as a link, never
+// followed).
+ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& archive, const MemberCopy& copy);
+// After a failed repack: the private directory is renamed to begin with "." so that no cleaning
+// takes it; answers the copy's new path (or the old one when the rename failed).
+std::string KeepCopy(MemberCopy& copy);
+
+// Empties the work directory through directory handles: every subdirectory whose name does not
+// begin with "." (links are entries and are removed, never followed), then its own files. The
+// directory itself stays. Answers the first error.
+APIRET CleanWorkDirectory(const char* workDirectory);
+// The member name as a path below a directory ("/" becomes "\").
+std::string MemberPath(const std::string& directory, const std::string& member);

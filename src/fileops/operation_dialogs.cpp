@@ -322,6 +322,14 @@ void OperationDialogFrame::showEvent(QShowEvent* event) {
   setFixedHeight(sizeHint().height());
 }
 
+std::string OtherSelectedText(ULONG count, std::uint64_t bytes) {
+  char grouped[32], text[128];
+  FormatThousands(bytes, grouped);
+  std::snprintf(text, sizeof text, "%d%s%s%s%s%s", static_cast<int>(count) - 1, " other selected ",
+                count == 2 ? "file" : "files", " (", grouped[0] == ' ' ? grouped + 1 : grouped, " bytes)");
+  return text;
+}
+
 void PlaceOverFileWindows(QDialog* dialog) {
   QRect area;
   for (HWND pane : {g_windows ? g_windows->fileWindow1 : nullptr, g_windows ? g_windows->fileWindow2 : nullptr}) {
@@ -432,12 +440,7 @@ bool FillOperationDialog(OperationState* state) {
                 std::strlen(state->sourceDirectory) > 3 ? "\\" : "", first->name);
   // 5
   char summary[128] = "";
-  if (count > 1) {
-    char bytes[32];
-    FormatThousands(source->selectedBytes, bytes);
-    std::snprintf(summary, sizeof summary, "%d%s%s%s%s%s", static_cast<int>(count - 1), " other selected ",
-                  count == 2 ? "file" : "files", " (", bytes[0] == ' ' ? bytes + 1 : bytes, " bytes)");
-  }
+  if (count > 1) CopyText(summary, OtherSelectedText(count, source->selectedBytes));
   if (!dialog) return true;
   // 6
   struct {

@@ -2,6 +2,8 @@
 // The Copy (1900), Move (1920) and Delete (1940) dialogs over the file-window area, the fill
 // and refresh of an operation dialog, and the delete started without a dialog. GUI thread.
 #include <QDialog>
+#include <cstdint>
+#include <string>
 
 #include "platform/os2types.h"
 #include "platform/pm.h"
@@ -61,6 +63,9 @@ bool RefreshOperationDialog(FileWindowData* window);
 // One operation per window: its state slot and its code belong to the one already running
 // (7184 when it is busy).
 bool WindowFree(const FileWindowData& window);
+
+// "n other selected file(s) (bytes)" for count selected of these bytes in all.
+std::string OtherSelectedText(ULONG count, std::uint64_t bytes);
 
 // Over the file-window area, spanning its width, at its bottom (the zip dialogs too).
 void PlaceOverFileWindows(QDialog* dialog);

@@ -509,14 +509,6 @@ void MemberAction(ZipViewData* viewer, USHORT command) {
 
 }  // namespace
 
-std::string OtherSelectedText(ULONG count, std::uint64_t bytes) {
-  char grouped[32], text[128];
-  FormatThousands(bytes, grouped);
-  std::snprintf(text, sizeof text, "%d%s%s%s%s%s", static_cast<int>(count) - 1, " other selected ",
-                count == 2 ? "file" : "files", " (", grouped, " bytes)");
-  return text;
-}
-
 bool EditorCannotWait() {
   const std::string editor = Upper(std::string(g_settings ? g_settings->editor : ""));
   if (editor != "E.EXE" && !editor.ends_with("\\E.EXE") && !editor.ends_with("/E.EXE")) return false;

@@ -16,6 +16,3 @@ void InstallViewerActions();
 // A change made in the editor is packed only once the editor has ended; the desktop's opener
 // (E.EXE without $VISUAL or $EDITOR) returns at once, so the user confirms instead.
 bool EditorCannotWait();
-
-// The " other selected " text of the Delete and Extract dialogs: count and bytes of all.
-std::string OtherSelectedText(ULONG count, std::uint64_t bytes);

@@ -1,0 +1,326 @@
+// The zip viewer's archive actions on a real main window: the dialogs, the workers, the real zip
+// and unzip, and a test editor (a script that waits for a go file, then appends a line) started
+// through the real launcher E.EXE.
+#include <gtest/gtest.h>
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTreeView>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../shell/window_fixture.h"
+#include "core/dialog_registry.h"
+#include "core/worker.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "support/child_recorder.h"
+#include "zip/archive_listing.h"
+#include "zip/zip_viewer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FakeTerminal;
+using testing_support::WaitUntil;
+using testing_support::WriteProgram;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ViewerActionsTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    FinishStartUpActive();
+    InstallZipViewer();
+    drives_.MakeDir('C', "DATA");
+    drives_.MakeDir('C', "OUT");
+    drives_.MakeDir('C', "PROG/WORKDIR");
+    CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
+    window_ = ActiveFileWindowData();
+  }
+  void TearDown() override {
+    if (ZipViewData* viewer = OpenViewer()) {
+      EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer) && !viewer->edits; }, 20000));
+      EXPECT_TRUE(CloseZipViewer());
+    }
+    EXPECT_TRUE(WaitForWorkers(5000));
+    QCoreApplication::processEvents();
+    MainWindowFixture::TearDown();
+  }
+
+  void Zip(const QStringList& arguments) {
+    QProcess zip;
+    zip.setWorkingDirectory(QString::fromStdString(drives_.Native('C', "DATA")));
+    zip.start("zip", arguments);
+    ASSERT_TRUE(zip.waitForFinished(20000));
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+  }
+  std::string Unzip(const QStringList& arguments) {
+    QProcess unzip;
+    unzip.start("unzip", arguments);
+    EXPECT_TRUE(unzip.waitForFinished(20000));
+    return unzip.readAllStandardOutput().toStdString();
+  }
+  std::string Member(const char* member) { return Unzip({"-p", Archive(), member}); }
+  QString Archive() const { return QString::fromStdString(drives_.Native('C', "DATA/t.zip")); }
+  std::vector<std::string> Members() {
+    std::vector<std::string> names;
+    std::istringstream lines(Unzip({"-Z1", Archive()}));
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The archive t.zip of the files (each holding its own name), listed in the viewer.
+  ZipViewData* Open(const std::vector<std::string>& files, const QStringList& extra = {}) {
+    QStringList arguments{"-q", "-nw", "t.zip"};
+    for (const std::string& file : files) {
+      drives_.WriteFile('C', "DATA/" + file, file + "\n");
+      arguments << QString::fromStdString(file);
+    }
+    Zip(arguments + extra);
+    for (const std::string& file : files) fs::remove(drives_.Native('C', "DATA/" + file));
+    CopyText(window_->directory, "C:\\DATA");
+    CopyText(window_->driveRoot, "C:\\");
+    ReadDirectory(window_);
+    EXPECT_TRUE(OpenZipViewer("C:\\DATA\\t.zip"));
+    ZipViewData* viewer = OpenViewer();
+    EXPECT_TRUE(viewer && WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+    return viewer;
+  }
+  static std::vector<std::string> Names(const ZipViewData* viewer) {
+    std::vector<std::string> names;
+    for (ULONG row = 0; row < ViewerRecordCount(viewer); ++row) names.push_back(ViewerRecord(viewer, row)->name);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Selects exactly the named members.
+  static void Select(ZipViewData* viewer, const std::vector<std::string>& names) {
+    QTreeView* view = nullptr;
+    for (QTreeView* pane : viewer->dialog->findChildren<QTreeView*>())
+      if (pane->isColumnHidden(0)) view = pane;
+    ASSERT_NE(view, nullptr);
+    QItemSelectionModel* selection = view->selectionModel();
+    selection->clearSelection();
+    for (ULONG row = 0; row < ViewerRecordCount(viewer); ++row)
+      if (std::find(names.begin(), names.end(), ViewerRecord(viewer, row)->name) != names.end())
+        selection->select(view->model()->index(int(row), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  static bool Idle(ZipViewData* viewer) { return !ZipViewerBusy(viewer); }
+  static QPushButton* Button(HWND dialog, USHORT id) { return qobject_cast<QPushButton*>(WinWindowFromID(dialog, id)); }
+  static std::string MessageLine() { return WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)); }
+  static std::string StatusLine(const ZipViewData* viewer) {
+    return WinQueryWindowText(WinWindowFromID(viewer->dialog, ID_ZIP_STATUS));
+  }
+  std::vector<std::string> WorkDirectoryEntries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drives_.Native('C', "PROG/WORKDIR")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The test editor behind E.EXE: waits for C:\go, then appends a line to the file.
+  void UseTestEditor() {
+    const std::string go = drives_.Native('C', "go");
+    const std::string editor = WriteProgram(drives_, 'C', "test-editor",
+                                            "while [ ! -e '" + go + "' ]; do sleep 0.05; done\n"
+                                            "echo edited >> \"$1\"\n");
+    ::setenv("VISUAL", editor.c_str(), 1);
+    CopyText(g_settings->editor, "E.EXE");
+    CopyText(g_settings->editSw, "");
+  }
+  void ReleaseEditors() { drives_.WriteFile('C', "go", ""); }
+  // Edit on the member; answers once the viewer is free again (the editor then waits).
+  void Edit(ZipViewData* viewer, const char* member) {
+    Select(viewer, {member});
+    ViewerCommand(viewer, 2616);
+    EXPECT_TRUE(WaitUntil([&] { return Idle(viewer); }, 20000));
+  }
+
+  FileWindowData* window_ = nullptr;
+  FakeTerminal terminal_{drives_};
+};
+
+TEST_F(ViewerActionsTest, DeleteTakesTheSelectedMembersAloneWhateverTheirNames) {
+  ZipViewData* viewer = Open({"a.txt", "[ab].txt", "*.txt", "keep.txt"});
+  ASSERT_NE(viewer, nullptr);
+  for (USHORT id : {2610, 2612, 2614, 2616, 2618, 2620}) EXPECT_TRUE(WinWindowFromID(viewer->dialog, id)->isEnabled()) << id;
+  Select(viewer, {"[ab].txt"});
+  ViewerCommand(viewer, 2614);
+  auto dialog = OpenDialogOfKind(DialogKind::Delete);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(viewer->busyMarker.load(), 0x120);
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog->dialog, 1942)), "[ab].txt");
+  EXPECT_FALSE(CloseZipViewer());  // busy while its dialog is open
+  Button(dialog->dialog, 1955)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && ViewerRecordCount(viewer) == 3; }, 20000));
+  EXPECT_EQ(Names(viewer), (std::vector<std::string>{"*.txt", "a.txt", "keep.txt"}));
+  EXPECT_EQ(Members(), (std::vector<std::string>{"*.txt", "a.txt", "keep.txt"}));
+
+  // Two selected: the other-selected text; Cancel leaves everything and frees the viewer.
+  Select(viewer, {"*.txt", "keep.txt"});
+  ViewerCommand(viewer, 2614);
+  dialog = OpenDialogOfKind(DialogKind::Delete);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog->dialog, 1944)), "1 other selected file (15 bytes)");
+  Button(dialog->dialog, 1956)->click();
+  EXPECT_TRUE(Idle(viewer));
+  EXPECT_EQ(Members().size(), 3u);
+  // Nothing selected: 7134 and no dialog.
+  Select(viewer, {});
+  ViewerCommand(viewer, 2614);
+  EXPECT_FALSE(OpenDialogOfKind(DialogKind::Delete));
+  EXPECT_TRUE(Idle(viewer));
+}
+
+TEST_F(ViewerActionsTest, ExtractWritesOnlyTheSelectedMembers) {
+  drives_.MakeDir('C', "DATA/docs");
+  ZipViewData* viewer = Open({"docs/r.txt", "docs/s.txt", "*.txt", "a.txt"});
+  ASSERT_NE(viewer, nullptr);
+  Select(viewer, {"docs/r.txt", "*.txt"});
+  ViewerCommand(viewer, 2612);
+  auto dialog = OpenDialogOfKind(DialogKind::Unzip);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->dialog->windowTitle(), "Unzip - Select Target Path");
+  auto* target = qobject_cast<QLineEdit*>(WinWindowFromID(dialog->dialog, 2526));
+  ASSERT_NE(target, nullptr);
+  target->setText("C:\\NOWHERE");
+  EXPECT_FALSE(Button(dialog->dialog, 2534)->isEnabled());
+  target->setText("C:\\OUT");
+  WinSetDlgItemText(dialog->dialog, 2527, "-o");
+  ASSERT_TRUE(Button(dialog->dialog, 2534)->isEnabled());
+  Button(dialog->dialog, 2534)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(viewer); }, 20000));
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(drives_.Native('C', "OUT")))
+    if (!entry.is_directory()) written.push_back(fs::relative(entry.path(), drives_.Native('C', "OUT")).string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"*.txt", "docs/r.txt"}));
+}
+
+TEST_F(ViewerActionsTest, TwoEditsAtOnceArePackedBackUnderTheirOwnNames) {
+  drives_.MakeDir('C', "DATA/docs");
+  UseTestEditor();
+  ZipViewData* viewer = Open({"docs/r.txt", "top.txt", "other.txt"});
+  ASSERT_NE(viewer, nullptr);
+  Edit(viewer, "docs/r.txt");
+  Edit(viewer, "top.txt");
+  EXPECT_EQ(viewer->edits.load(), 2u);
+  // The viewer stays while an editor runs.
+  EXPECT_FALSE(CloseZipViewer());
+  EXPECT_EQ(Member("docs/r.txt"), "docs/r.txt\n");
+  ReleaseEditors();
+  ASSERT_TRUE(WaitUntil([&] { return viewer->edits == 0 && Idle(viewer); }, 30000));
+  EXPECT_EQ(Member("docs/r.txt"), "docs/r.txt\nedited\n");
+  EXPECT_EQ(Member("top.txt"), "top.txt\nedited\n");
+  EXPECT_EQ(Member("other.txt"), "other.txt\n");
+  EXPECT_EQ(Members(), (std::vector<std::string>{"docs/r.txt", "other.txt", "top.txt"}));
+  EXPECT_EQ(Names(viewer), Members());
+  // Closing empties the work directory.
+  EXPECT_TRUE(CloseZipViewer());
+  EXPECT_TRUE(WorkDirectoryEntries().empty());
+}
+
+TEST_F(ViewerActionsTest, AnEditorThatCannotStartEndsTheEditAtOnce) {
+  CopyText(g_settings->editor, "C:\\no-such-editor");
+  ZipViewData* viewer = Open({"a.txt"});
+  ASSERT_NE(viewer, nullptr);
+  Edit(viewer, "a.txt");
+  ASSERT_TRUE(WaitUntil([&] { return viewer->edits == 0; }, 20000));
+  EXPECT_EQ(Member("a.txt"), "a.txt\n");
+}
+
+TEST_F(ViewerActionsTest, ALinkToADirectoryOutsideIsNeverFollowed) {
+  drives_.WriteFile('C', "OUTSIDE/kept.txt", "outside\n");
+  const std::string outside = drives_.Native('C', "OUTSIDE");
+  ASSERT_EQ(::symlink(outside.c_str(), drives_.Native('C', "DATA/out").c_str()), 0);
+  UseTestEditor();
+  ReleaseEditors();
+  ZipViewData* viewer = Open({"plain.txt"}, {"--symlinks", "out"});
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EQ(Members(), (std::vector<std::string>{"out", "plain.txt"}));
+  for (USHORT command : {2618, 2616}) {
+    Select(viewer, {"out"});
+    ViewerCommand(viewer, command);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && viewer->edits == 0; }, 20000));
+    EXPECT_NE(StatusLine(viewer).find("symbolic link"), std::string::npos) << StatusLine(viewer);
+  }
+  EXPECT_TRUE(CloseZipViewer());
+  EXPECT_EQ(ReadAll(outside + "/kept.txt"), "outside\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  EXPECT_TRUE(WorkDirectoryEntries().empty());
+}
+
+TEST_F(ViewerActionsTest, AFailedRepackSaysSoAndKeepsTheEditedCopy) {
+  UseTestEditor();
+  ZipViewData* viewer = Open({"a.txt"});
+  ASSERT_NE(viewer, nullptr);
+  Edit(viewer, "a.txt");
+  const std::string dir = drives_.Native('C', "DATA");
+  if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      ::mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    ::umount(dir.c_str());
+    ReleaseEditors();
+    GTEST_SKIP() << "no read-only bind mount here";
+  }
+  ReleaseEditors();
+  const bool ended = WaitUntil([&] { return viewer->edits == 0; }, 30000);
+  ::umount(dir.c_str());
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(Member("a.txt"), "a.txt\n");
+  const std::string status = StatusLine(viewer);
+  const std::size_t at = status.find("kept as ");
+  ASSERT_NE(at, std::string::npos) << status;
+  // The copy named there holds the edit, and survives the viewer's closing.
+  std::string kept = status.substr(at + 8);
+  std::replace(kept.begin(), kept.end(), '\\', '/');
+  kept = drives_.Native('C', kept.substr(3));
+  EXPECT_EQ(ReadAll(kept), "a.txt\nedited\n");
+  EXPECT_TRUE(CloseZipViewer());
+  EXPECT_EQ(ReadAll(kept), "a.txt\nedited\n");
+}
+
+TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember) {
+  ZipViewData* viewer = Open({"a.txt"});
+  ASSERT_NE(viewer, nullptr);
+  drives_.WriteFile('C', "DATA/new.txt", "new\n");
+  ReadDirectory(window_);
+  for (ULONG row = 0; row < window_->model->Count(); ++row)
+    if (std::string(window_->model->RecordAt(row)->name) == "new.txt")
+      window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_SELECTED | CRA_CURSORED, true);
+  ViewerCommand(viewer, 2610);
+  auto dialog = OpenDialogOfKind(DialogKind::Zip);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->dialog->windowTitle(), "Add to C:\\DATA\\t.zip");
+  EXPECT_EQ(viewer->busyMarker.load(), 0x120);
+  Button(dialog->dialog, 2514)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && ViewerRecordCount(viewer) == 2; }, 30000));
+  EXPECT_EQ(Names(viewer), (std::vector<std::string>{"a.txt", "new.txt"}));
+
+  FileWindowData* other = OtherFileWindowData(ActiveFileWindowData());
+  ViewerCommand(viewer, 2620);
+  ASSERT_TRUE(WaitUntil([&] { return OpenViewer() == nullptr; }, 20000)) << MessageLine();
+  ASSERT_TRUE(WaitUntil([&] { return std::string(other->directory).find("C:\\PROG\\WORKDIR\\all.") == 0; }, 20000))
+      << other->directory << " / " << OtherFileWindowData(other)->directory << " " << MessageLine();
+  std::string shown = std::string(other->directory).substr(3);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  EXPECT_EQ(ReadAll(drives_.Native('C', shown + "/new.txt")), "new\n");
+  EXPECT_TRUE(WaitForWorkers(5000));
+}
+
+}  // namespace

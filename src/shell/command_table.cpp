@@ -243,6 +243,12 @@ bool ZipView(USHORT, FileWindowData& window) {
   return true;
 }
 
+// Shift+Del: the selected members of the open zip viewer.
+bool ZipViewerDelete(USHORT command, FileWindowData&) {
+  if (ZipViewData* viewer = OpenViewer()) ViewerCommand(viewer, command);
+  return true;
+}
+
 bool ExecuteCommand(USHORT, FileWindowData& window) {
   if (!HasSelection(&window)) return true;
   if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
@@ -418,7 +424,7 @@ constexpr CommandEntry kTable[] = {
     {1018, AttributesCommand}, {3078, AttributesCommand},
     {1014, DateTimeCommand}, {1016, DateTimeCommand}, {3079, DateTimeCommand},
     {3088, ZipSelected}, {3090, UnzipSelected},
-    {3089, ZipView},
+    {3089, ZipView}, {2614, ZipViewerDelete},
     {1110, ExecuteCommand},
     {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
     {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},

@@ -327,7 +327,7 @@ class ArchiveContainer : public QWidget {
   }
   void DeselectAll() { selection_->clearSelection(); }
 
-  std::function<void()> entered, selectAll, deselectAll, escape;
+  std::function<void()> entered, selectAll, deselectAll, escape, deleteKey;
   std::function<void(QPoint)> contextMenu;
 
  protected:
@@ -341,6 +341,10 @@ class ArchiveContainer : public QWidget {
       }
       if (ctrl && key->key() == Qt::Key_Backslash) {
         if (deselectAll) deselectAll();
+        return true;
+      }
+      if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
+        if (deleteKey) deleteKey();
         return true;
       }
       if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
@@ -473,6 +477,7 @@ class ZipViewerDialog : public QDialog {
     setMinimumSize(560, 300);
 
     container_->entered = [this] { ViewerCommand(viewer_, 0); };
+    container_->deleteKey = [this] { ViewerCommand(viewer_, kDelete); };
     container_->selectAll = [this] {
       if (!viewer_->allSelected) SelectAll();
     };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../shell/window_fixture.h"
+#include "support/child_recorder.h"
 #include "core/dialog_registry.h"
 #include "core/system_menu.h"
 #include "core/worker.h"
@@ -29,6 +30,17 @@
 namespace {
 
 using testing_support::WaitUntil;
+
+// Entries of a native directory.
+int opendir_count(const std::string& path) {
+  int n = 0;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (dirent* entry = ::readdir(dir))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") ++n;
+    ::closedir(dir);
+  }
+  return n;
+}
 
 std::string Loaded(USHORT id) {
   char text[128] = "";
@@ -201,7 +213,7 @@ TEST_F(ZipViewerTest, WhatIsNoCompleteArchiveSaysSoAndNeverShowsTotals) {
       EXPECT_EQ(StatusLine(viewer), c.text) << c.name;
     }
     // With no members only Add could work; the entry commands are off.
-    EXPECT_FALSE(WinWindowFromID(viewer->dialog, 2618)->isEnabled());
+    EXPECT_EQ(WinWindowFromID(viewer->dialog, 2618)->isEnabled(), c.records > 0) << c.name;
   }
   // A file that went away between the listing of the directory and Enter.
   Cursor("text.zip");
@@ -283,13 +295,20 @@ TEST_F(ZipViewerTest, SortSelectionAndMemberEnter) {
   EXPECT_EQ(g_settings->zipView & 0xF, 8u);
   EXPECT_TRUE(view->isVisible());
 
-  // Enter on a program member: the warning, nothing started; on another: no browser yet.
+  // Enter on a program member: the warning, nothing started; on another: it is browsed from a
+  // copy in a directory of its own in the work directory.
   selection->select(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   ViewerCommand(viewer, 0);
   EXPECT_TRUE(WaitUntil([&] { return MessageLine() == Loaded(7229); })) << MessageLine();
+  EXPECT_EQ(opendir_count(drives_.Native('C', "PROG/WORKDIR")), 0);
+  const std::string viewed = drives_.Native('C', "viewed");
+  CopyText(g_settings->viewer,
+           testing_support::WriteProgram(drives_, 'C', "viewer", "cat \"$1\" > '" + viewed + "'\n").c_str());
   selection->select(view->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const std::string member = ViewerRecord(viewer, 0)->name;
   ViewerCommand(viewer, 0);
-  EXPECT_TRUE(WaitUntil([&] { return MessageLine() == Loaded(7230); })) << MessageLine();
+  EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer) && ::access(viewed.c_str(), F_OK) == 0; }, 20000));
+  EXPECT_EQ(opendir_count(drives_.Native('C', "PROG/WORKDIR")), 1) << member;
 }
 
 TEST_F(ZipViewerTest, ZipViewOnAFileThatIsNoArchiveOpensAnEmptyViewerToCreateOne) {

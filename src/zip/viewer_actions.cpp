@@ -35,7 +35,6 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/session.h"
-#include "tree/tree_enter.h"
 #include "tree/tree_scan.h"
 #include "zip/archive_actions.h"
 #include "zip/archive_listing.h"
@@ -314,6 +313,19 @@ void ExtractAction(ZipViewData* viewer, USHORT) {
 
 // --- WorkDir: every member into the work directory, shown in a file window ---
 
+// The window goes to the directory once no worker reads it (a zip just ended re-reads it).
+void ShowDirectory(FileWindowData* window, std::string directory, int tries = 100) {
+  if (BusyMark(*window) != 0 && tries > 0) {
+    QTimer::singleShot(100, window->dialog, [window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
+    return;
+  }
+  // Read at once: the drive's shared current directory, which other workers move, plays no part.
+  CopyText(window->directory, directory);
+  CopyText(window->driveRoot, directory.substr(0, 3));
+  ReadDirectory(window);
+  SetFocusIfAllowed(window->container ? window->container : window->dialog);
+}
+
 void WorkDirAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer) || !g_globals || !g_globals->workDirectory[0]) return;
   if (!LocateArchiver(kUnzipProgram)) {
@@ -343,10 +355,7 @@ void WorkDirAction(ZipViewData* viewer, USHORT) {
           }
           FileWindowData* active = ActiveFileWindowData();
           FileWindowData* window = inside ? active : OtherFileWindowData(active);
-          if (window) {
-            EnterLinkedDirectory(window, made.c_str());
-            SetFocusIfAllowed(window->container ? window->container : window->dialog);
-          }
+          if (window) ShowDirectory(window, made);
           viewer->workDirectoryShown = 1;
           viewer->busyMarker = 0;
           CloseZipViewer();

@@ -1,5 +1,7 @@
 #include "filewin/file_window.h"
 
+#include <atomic>
+
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -494,6 +496,23 @@ FileOpener OpenerForPath(const char* path) {
 }
 
 void SetFileOpener(FileOpener opener, FileOpenFunction function) { g_openers[static_cast<int>(opener)] = function; }
+
+bool OpenWithOpener(FileOpener opener, const char* path) {
+  FileOpenFunction open = g_openers[static_cast<int>(opener)];
+  return open && open(nullptr, path);
+}
+
+namespace {
+std::atomic<EditWithEndFunction> g_editWithEnd{nullptr};
+}
+
+void SetEditWithEnd(EditWithEndFunction function) { g_editWithEnd = function; }
+
+int EditWithEnd(const char* path, const char* terminationQueue, USHORT related, ULONG* sessionId) {
+  if (sessionId) *sessionId = 0;
+  EditWithEndFunction edit = g_editWithEnd;
+  return edit ? edit(path, terminationQueue, related, sessionId) : 0;
+}
 
 void EnterDirectoryLink(FileWindowData* window, const FileRecord* link) {
   std::string path, drivePath, native;

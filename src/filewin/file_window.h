@@ -50,6 +50,14 @@ void EnterDirectoryLink(FileWindowData* window, const FileRecord* link);
 // "not available" on the message line.
 using FileOpenFunction = bool (*)(FileWindowData* window, const char* path);
 void SetFileOpener(FileOpener opener, FileOpenFunction function);
+// The registered opener on a path outside any window (a member unpacked from an archive);
+// false when none is registered or it refused the file.
+bool OpenWithOpener(FileOpener opener, const char* path);
+// Edit with an end to wait for: the launcher registers it. 1 when a session was asked for, 0 when
+// the file was refused (or no launcher is there); *sessionId 0 when none started.
+using EditWithEndFunction = int (*)(const char* path, const char* terminationQueue, USHORT related, ULONG* sessionId);
+void SetEditWithEnd(EditWithEndFunction function);
+int EditWithEnd(const char* path, const char* terminationQueue, USHORT related, ULONG* sessionId);
 
 // A command arriving at the file window: commands that need a selection check for one (warning
 // 7134) and make the first selected record current; all go on to the dispatcher.

@@ -385,6 +385,9 @@ SessionStart ExecuteFile(const char* path) {
 void InstallLaunchers() {
   SetFileOpener(FileOpener::Execute, ExecuteOpener);
   SetFileOpener(FileOpener::Viewer, ViewOpener);
+  SetEditWithEnd([](const char* path, const char* queue, USHORT related, ULONG* sessionId) {
+    return EditFile(path, queue, related, sessionId);
+  });
   SetSessionEndObserver(ReportEnd);
 }
 

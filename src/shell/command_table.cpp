@@ -243,10 +243,11 @@ bool ZipView(USHORT, FileWindowData& window) {
   return true;
 }
 
-// Shift+Del: the selected members of the open zip viewer.
+// Shift+Del: the selected members of the open zip viewer; without one, default processing.
 bool ZipViewerDelete(USHORT command, FileWindowData&) {
-  if (ZipViewData* viewer = OpenViewer()) ViewerCommand(viewer, command);
-  return true;
+  ZipViewData* viewer = OpenViewer();
+  if (viewer) ViewerCommand(viewer, command);
+  return viewer != nullptr;
 }
 
 bool ExecuteCommand(USHORT, FileWindowData& window) {

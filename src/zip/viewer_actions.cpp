@@ -27,7 +27,6 @@
 #include "fileops/operation_state.h"
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
-#include "launch/launch.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
@@ -50,6 +49,11 @@ constexpr USHORT kBusy = 0x120;
 // Edits that pack back into one archive take turns.
 std::mutex g_packing;
 std::atomic<unsigned> g_queues{0};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 std::string Unquoted(const char* path) {
   std::string p = path ? path : "";
@@ -436,7 +440,7 @@ void RunMember(std::shared_ptr<MemberWork> work) {
       });
       return;
     }
-    const int shown = ViewFile(path.c_str());
+    const bool shown = OpenWithOpener(FileOpener::Viewer, path.c_str());
     Post([viewer, shown] {
       Idle(viewer, false);
       if (!shown) SetViewerStatus(viewer, "File is not ASCII text.");
@@ -444,7 +448,7 @@ void RunMember(std::shared_ptr<MemberWork> work) {
     return;
   }
   ULONG session = 0;
-  const int accepted = EditFile(path.c_str(), work->queue.c_str(), SSF_RELATED_CHILD, &session);
+  const int accepted = EditWithEnd(path.c_str(), work->queue.c_str(), SSF_RELATED_CHILD, &session);
   // The viewer is free while the editor runs: another member can be edited meanwhile.
   Post([viewer, accepted, member = work->member] {
     Idle(viewer, false);

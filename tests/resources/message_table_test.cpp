@@ -142,6 +142,7 @@ const Expected kExpected[] = {
     {7229, "Execution of file from within zip file is not supported."},
     {7230, "Browsing archive members is not available in this version."},
     {7231, "The zip viewer is open. Close it first."},
+    {7632, "An edited member is still open in its editor. Close the editor first."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

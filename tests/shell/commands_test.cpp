@@ -211,7 +211,7 @@ TEST_F(CommandsTest, EveryMenuItemAndKeyHasItsRowAndTheRestAnswerFalse) {
     ids.push_back(id);
   for (USHORT id : ids) EXPECT_TRUE(table.count(id)) << id;
   SetWindow(g_fileWindow1, "C:\\DATA");
-  EXPECT_FALSE(RunCommandTable(2614)) << "the zip viewer's Delete goes to default processing";
+  EXPECT_FALSE(RunCommandTable(2614)) << "without a zip viewer its Delete goes to default processing";
   EXPECT_FALSE(RunCommandTable(9999));
   // A command that is not built yet answers false, opens nothing, and shows disabled.
   EXPECT_FALSE(CommandAvailable(3026));

@@ -26,6 +26,7 @@
 #include "messages/messages.h"
 #include "support/child_recorder.h"
 #include "zip/archive_listing.h"
+#include "launch/launch.h"
 #include "zip/zip_viewer.h"
 
 namespace {
@@ -48,6 +49,7 @@ class ViewerActionsTest : public MainWindowFixture {
     MainWindowFixture::SetUp();
     FinishStartUpActive();
     InstallZipViewer();
+    InstallLaunchers();
     drives_.MakeDir('C', "DATA");
     drives_.MakeDir('C', "OUT");
     drives_.MakeDir('C', "PROG/WORKDIR");
@@ -60,6 +62,7 @@ class ViewerActionsTest : public MainWindowFixture {
       EXPECT_TRUE(CloseZipViewer());
     }
     EXPECT_TRUE(WaitForWorkers(5000));
+    RemoveLaunchers();
     QCoreApplication::processEvents();
     MainWindowFixture::TearDown();
   }

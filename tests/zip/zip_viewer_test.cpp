@@ -25,6 +25,7 @@
 #include "messages/messages.h"
 #include "shell/command_table.h"
 #include "zip/archive_listing.h"
+#include "launch/launch.h"
 #include "zip/zip_viewer.h"
 
 namespace {
@@ -54,6 +55,7 @@ class ZipViewerTest : public MainWindowFixture {
     MainWindowFixture::SetUp();
     FinishStartUpActive();
     InstallZipViewer();
+    InstallLaunchers();
     drives_.MakeDir('C', "DATA");
     drives_.MakeDir('C', "PROG/WORKDIR");
     CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
@@ -65,6 +67,7 @@ class ZipViewerTest : public MainWindowFixture {
       EXPECT_TRUE(CloseZipViewer());
     }
     EXPECT_TRUE(WaitForWorkers(5000));
+    RemoveLaunchers();
     QCoreApplication::processEvents();  // the closed viewer's deferred deletion
     MainWindowFixture::TearDown();
   }

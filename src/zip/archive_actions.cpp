@@ -17,20 +17,12 @@ std::string Native(const std::string& path) {
   return platform::ToNativePath(path, native) == NO_ERROR ? native : std::string();
 }
 
-std::string Trimmed(std::string text) {
-  const std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  text.erase(0, start);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-  return text;
-}
-
 // The archiver's own last word, else its status.
 std::string Failure(const char* program, const std::string& archive, const ArchiverResult& result) {
   if (!result.Started()) return std::string(program) + " could not be started: " + result.startReason + ".";
   const std::string how =
       result.exited ? "exit code " + std::to_string(result.code) : "signal " + std::to_string(result.code);
-  const std::string line = Trimmed(result.LastErrorLine());
+  const std::string line = TrimBlanks(result.LastErrorLine());
   if (!line.empty()) return std::string(program) + ": " + line + " (" + how + ")";
   return std::string(program) + " failed on " + archive + " (" + how + ").";
 }
@@ -40,8 +32,16 @@ void CollectWarnings(ArchiverRun& run, std::vector<std::string>& said) {
   run.line = [&said](std::string_view line) {
     if ((line.find("zip warning:") != std::string_view::npos || line.find("zip error:") != std::string_view::npos) &&
         said.size() < 1000)
-      said.push_back(Trimmed(std::string(line)));
+      said.push_back(TrimBlanks(std::string(line)));
   };
+}
+
+// The archive as the archiver takes it; empty (with why) when it or the program is missing.
+std::string RunnableArchive(const std::string& program, const std::string& archive, std::string& why) {
+  const std::string native = program.empty() ? std::string() : Native(archive);
+  if (program.empty()) why = "Check settings. Could not find ZIP.EXE!";
+  else if (native.empty()) why = "No archive " + archive + ".";
+  return native;
 }
 
 bool NameIsData(const std::string& name) { return !name.empty() && name.find_first_of("\r\n") == std::string::npos; }
@@ -95,11 +95,8 @@ ArchiveOutcome DeleteMembers(const std::string& zipProgram, const std::string& a
       outcome.failure = "Nothing deleted: a member name holds a line break.";
       return outcome;
     }
-  const std::string native = Native(archive);
-  if (zipProgram.empty() || native.empty()) {
-    outcome.failure = zipProgram.empty() ? "Check settings. Could not find ZIP.EXE!" : "No archive " + archive + ".";
-    return outcome;
-  }
+  const std::string native = RunnableArchive(zipProgram, archive, outcome.failure);
+  if (native.empty()) return outcome;
   ArchiverRun run;
   run.program = zipProgram;
   run.arguments = {"-d", "-nw", native, "-@"};
@@ -122,12 +119,9 @@ ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string
                               const std::vector<std::string>& members, const std::string& target,
                               const std::string& switches) {
   ExtractOutcome outcome;
-  const std::string native = Native(archive);
+  const std::string native = RunnableArchive(unzipProgram, archive, outcome.failure);
+  if (native.empty()) return outcome;
   FILESTATUS3 status{};
-  if (unzipProgram.empty() || native.empty()) {
-    outcome.failure = unzipProgram.empty() ? "Check settings. Could not find ZIP.EXE!" : "No archive " + archive + ".";
-    return outcome;
-  }
   if (DosQueryPathInfo(target.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
       !(status.attrFile & FILE_DIRECTORY)) {
     outcome.failure = "Cannot unzip into " + target + ".";
@@ -264,11 +258,8 @@ ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& ar
     outcome.failure = copy.member + " is no longer a file: not packed.";
     return outcome;
   }
-  const std::string native = Native(archive);
-  if (zipProgram.empty() || native.empty()) {
-    outcome.failure = zipProgram.empty() ? "Check settings. Could not find ZIP.EXE!" : "No archive " + archive + ".";
-    return outcome;
-  }
+  const std::string native = RunnableArchive(zipProgram, archive, outcome.failure);
+  if (native.empty()) return outcome;
   ArchiverRun run;
   run.program = zipProgram;
   run.arguments = {"-o", "-nw", "-y", native, "-@"};
@@ -288,7 +279,7 @@ ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& ar
   outcome.done = !result.Failed();
   if (!outcome.done) {
     outcome.failure = Failure(kZipProgram, archive, result);
-    if (Trimmed(result.LastErrorLine()).empty() && !said.empty())
+    if (TrimBlanks(result.LastErrorLine()).empty() && !said.empty())
       outcome.failure = std::string(kZipProgram) + ": " + said.back();
   }
   return outcome;

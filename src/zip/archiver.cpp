@@ -75,6 +75,14 @@ bool LocateArchiver(const char* programName) {
   return !ArchiverProgram(programName).empty();
 }
 
+std::string TrimBlanks(std::string text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  text.erase(0, start);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
 std::string ArchiverResult::LastErrorLine() const {
   const std::vector<std::string> lines = ErrorLines();
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)

@@ -53,6 +53,9 @@ struct ArchiverResult {
   std::vector<std::string> ErrorLines() const;
 };
 
+// The text without its leading and trailing blanks and tabs (the archivers' lines).
+std::string TrimBlanks(std::string text);
+
 // Runs the archiver to its end on the calling thread (a worker, never the GUI thread). Its
 // window-list entry holds the title while it runs.
 ArchiverResult RunArchiver(const ArchiverRun& run);

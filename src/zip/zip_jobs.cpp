@@ -28,14 +28,6 @@ std::string Fit(std::string text) {
   return text + "...";
 }
 
-std::string Trimmed(std::string text) {
-  const std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  text.erase(0, start);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-  return text;
-}
-
 std::string How(const ArchiverResult& result) {
   return result.exited ? "exit code " + std::to_string(result.code) : "signal " + std::to_string(result.code);
 }
@@ -45,8 +37,8 @@ std::string How(const ArchiverResult& result) {
 std::string RunFailure(const char* program, const std::string& subject, const ArchiverResult& result,
                        const std::string& complaint = "") {
   if (!result.Started()) return Fit(std::string(program) + " could not be started: " + result.startReason + ".");
-  std::string line = Trimmed(result.LastErrorLine());
-  if (line.empty()) line = Trimmed(complaint);
+  std::string line = TrimBlanks(result.LastErrorLine());
+  if (line.empty()) line = TrimBlanks(complaint);
   if (!line.empty()) return Fit(std::string(program) + ": " + line + " (" + How(result) + ")");
   return Fit(std::string(program) + " failed on " + subject + " (" + How(result) + ").");
 }
@@ -167,11 +159,11 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
     for (std::string_view words : kLeftOut) {
       const std::size_t at = line.find(words);
       if (at == std::string::npos) continue;
-      const std::string name = Trimmed(line.substr(at + words.size()));
+      const std::string name = TrimBlanks(line.substr(at + words.size()));
       for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] != name || !given[i]) continue;
         given[i] = false;
-        observer.ArchiverFailed(&job.items[i], Fit("ZIP.EXE left out " + job.items[i].path + ": " + Trimmed(line)), false);
+        observer.ArchiverFailed(&job.items[i], Fit("ZIP.EXE left out " + job.items[i].path + ": " + TrimBlanks(line)), false);
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "../shell/window_fixture.h"
 #include "core/dialog_registry.h"
+#include "core/settings_record.h"
 #include "core/worker.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
@@ -27,6 +29,7 @@
 #include "support/child_recorder.h"
 #include "zip/archive_listing.h"
 #include "launch/launch.h"
+#include "zip/viewer_actions.h"
 #include "zip/zip_viewer.h"
 
 namespace {
@@ -189,6 +192,70 @@ TEST_F(ViewerActionsTest, DeleteTakesTheSelectedMembersAloneWhateverTheirNames) 
   ViewerCommand(viewer, 2614);
   EXPECT_FALSE(OpenDialogOfKind(DialogKind::Delete));
   EXPECT_TRUE(Idle(viewer));
+  // Shift+Del in the list is the same Delete.
+  Select(viewer, {"a.txt"});
+  QTreeView* list = viewer->dialog->findChildren<QTreeView*>().front();
+  QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+  dialog = OpenDialogOfKind(DialogKind::Delete);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog->dialog, 1942)), "a.txt");
+  Button(dialog->dialog, 1956)->click();
+}
+
+TEST_F(ViewerActionsTest, CreateMakesTheArchiveAndTheViewerShowsIt) {
+  drives_.WriteFile('C', "DATA/one.txt", "one\n");
+  CopyText(window_->directory, "C:\\DATA");
+  CopyText(window_->driveRoot, "C:\\");
+  ReadDirectory(window_);
+  ASSERT_TRUE(OpenZipViewer(nullptr));
+  ZipViewData* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  for (USHORT id : {2612, 2614, 2616, 2618, 2620}) EXPECT_FALSE(WinWindowFromID(viewer->dialog, id)->isEnabled()) << id;
+  ASSERT_TRUE(WinWindowFromID(viewer->dialog, 2610)->isEnabled());
+  window_->model->SetEmphasis(window_->model->RecordAt(0), CRA_SELECTED | CRA_CURSORED, true);
+  ViewerCommand(viewer, 2610);
+  auto dialog = OpenDialogOfKind(DialogKind::Zip);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->dialog->windowTitle(), "Create \\noname00.zip");
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog->dialog, 2506)), "\\noname00.zip");
+  WinSetDlgItemText(dialog->dialog, 2506, "C:\\DATA\\made");
+  Button(dialog->dialog, 2514)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && !viewer->createMode && ViewerRecordCount(viewer) == 1; }, 30000));
+  EXPECT_EQ(viewer->dialog->windowTitle(), "C:\\DATA\\made.zip");
+  EXPECT_EQ(Names(viewer), std::vector<std::string>{"one.txt"});
+  EXPECT_EQ(static_cast<QPushButton*>(WinWindowFromID(viewer->dialog, 2610))->text(), "&Add");
+  // Cancel of a second Add leaves the viewer free.
+  ViewerCommand(viewer, 2610);
+  dialog = OpenDialogOfKind(DialogKind::Zip);
+  ASSERT_TRUE(dialog);
+  Button(dialog->dialog, 2516)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && WinWindowFromID(viewer->dialog, 2614)->isEnabled(); }, 20000));
+}
+
+TEST(EditorWait, OnlyTheDesktopsOpenerCannotWait) {
+  Settings settings{};
+  Settings* old = g_settings;
+  g_settings = &settings;
+  const char* visual = std::getenv("VISUAL");
+  const char* editor = std::getenv("EDITOR");
+  const std::string keptVisual = visual ? visual : "", keptEditor = editor ? editor : "";
+  const struct {
+    const char* program;
+    const char* visual;
+    bool cannotWait;
+  } cases[] = {{"E.EXE", nullptr, true}, {"e.exe", "", true}, {"E.EXE", "vi", false},
+               {"C:\\TOOLS\\E.EXE", nullptr, true}, {"my-editor", nullptr, false}};
+  for (const auto& c : cases) {
+    CopyText(settings.editor, c.program);
+    ::unsetenv("EDITOR");
+    if (c.visual) ::setenv("VISUAL", c.visual, 1);
+    else ::unsetenv("VISUAL");
+    EXPECT_EQ(EditorCannotWait(), c.cannotWait) << c.program << " " << (c.visual ? c.visual : "(none)");
+  }
+  if (visual) ::setenv("VISUAL", keptVisual.c_str(), 1);
+  else ::unsetenv("VISUAL");
+  if (editor) ::setenv("EDITOR", keptEditor.c_str(), 1);
+  g_settings = old;
 }
 
 TEST_F(ViewerActionsTest, ExtractWritesOnlyTheSelectedMembers) {

@@ -336,6 +336,19 @@ TEST_F(ViewerActionsTest, ALinkToADirectoryOutsideIsNeverFollowed) {
   EXPECT_TRUE(WorkDirectoryEntries().empty());
 }
 
+TEST_F(ViewerActionsTest, BrowsingAnArchiveMemberOpensItInTheViewer) {
+  drives_.WriteFile('C', "DATA/inside.txt", "inside\n");
+  Zip({"-q", "inner.zip", "inside.txt"});
+  ZipViewData* viewer = Open({"readme.txt"}, {"inner.zip"});
+  ASSERT_NE(viewer, nullptr);
+  Select(viewer, {"inner.zip"});
+  ViewerCommand(viewer, 2618);
+  ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && Names(viewer) == std::vector<std::string>{"inside.txt"}; }, 20000));
+  const std::string title = viewer->dialog->windowTitle().toStdString();
+  EXPECT_EQ(title.rfind("C:\\PROG\\WORKDIR\\browse.", 0), 0u) << title;
+  EXPECT_NE(title.find("\\inner.zip"), std::string::npos) << title;
+}
+
 TEST_F(ViewerActionsTest, AFailedRepackSaysSoAndKeepsTheEditedCopy) {
   UseTestEditor();
   ZipViewData* viewer = Open({"a.txt"});

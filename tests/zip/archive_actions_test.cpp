@@ -233,6 +233,13 @@ TEST_F(ArchiveActionsTest, LinksInAnArchiveAreNeverFollowed) {
   }
   std::string all;
   ASSERT_TRUE(UnpackAll(kUnzip, "C:\\a.zip", "C:\\WORKDIR", all).done);
+  // A member below the link's name, after it: unzip writes nothing through the link (it says so).
+  drives_.WriteFile('C', "SRC2/out/evil.txt", "evil\n");
+  run.arguments = {"-q", drives_.Native('C', "a.zip"), "out/evil.txt"};
+  run.workingDirectory = drives_.Native('C', "SRC2");
+  ASSERT_FALSE(RunArchiver(run).Failed());
+  std::string again;
+  EXPECT_FALSE(UnpackAll(kUnzip, "C:\\a.zip", "C:\\WORKDIR", again).done);
   // A kept edit survives the cleaning; everything else goes, links as links.
   MemberCopy kept;
   ASSERT_TRUE(UnpackMember(kUnzip, "C:\\a.zip", "plain.txt", "C:\\WORKDIR", "edit.", kept).done);

@@ -126,6 +126,10 @@ constexpr MessageEntry kMessages[] = {
     {7192, "The target is not a valid path."},
     {7193, "The target is the directory the files are in."},
     {7194, "The target directory does not exist."},
+    // A program or the zip directory typed on the notebook's Path page that is not there: kept
+    // as typed, since it may yet be installed or mounted.
+    {7320, "Program %s not found. It is kept as the setting."},
+    {7321, "Directory %s not found. It is kept as the setting."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

@@ -30,6 +30,7 @@
 #include "shell/main_frame.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
+#include "shell/settings_notebook.h"
 #include <QMenu>
 #include "platform/dos.h"
 #include "platform/drive_info.h"
@@ -262,6 +263,11 @@ bool MessageHistoryCommand(USHORT, FileWindowData&) {
   return true;
 }
 
+bool SettingsCommand(USHORT, FileWindowData&) {
+  OpenSettingsNotebook();
+  return true;
+}
+
 bool Help(USHORT command, FileWindowData&) { return HelpCommand(command); }
 
 bool AboutCommand(USHORT, FileWindowData&) {
@@ -357,7 +363,7 @@ constexpr CommandEntry kTable[] = {
     {3152, ToggleArrangement}, {1012, ResetLayout}, {3153, ResetLayout},
     {3138, MessageHistoryCommand},
     {1122, NotAvailable}, {3080, NotAvailable},  // filter dialog 2200
-    {1126, NotAvailable}, {3146, NotAvailable},  // settings notebook 6000
+    {1126, SettingsCommand}, {3146, SettingsCommand},
     {1128, Help}, {14008, Help},  // help bar
     {3156, Help}, {3158, Help}, {3162, Help}, {3160, Help}, {3166, Help}, {14006, Help},
     {3200, AboutCommand},

@@ -1,5 +1,7 @@
 #include "platform/window_list.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -8,6 +10,7 @@ namespace {
 // process exits.
 std::mutex& g_mutex = *new std::mutex;
 std::map<HSWITCH, SWCNTRL>& g_entries = *new std::map<HSWITCH, SWCNTRL>;
+std::condition_variable& g_removed = *new std::condition_variable;
 HSWITCH g_next = 1;
 }  // namespace
 
@@ -18,8 +21,13 @@ HSWITCH WinAddSwitchEntry(const SWCNTRL& entry) {
 }
 
 ULONG WinRemoveSwitchEntry(HSWITCH handle) {
-  std::lock_guard lock(g_mutex);
-  return g_entries.erase(handle) ? 0 : 1;
+  ULONG rc;
+  {
+    std::lock_guard lock(g_mutex);
+    rc = g_entries.erase(handle) ? 0 : 1;
+  }
+  g_removed.notify_all();
+  return rc;
 }
 
 std::vector<std::string> WindowListTitles() {
@@ -27,4 +35,11 @@ std::vector<std::string> WindowListTitles() {
   std::vector<std::string> titles;
   for (auto& [handle, entry] : g_entries) titles.push_back(entry.title);
   return titles;
+}
+
+void WaitForTitleGone(const std::string& title) {
+  std::unique_lock lock(g_mutex);
+  g_removed.wait(lock, [&] {
+    return std::none_of(g_entries.begin(), g_entries.end(), [&](const auto& e) { return e.second.title == title; });
+  });
 }

@@ -19,3 +19,5 @@ struct SWCNTRL {
 HSWITCH WinAddSwitchEntry(const SWCNTRL& entry);
 ULONG WinRemoveSwitchEntry(HSWITCH handle);
 std::vector<std::string> WindowListTitles();
+// Blocks until no entry has exactly this title (case-sensitive); woken by each removal.
+void WaitForTitleGone(const std::string& title);

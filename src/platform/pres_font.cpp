@@ -1,5 +1,6 @@
 #include "platform/pres_font.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QWidget>
@@ -81,6 +82,7 @@ FontName FontNameOf(const QFont& font) {
 BOOL WinSetPresParamFont(HWND window, const char* text) {
   if (!window || !text) return 0;
   const std::string copy(text);
-  WinSendToGui([window, copy] { window->setFont(FontFromPresParam(copy.c_str(), window->font())); });
+  // What the name does not give comes from the system's font, not from the font set before.
+  WinSendToGui([window, copy] { window->setFont(FontFromPresParam(copy.c_str(), QApplication::font(window))); });
   return 1;
 }

@@ -30,5 +30,6 @@ std::string ComposeFontName(const FontName& name, std::size_t width = 32);
 QFont FontFromPresParam(const char* text, const QFont& base);
 // The font name of a Qt font, for the font chooser's answer.
 FontName FontNameOf(const QFont& font);
-// Sets the font on the window (its children that set none of their own follow). Any thread.
+// Sets the font on the window (its children that set none of their own follow); what the name
+// leaves open is the system font's. Any thread.
 BOOL WinSetPresParamFont(HWND window, const char* text);

@@ -49,7 +49,7 @@ void FocusPageControl(QWidget* page, USHORT id) {
 
 namespace {
 
-QLabel* Text(QWidget* parent, const char* text, Qt::Alignment alignment = Qt::AlignLeft) {
+QLabel* Text(QWidget* parent, const char* text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(DisplayText(text), parent);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(alignment);
@@ -340,6 +340,7 @@ QWidget* MakePathPage(QWidget* parent) {
   }
   grid->setColumnStretch(1, 3);
   grid->setColumnStretch(2, 1);
+  grid->setRowStretch(row, 1);
   layout->addWidget(group);
   layout->addWidget(HelpButton(page, 6344, 14312), 0, Qt::AlignRight);
   return page;

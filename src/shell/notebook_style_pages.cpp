@@ -1,4 +1,5 @@
 // The Fonts and Color pages of the settings notebook: they change the windows directly.
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontComboBox>
 #include <QGridLayout>
@@ -249,6 +250,10 @@ class ColourPage : public QWidget {
     auto* grid = new QGridLayout(group);
     window1_ = Radio(group, kWindow1, "Window #1");
     window2_ = Radio(group, kWindow2, "Window #2");
+    // Which window and which of its colours: two choices apart.
+    auto* which = new QButtonGroup(this);
+    which->addButton(window1_);
+    which->addButton(window2_);
     auto* windows = new QHBoxLayout;
     windows->addWidget(window1_);
     windows->addWidget(window2_);
@@ -285,14 +290,17 @@ class ColourPage : public QWidget {
     samples->addWidget(samples_[1]);
     grid->addLayout(samples, 4, 0, 1, 3);
     auto* parts = new QHBoxLayout;
+    auto* part = new QButtonGroup(this);
     QRadioButton* background = Radio(group, kBackground, "Background");
+    part->addButton(background);
     background->setChecked(true);
     parts->addWidget(background);
     for (auto [id, text] : {std::pair<USHORT, const char*>{6522, "Foreground"}, {6524, "Hilite Background"},
                             {6526, "Hilite Foreground"}}) {
-      QRadioButton* part = Radio(group, id, text);
-      part->setEnabled(false);
-      parts->addWidget(part);
+      QRadioButton* other = Radio(group, id, text);
+      part->addButton(other);
+      other->setEnabled(false);
+      parts->addWidget(other);
     }
     grid->addLayout(parts, 5, 0, 1, 3);
     layout->addWidget(group);

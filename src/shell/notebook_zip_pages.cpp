@@ -1,8 +1,6 @@
-// The Zip and Unzip pages of the settings notebook: the switch strings of zip and unzip.
-#include <QGridLayout>
+// The Zip and Unzip pages of the settings notebook: the switch boxes of zip and unzip, bound to
+// the ZipSwitches and UnzipSwitches settings themselves.
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -10,43 +8,47 @@
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
 #include "shell/notebook_pages.h"
+#include "zip/switch_boxes.h"
 
 namespace notebook {
 
 namespace {
 
 template <std::size_t N>
-QWidget* SwitchPage(QWidget* parent, const char* heading, const char* label, USHORT fieldId, char (&setting)[N],
-                    USHORT helpId, USHORT panel) {
+QWidget* SwitchPage(QWidget* parent, SwitchSet set, const char* heading, const SwitchBoxLayout& look,
+                    char (&setting)[N], USHORT helpId, USHORT panel) {
   auto* page = new QWidget(parent);
   auto* layout = new QVBoxLayout(page);
   auto* group = new QGroupBox(heading, page);
-  auto* grid = new QGridLayout(group);
-  auto* field = new QLineEdit(group);
-  WinSetWindowId(field, fieldId);
-  field->setMaxLength(static_cast<int>(N - 1));
-  field->setText(DisplayText(FieldText(setting)));
-  auto* text = new QLabel(label, group);
-  text->setBuddy(field);
-  grid->addWidget(text, 0, 0);
-  grid->addWidget(field, 0, 1);
-  QObject::connect(field, &QLineEdit::textEdited, field, [&setting](const QString& typed) {
-    CopyText(setting, CutAtCharacter(TextBytes(typed), N - 1));
-  });
+  auto* inner = new QVBoxLayout(group);
+  inner->addWidget(CreateSwitchBoxes(set, group, look));
   layout->addWidget(group);
   layout->addStretch();
   layout->addWidget(HelpButton(page, helpId, panel), 0, Qt::AlignRight);
+  // The setting as stored, and the boxes it names.
+  const USHORT stringId = set == SwitchSet::Zip ? DID_ZIP_STRING : DID_UNZIP_STRING;
+  WinSetDlgItemText(page, stringId, setting);
+  if (set == SwitchSet::Zip)
+    ApplyZipSwitches(page, setting);
+  else
+    ApplyUnzipSwitches(page, setting);
+  // Every click composes the string straight into the setting.
+  ConnectSwitchBoxes(set, page, [&setting](const std::string& text) { CopyText(setting, CutAtCharacter(text, N - 1)); });
   return page;
 }
 
 }  // namespace
 
 QWidget* MakeZipPage(QWidget* parent) {
-  return SwitchPage(parent, "Zip Options", "Options string:", 6628, g_settings->zipSwitches, 6630, 14318);
+  return SwitchPage(parent, SwitchSet::Zip, "Zip Options", {}, g_settings->zipSwitches, DID_ZIP_OPTIONS_HELP, 14318);
 }
 
 QWidget* MakeUnzipPage(QWidget* parent) {
-  return SwitchPage(parent, "Unzip switches", "Switch string:", 6722, g_settings->unzipSwitches, 6724, 14320);
+  SwitchBoxLayout look;
+  look.stringLabel = "Switch string:";
+  look.groups = true;
+  return SwitchPage(parent, SwitchSet::Unzip, "Unzip switches", look, g_settings->unzipSwitches,
+                    DID_UNZIP_OPTIONS_HELP, 14320);
 }
 
 }  // namespace notebook

@@ -169,6 +169,7 @@ HWND OpenSettingsNotebook() {
   if (!dialog) dialog = CreateNotebook();
   if (dialog) {
     DisableCloseItem(g_windows->frame);
+    dialog->tabs()->setCurrentIndex(0);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -125,6 +125,8 @@ const Expected kExpected[] = {
     {7192, "The target is not a valid path."},
     {7193, "The target is the directory the files are in."},
     {7194, "The target directory does not exist."},
+    {7320, "Program %s not found. It is kept as the setting."},
+    {7321, "Directory %s not found. It is kept as the setting."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

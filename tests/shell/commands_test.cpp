@@ -126,11 +126,11 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
       presses.push_back({a.key, static_cast<USHORT>(a.modifiers | AF_SHIFT), a.command});
   }
   ASSERT_EQ(AcceleratorTable().size(), 39u);
-  // The directory dialogs a key opened would take the next keys: each press starts without them,
+  // The directory dialogs and the notebook a key opened would take the next keys: each press starts without them,
   // once whatever the last key set going has arrived.
   auto closeDirectoryDialogs = [&] {
     QApplication::processEvents();
-    for (DialogKind kind : {DialogKind::Directory, DialogKind::Information})
+    for (DialogKind kind : {DialogKind::Directory, DialogKind::Information, DialogKind::SettingsNotebook})
       if (auto open = OpenDialogOfKind(kind)) {
         UnregisterDialog(open->dialog);
         delete open->dialog;

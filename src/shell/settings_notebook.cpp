@@ -40,7 +40,7 @@ struct PageRow {
 };
 constexpr PageRow kPages[8] = {
     {6100, " ~Cover", "Page 1 of 2 ", notebook::MakeCoverPage, 6104},
-    {6120, " ~About", "Page 2 of 2 ", notebook::MakeAboutPage, 14006},
+    {6120, " ~About", "Page 2 of 2 ", notebook::MakeAboutPage, 0},
     {6200, " ~Setup", "Page 1 of 1 ", notebook::MakeSetupPage, 6202},
     {6300, " ~Path ", "Page 1 of 1 ", notebook::MakePathPage, 6302},
     {6400, " ~Fonts", "Page 1 of 1 ", notebook::MakeFontsPage, 2},

@@ -32,6 +32,17 @@ QLabel* Centred(QWidget* parent, const QString& text) {
 
 }  // namespace
 
+QPushButton* PictureButton(QWidget* parent, const char* accessibleName) {
+  auto* button = new QPushButton(parent);
+  WinSetWindowId(button, 10003);
+  const QPixmap art = LoadBitmap(10003);
+  button->setIcon(art);
+  button->setIconSize(art.size());
+  button->setAccessibleName(accessibleName);
+  button->setToolTip("Close");
+  return button;
+}
+
 AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   WinSetWindowId(this, 3200);
   setAccessibleName("About Corvalin/2");
@@ -58,13 +69,7 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
 
   QFrame* buttonFrame = ShadedFrame(this);
   auto* buttonLayout = new QVBoxLayout(buttonFrame);
-  auto* button = new QPushButton(buttonFrame);
-  WinSetWindowId(button, 10003);
-  const QPixmap art = LoadBitmap(10003);
-  button->setIcon(art);
-  button->setIconSize(art.size());
-  button->setAccessibleName("OK");
-  button->setToolTip("Close");
+  QPushButton* button = PictureButton(buttonFrame, "OK");
   button->setDefault(true);
   button->setAutoDefault(true);
   connect(button, &QPushButton::clicked, this, &AboutWindow::Dismiss);

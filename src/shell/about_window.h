@@ -19,5 +19,9 @@ class AboutWindow : public QDialog {
   void Dismiss();
 };
 
+// The program's picture as push button 10003, which closes the window it stands in.
+class QPushButton;
+QPushButton* PictureButton(QWidget* parent, const char* accessibleName);
+
 // Opens the about window if it is not open, shows it and gives it the focus.
 HWND ShowAboutWindow();

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -19,10 +21,10 @@
 #include "messages/messages.h"
 #include "platform/fixed_text.h"
 #include "platform/window_pos.h"
-#include "resources/artwork.h"
 #include "resources/message_table.h"
 #include "settings/notebook_settings.h"
 #include "settings/settings.h"
+#include "shell/about_window.h"
 #include "shell/background_threads.h"
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"
@@ -41,6 +43,15 @@ QPushButton* HelpButton(QWidget* parent, USHORT id, USHORT panel) {
   QPushButton* button = PageButton(parent, id, "~Help");
   QObject::connect(button, &QPushButton::clicked, button, [panel] { ShowHelpPanel(panel); });
   return button;
+}
+
+PageFrame MakePageFrame(QWidget* parent, const char* heading) {
+  PageFrame frame;
+  frame.page = new QWidget(parent);
+  frame.layout = new QVBoxLayout(frame.page);
+  frame.group = new QGroupBox(heading, frame.page);
+  frame.layout->addWidget(frame.group);
+  return frame;
 }
 
 void FocusPageControl(QWidget* page, USHORT id) {
@@ -208,13 +219,7 @@ QWidget* MakeCoverPage(QWidget* parent) {
   focusOnly->setFixedSize(1, 1);
   focusOnly->setAccessibleName("Settings notebook");
   layout->addWidget(focusOnly, 0, Qt::AlignCenter);
-  auto* icon = new QPushButton(page);
-  WinSetWindowId(icon, 10003);
-  const QPixmap art = LoadBitmap(10003);
-  icon->setIcon(art);
-  icon->setIconSize(art.size());
-  icon->setAccessibleName("Close the notebook");
-  icon->setToolTip("Close");
+  QPushButton* icon = PictureButton(page, "Close the notebook");
   icon->setAutoDefault(false);
   QObject::connect(icon, &QPushButton::clicked, icon, [] { CloseSettingsNotebook(); });
   layout->addWidget(icon, 0, Qt::AlignCenter);
@@ -256,9 +261,7 @@ QWidget* MakeAboutPage(QWidget* parent) {
 // --- Setup page ---
 
 QWidget* MakeSetupPage(QWidget* parent) {
-  auto* page = new QWidget(parent);
-  auto* layout = new QVBoxLayout(page);
-  auto* group = new QGroupBox("Options", page);
+  auto [page, layout, group] = MakePageFrame(parent, "Options");
   auto* grid = new QGridLayout(group);
   grid->addWidget(Text(group, "Check to select:"), 0, 0, 1, 2);
   int row = 1, column = 0;
@@ -281,7 +284,6 @@ QWidget* MakeSetupPage(QWidget* parent) {
     reserved->setEnabled(false);
     place(reserved);
   }
-  layout->addWidget(group);
 
   auto* persistence = new QGroupBox("Message Persistence  -  Seconds", page);
   auto* sliderGrid = new QGridLayout(persistence);
@@ -297,9 +299,16 @@ QWidget* MakeSetupPage(QWidget* parent) {
   QObject::connect(slider, &QSlider::valueChanged, slider, [](int position) {
     if (g_settings) g_settings->delay = DelayFromSlider(position);
   });
-  sliderGrid->addWidget(slider, 0, 0, 1, 10);
-  for (int tick = 0; tick <= 9; ++tick)
-    sliderGrid->addWidget(Text(persistence, std::to_string(tick).c_str(), Qt::AlignCenter), 1, tick);
+  sliderGrid->addWidget(slider, 0, 0);
+  // The scale texts under the ticks: the first and last under the arm's end places.
+  auto* scale = new QHBoxLayout;
+  const int inset = slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider) / 2 - 3;
+  scale->setContentsMargins(std::max(inset, 0), 0, std::max(inset, 0), 0);
+  for (int tick = 0; tick <= 9; ++tick) {
+    if (tick) scale->addStretch();
+    scale->addWidget(Text(persistence, std::to_string(tick).c_str(), Qt::AlignCenter));
+  }
+  sliderGrid->addLayout(scale, 1, 0);
   layout->addWidget(persistence);
   layout->addWidget(HelpButton(page, 6248, 14310), 0, Qt::AlignRight);
   return page;
@@ -308,9 +317,7 @@ QWidget* MakeSetupPage(QWidget* parent) {
 // --- Path page ---
 
 QWidget* MakePathPage(QWidget* parent) {
-  auto* page = new QWidget(parent);
-  auto* layout = new QVBoxLayout(page);
-  auto* group = new QGroupBox("External Programs", page);
+  auto [page, layout, group] = MakePageFrame(parent, "External Programs");
   auto* grid = new QGridLayout(group);
   grid->addWidget(Text(group, "Enter path (*) or path and file name"), 0, 1);
   grid->addWidget(Text(group, "Switches"), 0, 2);
@@ -341,7 +348,6 @@ QWidget* MakePathPage(QWidget* parent) {
   grid->setColumnStretch(1, 3);
   grid->setColumnStretch(2, 1);
   grid->setRowStretch(row, 1);
-  layout->addWidget(group);
   layout->addWidget(HelpButton(page, 6344, 14312), 0, Qt::AlignRight);
   return page;
 }

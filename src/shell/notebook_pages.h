@@ -6,7 +6,9 @@
 #include "platform/pm.h"
 
 class QAbstractButton;
+class QGroupBox;
 class QPushButton;
+class QVBoxLayout;
 
 namespace notebook {
 
@@ -25,6 +27,13 @@ void ResetFontsPage(QWidget* page);
 void FollowActiveWindow(QWidget* page);
 
 // Shared pieces of the pages.
+// A page with its heading's group box first in its column.
+struct PageFrame {
+  QWidget* page = nullptr;
+  QVBoxLayout* layout = nullptr;
+  QGroupBox* group = nullptr;
+};
+PageFrame MakePageFrame(QWidget* parent, const char* heading);
 QPushButton* PageButton(QWidget* parent, USHORT id, const char* text);
 // A "~Help" button that shows the panel.
 QPushButton* HelpButton(QWidget* parent, USHORT id, USHORT panel);

@@ -17,12 +17,9 @@ namespace {
 template <std::size_t N>
 QWidget* SwitchPage(QWidget* parent, SwitchSet set, const char* heading, const SwitchBoxLayout& look,
                     char (&setting)[N], USHORT helpId, USHORT panel) {
-  auto* page = new QWidget(parent);
-  auto* layout = new QVBoxLayout(page);
-  auto* group = new QGroupBox(heading, page);
+  auto [page, layout, group] = MakePageFrame(parent, heading);
   auto* inner = new QVBoxLayout(group);
   inner->addWidget(CreateSwitchBoxes(set, group, look));
-  layout->addWidget(group);
   layout->addStretch();
   layout->addWidget(HelpButton(page, helpId, panel), 0, Qt::AlignRight);
   // The setting as stored, and the boxes it names.

@@ -23,6 +23,7 @@
 #include "settings/notebook_settings.h"
 #include "settings/settings.h"
 #include "shell/notebook_pages.h"
+#include "shell/pane_layout.h"
 #include "shell/window_fonts.h"
 
 namespace notebook {
@@ -190,10 +191,12 @@ class FontsPage : public QWidget {
     WinTextChanged(current_);
   }
   void Apply(const char* text) {
-    if (windowTarget_)
+    if (windowTarget_) {
       ApplyWindowFont(text);
-    else
+      RelayoutForWindowFont();
+    } else {
       ApplyPanelFont(text);
+    }
   }
   // The active file window's current file names the sample, when it has one.
   void ShowPreview() {

@@ -29,6 +29,7 @@
 #include "platform/pres_font.h"
 #include "resources/menus.h"
 #include "settings/notebook_settings.h"
+#include "shell/background_threads.h"
 #include "shell/menus.h"
 #include "shell/settings_notebook.h"
 #include "shell/window_fonts.h"
@@ -230,6 +231,24 @@ TEST_F(SettingsNotebook, SetupOptionsApplyAtOnce) {
     EXPECT_EQ(g_settings->*field, before ? 0u : 1u) << id;
   }
   for (USHORT id = 6232; id <= 6244; id += 2) EXPECT_FALSE(Control<QCheckBox>(6200, id)->isEnabled()) << id;
+}
+
+TEST_F(SettingsNotebook, MixedCaseAndExpandTreeReadBothWindowsAgain) {
+  drives_.WriteFile('C', "DATA/a.txt", "a");
+  for (FileWindowData* window : {g_fileWindow1, g_fileWindow2}) {
+    CopyText(window->directory, "C:\\DATA");
+    CopyText(window->driveRoot, "C:\\");
+  }
+  Open();
+  TurnNotebookPage(6200);
+  Control<QCheckBox>(6200, 6208)->click();
+  EXPECT_EQ(g_settings->mixedCase, 0u);
+  EXPECT_TRUE(WaitUntil([] { return g_fileWindow1->fileCount == 1 && g_fileWindow2->fileCount == 1; }));
+  drives_.WriteFile('C', "DATA/b.txt", "b");
+  Control<QCheckBox>(6200, 6210)->click();
+  EXPECT_EQ(g_settings->expandTree, 1u);
+  EXPECT_TRUE(WaitUntil([] { return g_fileWindow1->fileCount == 2 && g_fileWindow2->fileCount == 2; }));
+  EXPECT_TRUE(WaitForWorkers(5000));
 }
 
 TEST_F(SettingsNotebook, PathFieldsKeepEveryKeystrokeForTheNextCommand) {

@@ -32,14 +32,14 @@ QLabel* Centred(QWidget* parent, const QString& text) {
 
 }  // namespace
 
-QPushButton* PictureButton(QWidget* parent, const char* accessibleName) {
+QPushButton* PictureButton(QWidget* parent, USHORT id, const char* accessibleName, const char* toolTip) {
   auto* button = new QPushButton(parent);
-  WinSetWindowId(button, 10003);
-  const QPixmap art = LoadBitmap(10003);
+  WinSetWindowId(button, id);
+  const QPixmap art = LoadBitmap(id);
   button->setIcon(art);
   button->setIconSize(art.size());
   button->setAccessibleName(accessibleName);
-  button->setToolTip("Close");
+  button->setToolTip(toolTip);
   return button;
 }
 
@@ -69,7 +69,7 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
 
   QFrame* buttonFrame = ShadedFrame(this);
   auto* buttonLayout = new QVBoxLayout(buttonFrame);
-  QPushButton* button = PictureButton(buttonFrame, "OK");
+  QPushButton* button = PictureButton(buttonFrame, 10003, "OK", "Close");
   button->setDefault(true);
   button->setAutoDefault(true);
   connect(button, &QPushButton::clicked, this, &AboutWindow::Dismiss);

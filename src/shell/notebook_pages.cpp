@@ -219,7 +219,7 @@ QWidget* MakeCoverPage(QWidget* parent) {
   focusOnly->setFixedSize(1, 1);
   focusOnly->setAccessibleName("Settings notebook");
   layout->addWidget(focusOnly, 0, Qt::AlignCenter);
-  QPushButton* icon = PictureButton(page, "Close the notebook");
+  QPushButton* icon = PictureButton(page, 10003, "Close the notebook", "Close");
   icon->setAutoDefault(false);
   QObject::connect(icon, &QPushButton::clicked, icon, [] { CloseSettingsNotebook(); });
   layout->addWidget(icon, 0, Qt::AlignCenter);

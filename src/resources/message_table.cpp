@@ -147,6 +147,10 @@ constexpr MessageEntry kMessages[] = {
     {7229, "Execution of file from within zip file is not supported."},
     {7230, "Browsing archive members is not available in this version."},
     {7231, "The zip viewer is open. Close it first."},
+    // A program or the zip directory typed on the notebook's Path page that is not there: kept
+    // as typed, since it may yet be installed or mounted.
+    {7620, "Program %s not found. It is kept as the setting."},
+    {7621, "Directory %s not found. It is kept as the setting."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

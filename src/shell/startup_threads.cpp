@@ -24,6 +24,7 @@
 #include "shell/main_frame.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
+#include "shell/window_fonts.h"
 #include "tree/drive_pane.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
@@ -100,6 +101,8 @@ void StartupThread(AppGlobals* globals) {
   });
   AppendAboutItem(g_windows->frame);
   StoreLayoutMetrics();
+  ApplyWindowFont(g_settings->windowFont);
+  ApplyPanelFont(g_settings->panelFont);
   LayoutPanes(g_windows->activeFileWindow);
   FindWindowsLoader(*globals);
   while (!g_flags->initDone && !g_flags->closing) DosSleep(50);

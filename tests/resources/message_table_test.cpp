@@ -142,6 +142,8 @@ const Expected kExpected[] = {
     {7229, "Execution of file from within zip file is not supported."},
     {7230, "Browsing archive members is not available in this version."},
     {7231, "The zip viewer is open. Close it first."},
+    {7620, "Program %s not found. It is kept as the setting."},
+    {7621, "Directory %s not found. It is kept as the setting."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

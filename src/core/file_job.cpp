@@ -209,7 +209,7 @@ class Runner {
         APIRET rc = havePath ? DosCopy(source.c_str(), target.c_str(), CopyOption(copyOption_)) : item.pathError;
         if (rc == NO_ERROR) return ItemOutcome::Copied;
         const bool exists = havePath && Exists(CopyTargetOf(target, source));
-        return Replaced(Ask(item, rc, exists, false, false), counted, [&] {
+        return Replaced(Ask(item, rc, exists, false, false), exists, counted, [&] {
           return havePath && DosCopy(source.c_str(), target.c_str(), CopyOption(DCPY_EXISTING)) == NO_ERROR;
         }, ItemOutcome::Copied);
       }
@@ -222,7 +222,7 @@ class Runner {
         if (rc == NO_ERROR) return ItemOutcome::Moved;
         // When only the source's removal failed, its cause is shown, not the copy's target.
         const bool exists = !removalFailed && Exists(path);
-        return Replaced(Ask(item, rc, exists, false, removalFailed), counted, [&] {
+        return Replaced(Ask(item, rc, exists, false, removalFailed), exists, counted, [&] {
           return havePath && !path.empty() &&
                  CopyThenRemove(source.c_str(), path.c_str(), DCPY_EXISTING, removalFailed) == NO_ERROR;
         }, ItemOutcome::Moved);
@@ -246,13 +246,14 @@ class Runner {
     return ItemOutcome::Failed;
   }
 
-  // Replace retries with the target replaced (ReplaceAll also for the rest of the job; a second
-  // failure is not asked about), Skip leaves the item unprocessed, Cancel stops after it.
+  // Replace retries with the target replaced (ReplaceAll also for the rest of the job, but only
+  // when it was an existing target that failed; a second failure is not asked about), Skip leaves
+  // the item unprocessed, Cancel stops after it.
   template <class Retry>
-  ItemOutcome Replaced(JobAnswer answer, bool& counted, Retry retry, ItemOutcome success) {
+  ItemOutcome Replaced(JobAnswer answer, bool exists, bool& counted, Retry retry, ItemOutcome success) {
     switch (answer) {
       case JobAnswer::ReplaceAll:
-        copyOption_ = DCPY_EXISTING;
+        if (exists) copyOption_ = DCPY_EXISTING;
         [[fallthrough]];
       case JobAnswer::Replace:
         return retry() ? success : ItemOutcome::Failed;

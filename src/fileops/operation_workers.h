@@ -23,7 +23,7 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
 // The completion step shared with the zip and unzip workers: pause strip gone, the windows that
 // show a changed directory re-read (targets: where files appeared; sources: where they went),
 // the summary reported, the window idle again.
-void FinishOperation(OperationState* state, USHORT done, bool cancelled, const std::vector<std::string>& targets,
+void FinishOperation(OperationState* state, ULONG done, bool cancelled, const std::vector<std::string>& targets,
                      const std::vector<std::string>& sources);
 
 // The cause shown after "Cause:" for a failed copy (OP_COPY), move (OP_MOVE) or delete

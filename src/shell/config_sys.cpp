@@ -53,7 +53,9 @@ ConfigSysValues ParseConfigSys(std::string text) {
   if (std::size_t at = text.find("SWAPPATH"); at != std::string::npos) {
     std::string swap;
     if (std::string dir = ValueAfter(text, at, false); !dir.empty()) {
-      if (platform::JoinPath(dir, "SWAPPER.DAT", swap) == NO_ERROR && swap.size() <= kPathField) {
+      // Only a drive letter names a drive: "@:\" would read as drive 0, "[:\" as drive 27.
+      if (dir[0] >= 'A' && dir[0] <= 'Z' && platform::JoinPath(dir, "SWAPPER.DAT", swap) == NO_ERROR &&
+          swap.size() <= kPathField) {
         values.swapFile = swap;
         values.swapDrive = static_cast<ULONG>(static_cast<unsigned char>(swap[0]) - 64);
       }

@@ -47,9 +47,9 @@ APIRET SetAttributes(const std::string& path, ULONG attributes) {
   return DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0);
 }
 
+// Paths here only go to the file services, which take them as long as Linux does.
 APIRET Join(const std::string& directory, const std::string& name, std::string& out) {
-  APIRET rc = platform::JoinPath(directory, name, out);
-  if (rc == NO_ERROR && out.size() >= CCHMAXPATH) rc = ERROR_FILENAME_EXCED_RANGE;
+  APIRET rc = platform::JoinPath(directory, name, out, platform::kMaxLongPath);
   if (rc != NO_ERROR) out.clear();
   return rc;
 }

@@ -79,8 +79,7 @@ JobItem ItemOf(const char* directory, FileRecord* record) {
   item.tag = record;
   item.size = record->size;
   const std::string_view name(record->name, record->nameLength);
-  item.pathError = platform::JoinPath(directory, name, item.path);
-  if (item.pathError == NO_ERROR && item.path.size() >= CCHMAXPATH) item.pathError = ERROR_FILENAME_EXCED_RANGE;
+  item.pathError = platform::JoinPath(directory, name, item.path, platform::kMaxLongPath);
   if (item.pathError != NO_ERROR) item.path = std::string(name);
   return item;
 }

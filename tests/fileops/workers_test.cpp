@@ -427,6 +427,40 @@ TEST_F(WorkersTest, SkipAllPassesEveryFurtherFileWithTheSameCause) {
   }
 }
 
+// Names of 254 and 255 bytes: the full path is longer than a record's field, and Linux still
+// takes it. Copy, move and delete handle them as any other file.
+TEST_F(WorkersTest, NamesOf254And255BytesAreCopiedMovedAndDeleted) {
+  const std::string n254(254, 'a'), n255 = std::string(254, 'b') + "\xc3";  // 255 bytes, not UTF-8 at the end
+  drives_.WriteFile('C', "SOURCE/" + n254, "two five four");
+  drives_.WriteFile('C', "SOURCE/" + n255, "two five five");
+  drives_.MakeDir('C', "COPIES");
+  drives_.MakeDir('C', "MOVED");
+  Show(g_fileWindow1, "SOURCE");
+  Show(g_fileWindow2, "COPIES");
+  ASSERT_EQ(Names(g_fileWindow1).size(), 2u);
+  Select(g_fileWindow1);
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("COPIES"));
+  EXPECT_TRUE(seen_.empty()) << (seen_.empty() ? "" : seen_[0].cause);
+  EXPECT_EQ(LastInfo(), "Copied    2 of    2 selected file(s)");
+  EXPECT_EQ(ReadAll(Dir("COPIES/" + n254)), "two five four");
+  EXPECT_EQ(ReadAll(Dir("COPIES/" + n255)), "two five five");
+
+  Show(g_fileWindow2, "MOVED");
+  Select(g_fileWindow1);
+  RunOperation(OP_MOVE, g_fileWindow1, g_fileWindow2, DrivePath("MOVED"));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(LastInfo(), "Moved    2 of    2 selected file(s)");
+  EXPECT_EQ(ReadAll(Dir("MOVED/" + n255)), "two five five");
+  EXPECT_TRUE(fs::is_empty(Dir("SOURCE")));
+
+  g_flags->forceDelete = 1;
+  Select(g_fileWindow2);
+  RunOperation(OP_DELETE, g_fileWindow2, g_fileWindow1, DrivePath("SOURCE"));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(LastInfo(), "Deleted    2 of    2 selected file(s)");
+  EXPECT_TRUE(fs::is_empty(Dir("MOVED")));
+}
+
 // Counts of 65,536 and more: the summary counts every file, not the count modulo 65,536.
 TEST_F(WorkersTest, CopyAndDeleteOfMoreThan65536FilesCountEveryOne) {
   constexpr int kFiles = 65537;

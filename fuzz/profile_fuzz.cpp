@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/profile.h"
 
 namespace {
@@ -64,10 +65,9 @@ Contents Read(HINI ini) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char templ[] = "/tmp/corvalin-fuzz-XXXXXX";
-  if (!mkdtemp(templ)) std::abort();
-  g_in = std::string(templ) + "/IN.INI";
-  g_out = std::string(templ) + "/OUT.INI";
+  const std::string base = fuzz_support::ScratchDirectory();
+  g_in = base + "/IN.INI";
+  g_out = base + "/OUT.INI";
   return 0;
 }
 

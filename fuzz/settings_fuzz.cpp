@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_support.h"
 #include "core/app_records.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
@@ -28,9 +29,7 @@ void ExpectTerminated(const char (&field)[N]) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char templ[] = "/tmp/corvalin-fuzz-XXXXXX";
-  if (!mkdtemp(templ)) std::abort();
-  g_dir = templ;
+  g_dir = fuzz_support::ScratchDirectory();
   setenv("CORVALIN_DRIVES", ("P=" + g_dir).c_str(), 1);
   platform::ReloadDriveMap();
   g_heap = new platform::AppHeap;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "platform/profile.h"
 #include "platform/window_pos.h"
 
@@ -23,11 +24,8 @@ QWidget* g_top;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  char templ[] = "/tmp/corvalin-fuzz-XXXXXX";
-  if (!mkdtemp(templ)) std::abort();
-  g_profile = std::string(templ) + "/OS2.INI";
+  fuzz_support::StartOffscreenApplication(argc, argv);
+  g_profile = fuzz_support::ScratchDirectory() + "/OS2.INI";
   platform::SetUserProfilePath(g_profile);
   g_parent = new QWidget;
   g_parent->resize(800, 600);

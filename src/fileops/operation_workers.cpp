@@ -108,7 +108,7 @@ class WindowJob : public FileJobObserver {
   void ItemStarted(const JobItem& item) override {
     FileRecord* record = RecordOf(item);
     if (!record) return;
-    window_->currentRecord = record;
+    // The window's current record is the GUI thread's to set, with the batch that shows it.
     state_->currentRecord = record;
     current_ = record;
     CopyText(state_->sourcePath, item.pathError == NO_ERROR ? item.path : std::string());

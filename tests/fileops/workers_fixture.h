@@ -165,6 +165,13 @@ class WorkersFixture : public MainWindowFixture {
     window->driveNumber = 3;
     ReadDirectory(window);
   }
+  // Sources "new <name>" in src, and their targets "old <name>" already in dst.
+  void WriteNewAndOld(const std::string& src, const std::string& dst, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      drives_.WriteFile('C', src + "/" + name, std::string("new ") + name);
+      drives_.WriteFile('C', dst + "/" + name, std::string("old ") + name);
+    }
+  }
   // Selects the records with the names (all when empty), with the window's counts as a user's
   // selection leaves them.
   void Select(FileWindowData* window, const std::vector<std::string>& names = {}) {

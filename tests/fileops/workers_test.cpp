@@ -242,10 +242,7 @@ TEST_F(WorkersTest, CopyAnswersSkipOverwriteAndCancelPerFile) {
   };
   g_settings->copyOver = 1;
   for (const Case& c : cases) {
-    for (const char* name : {"a", "b", "c"}) {
-      drives_.WriteFile('C', std::string("SRC/") + name, std::string("new ") + name);
-      drives_.WriteFile('C', std::string("DST/") + name, std::string("old ") + name);
-    }
+    WriteNewAndOld("SRC", "DST", {"a", "b", "c"});
     Show(g_fileWindow1, "SRC");
     Show(g_fileWindow2, "DST");
     Select(g_fileWindow1);
@@ -378,10 +375,7 @@ TEST_F(WorkersTest, EnterOnAnyOtherCauseThanAnExistingTargetSkipsAndOverwritesNo
   }
 
   // The one cause Enter overwrites on: the rest of the run replaces without asking.
-  for (const char* name : {"a", "b"}) {
-    drives_.WriteFile('C', std::string("SRC_exists/") + name, std::string("new ") + name);
-    drives_.WriteFile('C', std::string("DST_exists/") + name, std::string("old ") + name);
-  }
+  WriteNewAndOld("SRC_exists", "DST_exists", {"a", "b"});
   Show(g_fileWindow1, "SRC_exists");
   Show(g_fileWindow2, "DST_exists");
   Select(g_fileWindow1);

@@ -338,8 +338,6 @@ ReadResult ReadFile(const std::string& path, ProfileData& data, ULONG* lost = nu
     std::string dir = path.substr(0, path.rfind('/'));
     struct stat st;
     if (!dir.empty() && (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ReadResult::Unreadable;
-    // A dangling link is not a missing file: writing would replace the link.
-    if (::lstat(path.c_str(), &st) == 0) return ReadResult::Unreadable;
     return ReadResult::Missing;
   }
   if (err) return ReadResult::Unreadable;

@@ -195,9 +195,11 @@ class WorkersFixture : public MainWindowFixture {
     });
   }
   // Sets the operation up as its dialog does and runs the worker to its end.
-  void RunOperation(USHORT code, FileWindowData* window, FileWindowData* other, const std::string& target) {
+  // waitMs: how long the run may take at most (a large one under a sanitizer takes minutes).
+  void RunOperation(USHORT code, FileWindowData* window, FileWindowData* other, const std::string& target,
+                    int waitMs = 30000) {
     StartOperation(code, window, other, target);
-    ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, waitMs));
   }
   OperationState* StartOperation(USHORT code, FileWindowData* window, FileWindowData* other,
                                  const std::string& target) {

@@ -473,14 +473,14 @@ TEST_F(WorkersTest, CopyAndDeleteOfMoreThan65536FilesCountEveryOne) {
   Show(g_fileWindow2, "DST");
   ASSERT_EQ(g_fileWindow1->fileCount, ULONG(kFiles));
   Select(g_fileWindow1);
-  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"), 900000);
   EXPECT_TRUE(seen_.empty());
   EXPECT_EQ(LastInfo(), "Copied 65537 of 65537 selected file(s)");
   EXPECT_EQ(g_fileWindow2->fileCount, ULONG(kFiles));
 
   g_flags->forceDelete = 1;
   Select(g_fileWindow2);
-  RunOperation(OP_DELETE, g_fileWindow2, g_fileWindow1, DrivePath("SRC"));
+  RunOperation(OP_DELETE, g_fileWindow2, g_fileWindow1, DrivePath("SRC"), 900000);
   EXPECT_EQ(LastInfo(), "Deleted 65537 of 65537 selected file(s)");
   EXPECT_TRUE(fs::is_empty(Dir("DST")));
   EXPECT_EQ(TotalsOf(g_fileWindow2), TotalsLine(0, 0));

@@ -337,6 +337,12 @@ TEST_F(WorkersTest, EnterOnAnyOtherCauseThanAnExistingTargetSkipsAndOverwritesNo
   } cases[] = {
       {"vanished", " File not found.", false,
        [&](const std::string&, const std::string&) { return true; }},
+      // A backslash in a Linux name would name another file in drive form.
+      {"badname", " Not a valid file name.", false,
+       [&](const std::string& src, const std::string&) {
+         fs::rename(Dir(src + "/a"), Dir(src + "/a\\b"));
+         return true;
+       }},
       {"samefile", " Source and target are the same file.", false,
        [&](const std::string& src, const std::string& dst) {
          fs::create_hard_link(Dir(src + "/a"), Dir(dst + "/a"));

@@ -58,6 +58,9 @@ TEST(ConfigSys, TakesTheFirstOccurrenceOfEachKeyAsItStands) {
       {"REM\nSET COMSPEC=C:\\OS2\\CMD.EXE", "", 0, "C:\\OS2\\CMD.EXE", ""},  // last line, no line feed
       // no colon, no ending blank, or a value that runs into the next line: nothing stored
       {"SWAPPATH=NOWHERE 1 2\n", "", 0, "", ""},
+      // a "drive" that is no letter names no drive (found by the fuzzer: drive 0 with a path)
+      {"\nSWAPPATH=@:\\ /.", "", 0, "", ""},
+      {"SWAPPATH=[:\\X 1 2\n", "", 0, "", ""},
       {"REM\nSHELL=C:\\COMMAND.COM\r\nX Y\n", "", 0, "", ""},
       {"REM\nSHELL=\r\nC:\\X Y\n", "", 0, "", ""},
   };

@@ -36,10 +36,10 @@ void ReportProfileNote() {
   SettingsLoadNote note = LastSettingsLoadNote();
   if (note.kind == SettingsLoadNote::DamagedKeptAside) {
     std::string_view format;
-    if (!LookupMessage(7163, &format)) return;
+    if (!LookupMessage(7281, &format)) return;
     std::string kept = note.keptName.substr(note.keptName.find_last_of("\\/") + 1);
     char text[128];
-    std::snprintf(text, sizeof text, std::string(format).c_str(), kept.c_str());
+    std::snprintf(text, sizeof text, std::string(format).c_str(), kept.c_str(), static_cast<unsigned long>(note.lostKeys));
     ReportWarningText(text);
   } else if (note.kind != SettingsLoadNote::None) {
     ReportWarning(7162);

@@ -559,6 +559,23 @@ if start_app 'Z:\src' 'Z:\out' && wait_ready; then
 fi
 export CORVALIN_DRIVES="$saved_drives"
 
+# A FIFO named CORVALIN.INI: start-up goes on with the defaults and says so; F3 closes; the FIFO
+# is left as it was.
+had_ini=0
+[ -e "$ini" ] && mv "$ini" "$ini.kept" && had_ini=1
+mkfifo "$ini"
+if start_app && wait_ready; then
+  wait_log 'Error opening CORVALIN.INI.' "a FIFO as the profile"
+  shot fifo-profile
+  keys F3
+  wait_exit "F3 with a FIFO as the profile"
+else
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+fi
+[ -p "$ini" ] || fail "the FIFO named CORVALIN.INI was replaced"
+rm -f "$ini"
+[ "$had_ini" = 1 ] && mv "$ini.kept" "$ini"
+
 echo "e2e: screenshots in $artifacts"
 if ((failures)); then echo "e2e: $failures failure(s)"; exit 1; fi
 echo "e2e: all checks passed"

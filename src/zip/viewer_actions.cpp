@@ -117,10 +117,7 @@ void Report(const ArchiveOutcome& outcome) {
 
 void AddAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer)) return;
-  if (auto open = OpenDialogOfKind(DialogKind::Zip)) {
-    open->dialog->activateWindow();
-    return;
-  }
+  if (RaiseDialogOfKind(DialogKind::Zip)) return;
   FileWindowData* window = ActiveFileWindowData();
   if (!window || !HasSelection(window)) return;
   HWND dialog = OpenZipDialog(window);
@@ -234,10 +231,7 @@ void MemberDeleteDialog::Start() {
 
 void DeleteAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer)) return;
-  if (auto open = OpenDialogOfKind(DialogKind::Delete)) {
-    open->dialog->activateWindow();
-    return;
-  }
+  if (RaiseDialogOfKind(DialogKind::Delete)) return;
   if (!LocateArchiver(kZipProgram)) {
     ReportError(7156, true, 2);
     return;
@@ -251,12 +245,7 @@ void DeleteAction(ZipViewData* viewer, USHORT) {
       members.size() > 1 ? OtherSelectedText(static_cast<ULONG>(members.size()), viewer->selectedBytes) : "";
   auto* dialog = new MemberDeleteDialog(viewer, std::move(members), others);
   dialog->setWindowFlag(Qt::Dialog);
-  DialogEntry entry;
-  entry.kind = DialogKind::Delete;
-  entry.dialog = dialog;
-  entry.firstFocusId = 1955;
-  entry.roles = DialogRoleFirstFocus | DialogRoleCloseFirst;
-  RegisterDialog(std::move(entry));
+  RegisterDialog(DialogKind::Delete, dialog, 1955, DialogRoleFirstFocus | DialogRoleCloseFirst);
   SetupDialogFrame(dialog);
   Busy(viewer);
   dialog->show();
@@ -268,10 +257,7 @@ void DeleteAction(ZipViewData* viewer, USHORT) {
 // --- Extract: the Unzip dialog 2520 over the viewer's selected members ---
 
 void ExtractAction(ZipViewData* viewer, USHORT) {
-  if (auto open = OpenDialogOfKind(DialogKind::Unzip)) {
-    open->dialog->activateWindow();
-    return;
-  }
+  if (RaiseDialogOfKind(DialogKind::Unzip)) return;
   auto members = std::make_shared<std::vector<std::string>>(SelectedMembers(viewer));
   if (members->empty()) {
     ReportWarning(7134);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../shell/window_fixture.h"
+#include "viewer_fixture.h"
 #include "core/dialog_registry.h"
 #include "core/settings_record.h"
 #include "core/worker.h"
@@ -46,28 +46,11 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-class ViewerActionsTest : public MainWindowFixture {
+class ViewerActionsTest : public ZipViewerFixture {
  protected:
   void SetUp() override {
-    MainWindowFixture::SetUp();
-    FinishStartUpActive();
-    InstallZipViewer();
-    InstallLaunchers();
-    drives_.MakeDir('C', "DATA");
+    ZipViewerFixture::SetUp();
     drives_.MakeDir('C', "OUT");
-    drives_.MakeDir('C', "PROG/WORKDIR");
-    CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
-    window_ = ActiveFileWindowData();
-  }
-  void TearDown() override {
-    if (ZipViewData* viewer = OpenViewer()) {
-      EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer) && !viewer->edits; }, 20000));
-      EXPECT_TRUE(CloseZipViewer());
-    }
-    EXPECT_TRUE(WaitForWorkers(5000));
-    RemoveLaunchers();
-    QCoreApplication::processEvents();
-    MainWindowFixture::TearDown();
   }
 
   void Zip(const QStringList& arguments) {
@@ -158,7 +141,6 @@ class ViewerActionsTest : public MainWindowFixture {
     EXPECT_TRUE(WaitUntil([&] { return Idle(viewer); }, 20000));
   }
 
-  FileWindowData* window_ = nullptr;
   FakeTerminal terminal_{drives_};
 };
 

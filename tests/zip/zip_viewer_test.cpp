@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../shell/window_fixture.h"
+#include "viewer_fixture.h"
 #include "support/child_recorder.h"
 #include "core/dialog_registry.h"
 #include "core/system_menu.h"
@@ -49,29 +49,8 @@ std::string Loaded(USHORT id) {
   return text;
 }
 
-class ZipViewerTest : public MainWindowFixture {
+class ZipViewerTest : public ZipViewerFixture {
  protected:
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    FinishStartUpActive();
-    InstallZipViewer();
-    InstallLaunchers();
-    drives_.MakeDir('C', "DATA");
-    drives_.MakeDir('C', "PROG/WORKDIR");
-    CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
-    window_ = ActiveFileWindowData();
-  }
-  void TearDown() override {
-    if (ZipViewData* viewer = OpenViewer()) {
-      EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
-      EXPECT_TRUE(CloseZipViewer());
-    }
-    EXPECT_TRUE(WaitForWorkers(5000));
-    RemoveLaunchers();
-    QCoreApplication::processEvents();  // the closed viewer's deferred deletion
-    MainWindowFixture::TearDown();
-  }
-
   // Runs the real zip in C:\DATA.
   void Zip(const QStringList& arguments, const QByteArray& input = {}) {
     QProcess zip;
@@ -128,7 +107,6 @@ class ZipViewerTest : public MainWindowFixture {
     extracted_ = 6 + lines.size() + 1;
   }
 
-  FileWindowData* window_ = nullptr;
   std::uint64_t extracted_ = 0;
 };
 

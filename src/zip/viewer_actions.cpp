@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cctype>
+#include <strings.h>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,7 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/session.h"
+#include "tree/drive_thread.h"
 #include "tree/tree_scan.h"
 #include "zip/archive_actions.h"
 #include "zip/archive_listing.h"
@@ -309,10 +311,17 @@ void ShowDirectory(FileWindowData* window, std::string directory, int tries = 10
     QTimer::singleShot(100, window->dialog, [window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
     return;
   }
-  // Read at once: the drive's shared current directory, which other workers move, plays no part.
   CopyText(window->directory, directory);
-  CopyText(window->driveRoot, directory.substr(0, 3));
-  ReadDirectory(window);
+  if (strncasecmp(window->driveRoot, directory.c_str(), 2) == 0) {
+    // On its own drive: read at once. The drive's current directory, which focus changes move,
+    // plays no part.
+    ReadDirectory(window);
+  } else if (DosSetCurrentDir(directory.c_str()) == NO_ERROR) {
+    // Another drive: the drive thread takes the window there and reads that drive's tree.
+    CopyText(window->driveRoot, directory.substr(0, 3));
+    CopyText(window->selectedDrive, directory.substr(0, 3));
+    StartDriveThread(window);
+  }
   SetFocusIfAllowed(window->container ? window->container : window->dialog);
 }
 
@@ -345,10 +354,10 @@ void WorkDirAction(ZipViewData* viewer, USHORT) {
           }
           FileWindowData* active = ActiveFileWindowData();
           FileWindowData* window = inside ? active : OtherFileWindowData(active);
-          if (window) ShowDirectory(window, made);
           viewer->workDirectoryShown = 1;
           viewer->busyMarker = 0;
           CloseZipViewer();
+          if (window) ShowDirectory(window, made);
         });
       },
       0x8000);

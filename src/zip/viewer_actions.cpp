@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
 #include <cctype>
@@ -308,11 +309,13 @@ void ExtractAction(ZipViewData* viewer, USHORT) {
 // The window goes to the directory once no worker reads it (a zip just ended re-reads it).
 void ShowDirectory(FileWindowData* window, std::string directory, int tries = 100) {
   if (BusyMark(*window) != 0 && tries > 0) {
-    QTimer::singleShot(100, window->dialog, [window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
+    QTimer::singleShot(100, QCoreApplication::instance(), [window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
     return;
   }
+  // The drive it shows now: its directory's, else its drive root's.
+  const bool sameDrive = strncasecmp(window->directory[0] ? window->directory : window->driveRoot, directory.c_str(), 2) == 0;
   CopyText(window->directory, directory);
-  if (strncasecmp(window->driveRoot, directory.c_str(), 2) == 0) {
+  if (sameDrive) {
     // On its own drive: read at once. The drive's current directory, which focus changes move,
     // plays no part.
     ReadDirectory(window);

@@ -87,6 +87,9 @@ class ViewerActionsTest : public ZipViewerFixture {
     CopyText(window_->directory, "C:\\DATA");
     CopyText(window_->driveRoot, "C:\\");
     ReadDirectory(window_);
+    FileWindowData* other = OtherFileWindowData(window_);
+    CopyText(other->directory, "C:\\OUT");
+    CopyText(other->driveRoot, "C:\\");
     EXPECT_TRUE(OpenZipViewer("C:\\DATA\\t.zip"));
     ZipViewData* viewer = OpenViewer();
     EXPECT_TRUE(viewer && WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));

@@ -105,9 +105,17 @@ drag_screen() {
   [ -n "$key" ] && xdotool keydown "$key"
   for i in $(seq 4 12); do xdotool mousemove $((x1 + (x2 - x1) * i / 12)) $((y1 + (y2 - y1) * i / 12)); sleep 0.08; done
   sleep 0.4
+  local before
+  before=$(grep -cE ' (info|error|warning) ' "$CORVALIN_LOG" 2>/dev/null)
   xdotool mouseup 1
   [ -n "$key" ] && xdotool keyup "$key"
-  sleep 1.2
+  # A drop's work ends with a line on the message line: on a loaded machine that takes a while.
+  # A drop that says nothing waits it out.
+  for _ in $(seq 50); do
+    [ "$(grep -cE ' (info|error|warning) ' "$CORVALIN_LOG" 2>/dev/null)" -gt "${before:-0}" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
 }
 drag() { drag_screen $(at "$1" "$2") $(at "$3" "$4") "${5:-}"; }
 

@@ -17,5 +17,7 @@ void SetWorkerStartReport(void (*report)());
 
 // Lets the GUI thread run until every worker has returned, or the time is up.
 bool WaitForWorkers(int milliseconds);
-// Sleeps in short steps; answers false as soon as the program is closing.
+// Sleeps; answers false as soon as the program is closing (once WakeSleepingWorkers has told it).
 bool SleepUnlessClosing(ULONG milliseconds);
+// Wakes every sleeper after the closing flag was set.
+void WakeSleepingWorkers();

@@ -112,7 +112,9 @@ void FileListModel::AppendBatch(FileRecordBatch&& batch) {
   if (batch.count == 0) return;
   const int first = static_cast<int>(order_.size());
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.count) - 1);
-  order_.reserve(order_.size() + batch.count);
+  // Doubling, not the exact size: an exact reserve per batch copies the whole order each time.
+  if (order_.capacity() < order_.size() + batch.count)
+    order_.reserve(std::max<std::size_t>(order_.size() + batch.count, 2 * order_.capacity()));
   for (ULONG i = 0; i < batch.count; ++i) {
     FileRecord* record = &batch.records[i];
     record->row = static_cast<ULONG>(order_.size());

@@ -11,6 +11,7 @@
 #include <string>
 #include <strings.h>
 
+#include "fuzz_support.h"
 #include "core/app_records.h"
 #include "platform/app_heap.h"
 #include "platform/drive_map.h"
@@ -28,11 +29,8 @@ platform::AppHeap* g_heap;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  char templ[] = "/tmp/corvalin-fuzz-XXXXXX";
-  if (!mkdtemp(templ)) std::abort();
-  const std::string base = templ;
+  fuzz_support::StartOffscreenApplication(argc, argv);
+  const std::string base = fuzz_support::ScratchDirectory();
   for (const char* d : {"/C", "/C/a", "/C/a/b", "/C/c", "/P"}) mkdir((base + d).c_str(), 0755);
   setenv("CORVALIN_DRIVES", ("C=" + base + "/C;P=" + base + "/P").c_str(), 1);
   platform::ReloadDriveMap();

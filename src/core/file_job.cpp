@@ -48,9 +48,9 @@ APIRET SetAttributes(const std::string& path, ULONG attributes) {
   return DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0);
 }
 
+// Paths here only go to the file services, which take them as long as Linux does.
 APIRET Join(const std::string& directory, const std::string& name, std::string& out) {
-  APIRET rc = platform::JoinPath(directory, name, out);
-  if (rc == NO_ERROR && out.size() >= CCHMAXPATH) rc = ERROR_FILENAME_EXCED_RANGE;
+  APIRET rc = platform::JoinPath(directory, name, out, platform::kMaxLongPath);
   if (rc != NO_ERROR) out.clear();
   return rc;
 }
@@ -237,7 +237,7 @@ class Runner {
         APIRET rc = havePath ? DosCopy(source.c_str(), target.c_str(), CopyOption(copyOption_)) : item.pathError;
         if (rc == NO_ERROR) return ItemOutcome::Copied;
         const bool exists = havePath && Exists(CopyTargetOf(target, source));
-        return Replaced(Ask(item, rc, exists, false, false), counted, [&] {
+        return Replaced(Ask(item, rc, exists, false, false), exists, counted, [&] {
           return havePath && DosCopy(source.c_str(), target.c_str(), CopyOption(DCPY_EXISTING)) == NO_ERROR;
         }, ItemOutcome::Copied);
       }
@@ -252,7 +252,7 @@ class Runner {
         if (rc == NO_ERROR) return ItemOutcome::Moved;
         // When only the source's removal failed, its cause is shown, not the copy's target.
         const bool exists = !removalFailed && Exists(path);
-        return Replaced(Ask(item, rc, exists, false, removalFailed), counted, [&] {
+        return Replaced(Ask(item, rc, exists, false, removalFailed), exists, counted, [&] {
           if (!havePath || path.empty()) return false;
           APIRET again = CopyThenRemove(source.c_str(), path.c_str(), DCPY_EXISTING, removalFailed);
           if (job_.options.renameMoves) again = SourceGone(source, again, removalFailed);
@@ -300,13 +300,14 @@ class Runner {
     return ItemOutcome::Failed;
   }
 
-  // Replace retries with the target replaced (ReplaceAll also for the rest of the job; a second
-  // failure is not asked about), Skip leaves the item unprocessed, Cancel stops after it.
+  // Replace retries with the target replaced (ReplaceAll also for the rest of the job, but only
+  // when it was an existing target that failed; a second failure is not asked about), Skip leaves
+  // the item unprocessed, Cancel stops after it.
   template <class Retry>
-  ItemOutcome Replaced(JobAnswer answer, bool& counted, Retry retry, ItemOutcome success) {
+  ItemOutcome Replaced(JobAnswer answer, bool exists, bool& counted, Retry retry, ItemOutcome success) {
     switch (answer) {
       case JobAnswer::ReplaceAll:
-        copyOption_ = DCPY_EXISTING;
+        if (exists) copyOption_ = DCPY_EXISTING;
         [[fallthrough]];
       case JobAnswer::Replace:
         return retry() ? success : ItemOutcome::Failed;

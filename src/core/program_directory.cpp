@@ -48,7 +48,9 @@ void FindProgramDirectory(AppGlobals& globals) {
 
   char found[CCHMAXPATH] = {};
   std::string programDirectory;
-  if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS, "CORVALIN", "CORVALIN.INI", found,
+  // A CORVALIN.INI that is no file (a directory, a FIFO, a link loop) still names the directory
+  // the user meant: the settings load says it cannot be read, rather than using another one.
+  if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS | SEARCH_ANY_ENTRY, "CORVALIN", "CORVALIN.INI", found,
                     sizeof found) == NO_ERROR) {
     programDirectory = CutAtLastSeparator(found);
     if (std::string drivePath; platform::IsNativeAbsolute(programDirectory) &&

@@ -126,8 +126,9 @@ void SetCloseItemByBusy(HWND fileWindow) {
   if (!fileWindow || !g_windows || !(shows(g_fileWindow1) || shows(g_fileWindow2))) return;
   // Both windows count: the end of one window's operation must not let the program close under
   // the other's. Drive and tree workers never set the item, so they do not hold it either.
-  // The zip viewer holds it too while it is open.
-  if (FileOperationRunning() || g_windows->zipViewer)
+  // The zip viewer holds it too while it is open, and the settings notebook until it is closed.
+  HWND notebook = g_windows->settingsNotebook;
+  if (FileOperationRunning() || g_windows->zipViewer || (notebook && notebook->isVisible()))
     DisableCloseItem(g_windows->frame);
   else
     EnableCloseItem(g_windows->frame);

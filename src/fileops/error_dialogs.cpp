@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/app_records.h"
@@ -23,7 +24,11 @@ namespace {
 struct ButtonSpec {
   USHORT id;
   const char* text;
+  bool enabled = true;
+  bool shown = true;
 };
+
+bool SameCause(const char* cause, const char* text) { return cause && std::strcmp(cause, text) == 0; }
 
 class ErrorDialog : public QDialog {
  public:
@@ -55,9 +60,11 @@ class ErrorDialog : public QDialog {
 
     auto* row = new QHBoxLayout;
     for (const ButtonSpec& spec : buttons) {
+      if (!spec.shown) continue;
       auto* button = new QPushButton(MenuTextFromResource(spec.text).label, this);
       WinSetWindowId(button, spec.id);
       button->setAutoDefault(false);
+      button->setEnabled(spec.enabled);
       row->addWidget(button);
       const USHORT id = spec.id;
       if (id == helpId) {
@@ -111,22 +118,26 @@ USHORT RunDialog(USHORT dialogId, const char* title, const char* path, const cha
 
 }  // namespace
 
-USHORT ShowFileErrorDialog(USHORT operation, const char* sourcePath, const char* cause) {
+USHORT ShowFileErrorDialog(USHORT operation, const char* sourcePath, const char* cause, bool offerSkipAll) {
   const char* title = operation == OP_MOVE ? "File Move Error" : "File Copy Error";
+  const bool exists = SameCause(cause, kCauseTargetExists);
   return RunDialog(DLG_FILE_ERROR, title, sourcePath, cause,
-                   {{DID_OVERWRITE_ALL, "O/W ~All"},
-                    {DID_OVERWRITE, "~OverWrite"},
+                   {{DID_OVERWRITE_ALL, "O/W ~All", exists},
+                    {DID_OVERWRITE, "~OverWrite", exists},
                     {DID_SKIP, "~Skip"},
+                    {DID_SKIP_ALL, "Skip A~ll", true, offerSkipAll},
                     {DID_ERROR_CANCEL, "~Cancel"},
                     {DID_FILE_ERROR_HELP, "~Help"}},
-                   DID_OVERWRITE_ALL, DID_FILE_ERROR_HELP, PANEL_FILE_ERROR);
+                   exists ? DID_OVERWRITE_ALL : DID_SKIP, DID_FILE_ERROR_HELP, PANEL_FILE_ERROR);
 }
 
-USHORT ShowDeleteErrorDialog(const char* sourcePath, const char* cause) {
+USHORT ShowDeleteErrorDialog(const char* sourcePath, const char* cause, bool offerSkipAll) {
   return RunDialog(DLG_DELETE_ERROR, "File Delete Error", sourcePath, cause,
                    {{DID_DELETE_READONLY, "~Del R/O"},
                     {DID_DELETE_SKIP, "~Skip"},
+                    {DID_DELETE_SKIP_ALL, "Skip A~ll", true, offerSkipAll},
                     {DID_ERROR_CANCEL, "~Cancel"},
                     {DID_DELETE_ERROR_HELP, "~Help"}},
-                   DID_DELETE_READONLY, DID_DELETE_ERROR_HELP, PANEL_DELETE_ERROR);
+                   SameCause(cause, kCauseReadOnly) ? DID_DELETE_READONLY : DID_DELETE_SKIP, DID_DELETE_ERROR_HELP,
+                   PANEL_DELETE_ERROR);
 }

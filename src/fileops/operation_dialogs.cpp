@@ -55,9 +55,11 @@ struct Layout {
 };
 
 constexpr Layout kLayouts[] = {
-    {1900, "Copy", 1902, 256, 1904, "To", 1906, 256, 1912, 1914, 1916, "C~opy", OP_COPY},
-    {1920, "Move", 1922, 254, 1924, "to", 1926, 254, 1932, 1936, 1934, "~Move", OP_MOVE},
-    {1940, "Delete", 1942, 254, 1944, nullptr, 0, 0, 1955, 1956, 1957, "~Delete", OP_DELETE},
+    // The first line shows a whole path, which Linux lets be as long as kMaxLongPath; the target
+    // goes into the state's field and keeps its width.
+    {1900, "Copy", 1902, platform::kMaxLongPath, 1904, "To", 1906, 256, 1912, 1914, 1916, "C~opy", OP_COPY},
+    {1920, "Move", 1922, platform::kMaxLongPath, 1924, "to", 1926, 254, 1932, 1936, 1934, "~Move", OP_MOVE},
+    {1940, "Delete", 1942, platform::kMaxLongPath, 1944, nullptr, 0, 0, 1955, 1956, 1957, "~Delete", OP_DELETE},
 };
 constexpr USHORT kAndStatic = 1951;
 constexpr USHORT kDeleteWarning = 1946;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,8 @@ const char* CompletionPrefix(USHORT code) {
 }
 
 void CountText(const char* prefix, ULONG done, ULONG total, char* text, std::size_t size) {
-  std::snprintf(text, size, "%s%4d%s%4d%s", prefix, static_cast<int>(static_cast<USHORT>(done)), " of ",
-                static_cast<int>(total), " selected file(s)");
+  std::snprintf(text, size, "%s%4lu%s%4lu%s", prefix, static_cast<unsigned long>(done), " of ",
+                static_cast<unsigned long>(total), " selected file(s)");
 }
 
 // The selected count and bytes drop by the processed record; answers whether they changed. On
@@ -84,8 +85,7 @@ JobItem ItemOf(const char* directory, FileRecord* record) {
   item.tag = record;
   item.size = record->size;
   const std::string_view name(record->name, record->nameLength);
-  item.pathError = platform::JoinPath(directory, name, item.path);
-  if (item.pathError == NO_ERROR && item.path.size() >= CCHMAXPATH) item.pathError = ERROR_FILENAME_EXCED_RANGE;
+  item.pathError = platform::JoinPath(directory, name, item.path, platform::kMaxLongPath);
   if (item.pathError != NO_ERROR) item.path = std::string(name);
   return item;
 }
@@ -122,7 +122,7 @@ class WindowJob : public FileJobObserver {
   void ItemStarted(const JobItem& item) override {
     FileRecord* record = RecordOf(item);
     if (!record) return;
-    window_->currentRecord = record;
+    // The window's current record is the GUI thread's to set, with the batch that shows it.
     state_->currentRecord = record;
     current_ = record;
     CopyText(state_->sourcePath, item.pathError == NO_ERROR ? item.path : std::string());
@@ -184,6 +184,11 @@ class WindowJob : public FileJobObserver {
 
   // A failed file: the window up to date, one beep, then the dialog's answer.
   JobAnswer AskOnError(const JobError& error) override {
+    const bool del = code_ == OP_DELETE;
+    char cause[sizeof state_->causeText] = {};
+    CauseText(code_, error.code, del ? error.readOnly : error.targetExists, cause, sizeof cause);
+    // A cause the user chose to skip from now on asks no more.
+    if (skippedCauses_.count(cause)) return JobAnswer::Skip;
     Flush();
     // An attribute or date change has nothing to ask: it is told and the run goes on.
     if (code_ == OP_ATTRIBUTES || code_ == OP_DATETIME) {
@@ -191,19 +196,20 @@ class WindowJob : public FileJobObserver {
       return JobAnswer::Skip;
     }
     BeepTimes(1);
-    const bool del = code_ == OP_DELETE;
-    CauseText(code_, error.code, del ? error.readOnly : error.targetExists, state_->causeText, sizeof state_->causeText);
+    std::memcpy(state_->causeText, cause, sizeof cause);
     const char* shown = error.item.path.c_str();
     if (del) {
-      switch (ShowDeleteErrorDialog(shown, state_->causeText)) {
+      switch (ShowDeleteErrorDialog(shown, cause, true)) {
         case DID_DELETE_READONLY: return JobAnswer::RemoveReadOnly;
+        case DID_DELETE_SKIP_ALL: skippedCauses_.insert(cause); [[fallthrough]];
         case DID_DELETE_SKIP: return JobAnswer::Skip;
         default: return JobAnswer::Cancel;
       }
     }
-    switch (ShowFileErrorDialog(code_, shown, state_->causeText)) {
+    switch (ShowFileErrorDialog(code_, shown, cause, true)) {
       case DID_OVERWRITE_ALL: return JobAnswer::ReplaceAll;
       case DID_OVERWRITE: return JobAnswer::Replace;
+      case DID_SKIP_ALL: skippedCauses_.insert(cause); [[fallthrough]];
       case DID_SKIP: return JobAnswer::Skip;
       default: return JobAnswer::Cancel;
     }
@@ -240,8 +246,7 @@ class WindowJob : public FileJobObserver {
   void Finished(const JobSummary& summary) override {
     Flush();
     if (code_ == OP_MOVE || code_ == OP_DELETE) ShowTotals();
-    FinishOperation(state_, static_cast<USHORT>(summary.done), summary.cancelled, targets_, sources_, failures_,
-                    completed_);
+    FinishOperation(state_, summary.done, summary.cancelled, targets_, sources_, failures_, completed_);
     // The slot is cleared on the GUI thread, so that the strip and Esc never reach a freed state.
     FileWindowData* window = window_;
     WinSendToGui([window] { SetOperationOf(window, nullptr); });
@@ -320,6 +325,7 @@ class WindowJob : public FileJobObserver {
   std::vector<std::string> sources_;
   std::vector<OperationFailure> failures_;
   bool completed_ = true;
+  std::set<std::string> skippedCauses_;
   char progress_[128] = {};
   bool progressDue_ = false;
   std::chrono::steady_clock::time_point last_;
@@ -337,11 +343,12 @@ void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size)
   switch (rc) {
     case ERROR_ACCESS_DENIED:
       if (exists)
-        cause = del ? " File has 'Read Only' attribute." : " File exists in target directory.";
+        cause = del ? kCauseReadOnly : kCauseTargetExists;
       else
         cause = " File access denied.";
       break;
-    case ERROR_FILE_NOT_FOUND: cause = del ? " File not found." : nullptr; break;
+    case ERROR_FILE_NOT_FOUND: cause = " File not found."; break;
+    case ERROR_INVALID_NAME: cause = " Not a valid file name."; break;
     case ERROR_PATH_NOT_FOUND: cause = " Invalid path/Path not found."; break;
     case ERROR_SHARING_VIOLATION: cause = del ? " Sharing violation. File in use." : " Sharing violation."; break;
     case ERROR_SHARING_BUFFER_EXCEEDED: cause = del ? " Sharing buffer overflow." : " Sharing Buffer overflow."; break;
@@ -361,7 +368,7 @@ void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size)
   }
 }
 
-void FinishOperation(OperationState* state, USHORT done, bool cancelled, const std::vector<std::string>& targets,
+void FinishOperation(OperationState* state, ULONG done, bool cancelled, const std::vector<std::string>& targets,
                      const std::vector<std::string>& sources, const std::vector<OperationFailure>& failures,
                      bool completed) {
   FileWindowData* window = state->sourceWindow;

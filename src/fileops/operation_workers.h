@@ -46,7 +46,7 @@ struct OperationFailure {
 // The completion step shared with the zip and unzip workers: pause strip gone, the windows that
 // show a changed directory re-read (targets: where files appeared; sources: where they went),
 // the summary reported (unless nothing was completed), then the failures, the window idle again.
-void FinishOperation(OperationState* state, USHORT done, bool cancelled, const std::vector<std::string>& targets,
+void FinishOperation(OperationState* state, ULONG done, bool cancelled, const std::vector<std::string>& targets,
                      const std::vector<std::string>& sources, const std::vector<OperationFailure>& failures = {},
                      bool completed = true);
 

@@ -19,6 +19,7 @@
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/dos_copy.h"
+#include "platform/pres_font.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class RenameDialog : public QFrame {
     WinSetWindowId(entry_, ID_RENAME_ENTRY);
     entry_->setAccessibleName("New file name");
     entry_->setMaxLength(254);
-    if (g_settings) entry_->setFont(PanelFontFrom(g_settings->windowFont, entry_->font()));
+    if (g_settings) entry_->setFont(FontFromPresParam(g_settings->windowFont, entry_->font()));
     entry_->installEventFilter(this);
 
     button_ = new QPushButton(MenuTextFromResource("Re~name").label, panel);
@@ -52,7 +53,7 @@ class RenameDialog : public QFrame {
     // Alt+N is the Rename accelerator already: the mnemonic only shows.
     button_->setShortcut(QKeySequence());
     button_->setFocusPolicy(Qt::NoFocus);
-    if (g_settings) button_->setFont(PanelFontFrom(g_settings->panelFont, button_->font()));
+    if (g_settings) button_->setFont(FontFromPresParam(g_settings->panelFont, button_->font()));
     Place();
     // A new layout of the panes moves the fields: the entry and the button follow once it is done.
     if (HWND field = WinWindowFromID(panel_, ID_CURSORED_NAME)) field->installEventFilter(this);

@@ -31,6 +31,7 @@
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
+#include "platform/pres_font.h"
 #include "platform/session.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
@@ -77,19 +78,6 @@ void LogPanelFields() {
 bool NotificationsAllowed(const FileWindowData& window) {
   const USHORT busy = BusyMark(window);
   return !busy || busy == OP_DRIVE || (g_flags && g_flags->ctrlHeld);
-}
-
-// "10.System Proportional": the point size, a dot, the face name.
-QFont WindowFont(const char* setting) {
-  const QString text = QString::fromUtf8(setting);
-  const int dot = text.indexOf('.');
-  QFont font;
-  bool sized = false;
-  const int points = dot > 0 ? text.left(dot).toInt(&sized) : 0;
-  if (sized && points > 0) font.setPointSize(points);
-  const QString face = dot >= 0 ? text.mid(dot + 1) : text;
-  if (!face.isEmpty()) font.setFamily(face);
-  return font;
 }
 
 // --- pop-up menus ---
@@ -170,7 +158,7 @@ QMenu* OptionsMenu(FileWindowData* window) {
   if (!window->optionsMenu) {
     QMenu* menu = BuildMenu(window, window->dialog, "Window Options", 3091, kOptionsItems, kOptionsSubmenus,
                             kOptionsSubmenuIds);
-    if (g_settings && g_settings->windowFont[0]) menu->setFont(WindowFont(g_settings->windowFont));
+    if (g_settings && g_settings->windowFont[0]) menu->setFont(FontFromPresParam(g_settings->windowFont, menu->font()));
     window->optionsMenu = menu;
   }
   return qobject_cast<QMenu*>(window->optionsMenu);
@@ -289,7 +277,7 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   record->dialog = dialog;
   WinSetWindowPtr(dialog, kDataSlot, record);
 
-  if (g_settings && g_settings->windowFont[0]) dialog->setFont(WindowFont(g_settings->windowFont));
+  if (g_settings && g_settings->windowFont[0]) dialog->setFont(FontFromPresParam(g_settings->windowFont, dialog->font()));
 
   auto* model = new FileListModel(dialog);
   record->model = model;
@@ -361,6 +349,26 @@ void SetFileWindowSelectionType(FileWindowData* window, ULONG type) {
   if (FileContainer* container = ContainerOf(window)) container->SetSelectionType(window->selectionType);
 }
 
+namespace {
+
+void SetBaseColour(HWND view, const QColor& colour) {
+  if (!view) return;
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Base, colour);
+  view->setPalette(palette);
+}
+
+}  // namespace
+
+void SetFileWindowBackground(FileWindowData* window, const RGBColor& colour) {
+  if (!window) return;
+  window->background = colour;
+  if (FileContainer* container = ContainerOf(window)) container->SetBackground(Colour(colour));
+  SetBaseColour(window->treeContainer, Colour(colour));
+  if (window->dialog) window->dialog->update();
+  if (g_windows && g_windows->activeFileWindow == window->dialog) SetBaseColour(g_windows->driveList, Colour(colour));
+}
+
 void StoreSplitBars() {
   if (!g_settings) return;
   if (FileContainer* c = ContainerOf(g_fileWindow1)) g_settings->splitBar1 = static_cast<ULONG>(c->SplitBarPosition());
@@ -393,11 +401,7 @@ void ActivateFileWindow(FileWindowData* window) {
   if (!g_windows) return;
   if (auto showTree = CurrentFileWindowHooks().showTree; showTree && !showTree(window, false)) return;
   g_windows->activeFileWindow = window->dialog;
-  if (HWND drives = g_windows->driveList) {
-    QPalette palette = drives->palette();
-    palette.setColor(QPalette::Base, Colour(window->background));
-    drives->setPalette(palette);
-  }
+  SetBaseColour(g_windows->driveList, Colour(window->background));
   if (window->driveNumber) ShowDriveSpace(window->driveNumber);
   FileListModel* model = window->model;
   if (!model || model->Count() == 0) {

@@ -7,6 +7,7 @@
 #include "platform/pm.h"
 
 struct FileRecord;
+struct RGBColor;
 
 struct FileWindowData;
 class QKeyEvent;
@@ -21,6 +22,9 @@ FileWindowData* FileWindowDataOf(HWND dialog);
 void SetFileWindowView(FileWindowData* window, ULONG flags);
 // 1 extended, 2 multiple; kept in the window's selection-type setting.
 void SetFileWindowSelectionType(FileWindowData* window, ULONG type);
+// The window's background colour (kept in its record): the container, the window and its tree
+// take it at once, the drive list too while the window is the active one.
+void SetFileWindowBackground(FileWindowData* window, const RGBColor& colour);
 // Copies both windows' split bar positions into the settings.
 void StoreSplitBars();
 

@@ -176,6 +176,11 @@ void ReadDirectory(FileWindowData* window) {
   heap->Free(buffer);
 
   if (count == 0) window->currentRecord = nullptr;
+  // A directory that is there but cannot be listed must not pass for an empty one. Start-up says
+  // it for the start directories itself.
+  const APIRET why = window->readError;
+  const bool unreadable = why != NO_ERROR && why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND;
+  if (unreadable && g_flags && g_flags->initDone) ReportWarning(7280);
   SortFileWindow(window, window->sortKey);
 
   window->fileCount = count;

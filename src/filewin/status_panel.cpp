@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -18,6 +17,7 @@
 #include "core/pane_geometry.h"
 #include "filewin/file_window.h"
 #include "messages/messages.h"
+#include "platform/pres_font.h"
 #include "settings/settings.h"
 
 namespace {
@@ -87,21 +87,6 @@ void FocusTreePane() {
 
 }  // namespace
 
-// "10.System Proportional.Normal": the size, then the face where this system has it.
-QFont PanelFontFrom(const char* setting, const QFont& base) {
-  QFont font = base;
-  if (!setting || !*setting) return font;
-  char* end = nullptr;
-  const long points = std::strtol(setting, &end, 10);
-  if (points > 0 && points < 72) font.setPointSize(static_cast<int>(points));
-  if (end && *end == '.') {
-    std::string face(end + 1);
-    if (auto dot = face.find('.'); dot != std::string::npos) face.resize(dot);
-    if (QFontDatabase::hasFamily(QString::fromStdString(face))) font.setFamily(QString::fromStdString(face));
-  }
-  return font;
-}
-
 QAction* MenuItem(QMenu* menu, USHORT id) {
   if (!menu) return nullptr;
   for (QAction* action : menu->actions()) {
@@ -123,7 +108,7 @@ bool SetMenuItemText(QMenu* menu, USHORT id, const char* text) {
 StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
   setAccessibleName("Status panel");
   setFocusPolicy(Qt::ClickFocus);
-  if (g_settings) setFont(PanelFontFrom(g_settings->panelFont, font()));
+  if (g_settings) setFont(FontFromPresParam(g_settings->panelFont, font()));
   setupMenu_ = LoadSetupMenu(this);
 
   // The template: three rows sized for the font, columns laid out as the layout will.

@@ -34,10 +34,6 @@ class StatusPanel : public QFrame {
 
 HWND LoadStatusPanel(HWND client);
 
-// A font setting ("10.System Proportional.Normal"): the size, then the face where this system
-// has it; what it does not name stays as in base.
-QFont PanelFontFrom(const char* setting, const QFont& base);
-
 // Shows the Setup menu at the screen point (x, y, top-left form), owned by the panel; item
 // 3152 names the arrangement it switches to.
 void ShowSetupMenu(HWND owner, int x, int y);

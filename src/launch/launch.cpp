@@ -13,6 +13,7 @@
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
+#include "platform/fixed_text.h"
 #include "platform/session.h"
 #include "platform/window_list.h"
 #include "settings/settings.h"
@@ -30,13 +31,7 @@ bool ContainsAny(const std::string& upper, std::initializer_list<const char*> pa
 }
 
 // A message fits the 128-byte line buffer; it is cut before a character, never inside one.
-std::string Fit(std::string text) {
-  if (text.size() <= 127) return text;
-  std::size_t n = 127;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  text.resize(n);
-  return text;
-}
+std::string Fit(const std::string& text) { return std::string(CutOnCharacter(text, 127)); }
 
 std::string Unquoted(const char* path) {
   std::string p = path ? path : "";

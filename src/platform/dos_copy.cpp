@@ -1,6 +1,8 @@
 #include "platform/dos_copy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <stdio.h>
@@ -13,7 +15,9 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_errors.h"
@@ -54,6 +58,58 @@ std::string TemporaryName(const std::string& target) {
   for (int i = 0; i < 6; ++i) suffix += kChars[rng() % (sizeof kChars - 1)];
   std::string dir = platform::NativeDirectoryOf(target);
   return (dir == "/" ? "" : dir) + "/." + name + ".corvalin-" + suffix;
+}
+
+constexpr std::string_view kTemporaryMark = ".corvalin-";
+constexpr std::size_t kSuffixLength = 6;
+
+// Exactly the form TemporaryName makes: ".", a name, ".corvalin-" and six letters or digits.
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() < 1 + 1 + kTemporaryMark.size() + kSuffixLength || name[0] != '.') return false;
+  const std::size_t mark = name.size() - kSuffixLength - kTemporaryMark.size();
+  if (name.substr(mark, kTemporaryMark.size()) != kTemporaryMark) return false;
+  for (char c : name.substr(name.size() - kSuffixLength))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// A named temporary is locked while its copy runs, so that the clean-up below never takes one
+// that another copy (of this or another instance) is still writing.
+void MarkInUse(int fd) { flock(fd, LOCK_EX | LOCK_NB); }
+
+// Removes the temporaries a killed copy left in the directory: regular files of ours, by their
+// exact name form, that no running copy holds. Once per directory and process.
+void RemoveLeftoverTemporaries(const std::string& dir) {
+  static std::mutex mutex;
+  static std::set<std::string> done;
+  {
+    std::lock_guard lock(mutex);
+    if (!done.insert(dir).second) return;
+  }
+  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* listing = fdopendir(dup(dirFd));
+  if (!listing) {
+    close(dirFd);
+    return;
+  }
+  std::vector<std::string> found;
+  while (dirent* entry = readdir(listing))
+    if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && IsTemporaryName(entry->d_name))
+      found.emplace_back(entry->d_name);
+  closedir(listing);
+  const uid_t euid = geteuid();
+  for (const std::string& name : found) {
+    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st, now;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == euid && st.st_nlink == 1 &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameInode(st, now))
+      unlinkat(dirFd, name.c_str(), 0);
+    close(fd);
+  }
+  close(dirFd);
 }
 
 // Where a copy or move goes: the target itself, or the source's name inside a target
@@ -249,6 +305,7 @@ int CreateTemporary(const Target& target, std::string& name) {
   std::string dir = platform::NativeDirectoryOf(target.path);
   int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
+    MarkInUse(fd);  // it may get a temporary name before it replaces the target
     name.clear();
     return fd;
   }
@@ -256,6 +313,7 @@ int CreateTemporary(const Target& target, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = TemporaryName(target.path);
     fd = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) MarkInUse(fd);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -352,6 +410,7 @@ APIRET CopyNative(const std::string& from, const std::string& to, ULONG option) 
     if (!(option & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
   }
   bool durable = (option & DCPY_DURABLE) != 0;
+  RemoveLeftoverTemporaries(platform::NativeDirectoryOf(dest.path));
   if (S_ISLNK(sourceSt.st_mode)) return CopySymlink(from, sourceSt, dest, durable);
   return CopyRegular(from, dest, durable);
 }

@@ -197,7 +197,11 @@ APIRET DosSearchPath(ULONG control, const char* pathOrVariable, const char* file
     std::string native;
     if (platform::ToNativePath(candidate, native) != NO_ERROR) continue;
     struct stat st;
-    if (stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (control & SEARCH_ANY_ENTRY) {
+      if (lstat(native.c_str(), &st) != 0) continue;
+    } else if (stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+      continue;
+    }
     if (candidate.size() + 1 > length) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(result, candidate.c_str(), candidate.size() + 1);
     return NO_ERROR;

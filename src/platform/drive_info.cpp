@@ -1,4 +1,5 @@
 #include "platform/drive_info.h"
+#include "platform/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,11 +48,9 @@ bool Contains(std::string_view dir, std::string_view path) {
 }
 
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  platform::ReadRegularFile(path, text, 16 << 20);
+  return text;
 }
 
 bool ReadNumber(const std::string& path, std::uint64_t& value) {

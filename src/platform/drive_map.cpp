@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxPath = CCHMAXPATH - 1;      // 259
 constexpr std::size_t kMaxName = CCHMAXPATHCOMP - 1;  // 255
-constexpr std::size_t kMaxNative = 4095;
+constexpr std::size_t kMaxNative = platform::kMaxLongPath;
 
 struct LayerState {
   std::mutex mutex;
@@ -303,7 +303,7 @@ APIRET ResolveDrivePath(std::string_view path, int& drive, std::string& rest) {
     if (!joined.empty()) joined += '\\';
     joined += part;
   }
-  if (3 + joined.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
+  if (3 + joined.size() > kMaxNative) return ERROR_FILENAME_EXCED_RANGE;
   drive = d;
   rest = std::move(joined);
   return NO_ERROR;
@@ -323,7 +323,7 @@ namespace {
 APIRET ConvertToNative(std::string_view drivePath, std::string& native, bool probeRoot) {
   if (IsNativeAbsolute(drivePath)) {
     if (drivePath.find('\0') != std::string_view::npos) return ERROR_INVALID_NAME;
-    if (drivePath.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
+    if (drivePath.size() > kMaxNative) return ERROR_FILENAME_EXCED_RANGE;
     native.assign(drivePath);
     return NO_ERROR;
   }
@@ -422,14 +422,14 @@ bool IsNameUsable(std::string_view name) {
   return true;
 }
 
-APIRET JoinPath(std::string_view directory, std::string_view name, std::string& out) {
+APIRET JoinPath(std::string_view directory, std::string_view name, std::string& out, std::size_t maxLength) {
   if (!IsNameUsable(name)) return ERROR_INVALID_NAME;
   bool native = IsNativeAbsolute(directory);
   char sep = native ? '/' : '\\';
   std::string joined(directory);
   if (!joined.empty() && !IsSep(joined.back()) && !(joined.size() == 2 && joined[1] == ':')) joined += sep;
   joined += name;
-  if (joined.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
+  if (joined.size() > maxLength) return ERROR_FILENAME_EXCED_RANGE;
   out = std::move(joined);
   return NO_ERROR;
 }

@@ -26,9 +26,13 @@ const DriveMap& CurrentDriveMap();
 void ReloadDriveMap();
 ULONG DriveBitMask();
 
+// The longest path the file services take, in drive form or native, as Linux allows it. Paths
+// kept in the records' fixed fields are shorter (259 characters, CCHMAXPATH).
+constexpr std::size_t kMaxLongPath = 4095;
+
 // Drive-form path (absolute or relative to the current drive and directory) to a native path.
 // Answers 15 for an unmapped drive, 21 when the drive's root is missing, 206 for a result
-// longer than 259 characters, 123 for a malformed path.
+// longer than kMaxLongPath, 123 for a malformed path.
 APIRET ToNativePath(std::string_view drivePath, std::string& native);
 // The same without looking at the drive's root: for services that use the path at once and ask
 // ToNativePath for "not ready" only when that use fails.
@@ -46,9 +50,12 @@ std::string NativeBaseName(std::string_view path);
 
 // A name taken from a directory listing can be joined into a drive-form path only when it holds
 // no backslash (it would name another file) and no newline. Joins dir and name with one
-// backslash; answers ERROR_INVALID_NAME (123) for such a name, 206 when too long.
+// backslash; answers ERROR_INVALID_NAME (123) for such a name, 206 when longer than maxLength
+// (the 259 characters of a record's field unless told otherwise; kMaxLongPath for a path that is
+// only handed to the file services).
 bool IsNameUsable(std::string_view name);
-APIRET JoinPath(std::string_view directory, std::string_view name, std::string& out);
+APIRET JoinPath(std::string_view directory, std::string_view name, std::string& out,
+                std::size_t maxLength = CCHMAXPATH - 1);
 
 // Two drive-form directory paths name one directory as the program compares them: ASCII letter
 // case ignored, any trailing backslashes ignored but for the one of a root ("C:\", "\").

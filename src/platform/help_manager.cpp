@@ -1,5 +1,9 @@
 #include "platform/help_manager.h"
 
+#include <cerrno>
+
+#include "platform/regular_file.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -170,12 +174,11 @@ HelpLibraryStatus ReadHelpLibrary(const std::string& path, std::vector<HelpLibra
   std::string native = path;
   if (!platform::IsNativeAbsolute(path) && platform::ToNativePath(path, native) != NO_ERROR)
     return HelpLibraryStatus::Missing;
-  std::ifstream in(native, std::ios::binary);
-  if (!in) return HelpLibraryStatus::Missing;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return HelpLibraryStatus::Damaged;
-  return DecodeHelpLibrary(content.str(), panels);
+  std::string content;
+  const int err = platform::ReadRegularFile(native, content);
+  if (err == ENOENT || err == ENOTDIR) return HelpLibraryStatus::Missing;
+  if (err) return HelpLibraryStatus::Damaged;
+  return DecodeHelpLibrary(content, panels);
 }
 
 // --- the help window ---

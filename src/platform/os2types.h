@@ -54,6 +54,9 @@ constexpr ULONG SEARCH_PATH = 0;
 constexpr ULONG SEARCH_CUR_DIRECTORY = 1;
 constexpr ULONG SEARCH_IGNORENETERRS = 2;
 constexpr ULONG SEARCH_ENVIRONMENT = 4;
+// Ours: the first entry of the name in any form ends the search (a directory, a FIFO, a link
+// that leads nowhere), so that the caller can tell the user instead of looking further.
+constexpr ULONG SEARCH_ANY_ENTRY = 0x100;
 
 #pragma pack(push, 1)
 struct FDATE {

@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include "platform/drive_map.h"
+#include "platform/regular_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -216,8 +217,55 @@ bool ParseValue(const std::string& line, size_t pos, std::string& value) {
   return true;
 }
 
-bool ParseText(const std::string& text, ProfileData& data) {
+// One line into data. False when the line cannot be read; a section header that cannot be read
+// leaves current null, so that the keys below it are not put under the section before.
+bool ParseLine(const std::string& line, ProfileData& data, Section*& current) {
+  size_t pos = 0;
+  SkipBlanks(line, pos);
+  if (pos == line.size() || line[pos] == ';' || line[pos] == '#') return true;
+  if (line[pos] == '[') {
+    current = nullptr;
+    ++pos;
+    std::string name;
+    if (pos < line.size() && line[pos] == '"') {
+      if (!ParseQuoted(line, pos, name)) return false;
+    } else {
+      size_t close = line.find(']', pos);
+      if (close == std::string::npos) return false;
+      name = line.substr(pos, close - pos);
+      pos = close;
+    }
+    if (pos >= line.size() || line[pos] != ']') return false;
+    ++pos;
+    SkipBlanks(line, pos);
+    if (pos != line.size() || name.empty()) return false;
+    current = &data[name];
+    return true;
+  }
+  if (!current) return false;  // a key before any section, or below one that could not be read
+  std::string key;
+  if (line[pos] == '"') {
+    if (!ParseQuoted(line, pos, key)) return false;
+    SkipBlanks(line, pos);
+    if (pos >= line.size() || line[pos] != '=') return false;
+  } else {
+    size_t eq = line.find('=', pos);
+    if (eq == std::string::npos) return false;
+    key = TrimBlanks(line.substr(pos, eq - pos));
+    pos = eq;
+  }
+  if (key.empty()) return false;
+  std::string value;
+  if (!ParseValue(line, pos + 1, value)) return false;
+  (*current)[key] = std::move(value);
+  return true;
+}
+
+// The whole text; false at the first line that cannot be read. With lost, such lines are passed
+// over and counted instead, and what reads stays.
+bool ParseText(const std::string& text, ProfileData& data, ULONG* lost = nullptr) {
   data.clear();
+  if (lost) *lost = 0;
   Section* current = nullptr;
   size_t start = 0;
   while (start < text.size()) {
@@ -226,43 +274,9 @@ bool ParseText(const std::string& text, ProfileData& data) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t pos = 0;
-    SkipBlanks(line, pos);
-    if (pos == line.size() || line[pos] == ';' || line[pos] == '#') continue;
-    if (line[pos] == '[') {
-      ++pos;
-      std::string name;
-      if (pos < line.size() && line[pos] == '"') {
-        if (!ParseQuoted(line, pos, name)) return false;
-      } else {
-        size_t close = line.find(']', pos);
-        if (close == std::string::npos) return false;
-        name = line.substr(pos, close - pos);
-        pos = close;
-      }
-      if (pos >= line.size() || line[pos] != ']') return false;
-      ++pos;
-      SkipBlanks(line, pos);
-      if (pos != line.size() || name.empty()) return false;
-      current = &data[name];
-      continue;
-    }
-    if (!current) return false;  // a key before any section
-    std::string key;
-    if (line[pos] == '"') {
-      if (!ParseQuoted(line, pos, key)) return false;
-      SkipBlanks(line, pos);
-      if (pos >= line.size() || line[pos] != '=') return false;
-    } else {
-      size_t eq = line.find('=', pos);
-      if (eq == std::string::npos) return false;
-      key = TrimBlanks(line.substr(pos, eq - pos));
-      pos = eq;
-    }
-    if (key.empty()) return false;
-    std::string value;
-    if (!ParseValue(line, pos + 1, value)) return false;
-    (*current)[key] = std::move(value);
+    if (ParseLine(line, data, current)) continue;
+    if (!lost) return false;
+    ++*lost;
   }
   // A section without keys has nothing to keep.
   for (auto it = data.begin(); it != data.end();) it = it->second.empty() ? data.erase(it) : std::next(it);
@@ -315,38 +329,19 @@ void Apply(ProfileData& data, const Change& change) {
 
 enum class ReadResult { Ok, Missing, Unreadable, Damaged };
 
-ReadResult ReadFile(const std::string& path, ProfileData& data) {
+ReadResult ReadFile(const std::string& path, ProfileData& data, ULONG* lost = nullptr) {
   data.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      // A missing file in a directory that does not exist cannot become a profile.
-      std::string dir = path.substr(0, path.rfind('/'));
-      struct stat st;
-      if (!dir.empty() && (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ReadResult::Unreadable;
-      return ReadResult::Missing;
-    }
-    return ReadResult::Unreadable;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadResult::Unreadable;
-  }
   std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return ReadResult::Unreadable;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
+  const int err = platform::ReadRegularFile(path, text);
+  if (err == ENOENT) {
+    // A missing file in a directory that does not exist cannot become a profile.
+    std::string dir = path.substr(0, path.rfind('/'));
+    struct stat st;
+    if (!dir.empty() && (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ReadResult::Unreadable;
+    return ReadResult::Missing;
   }
-  ::close(fd);
-  return ParseText(text, data) ? ReadResult::Ok : ReadResult::Damaged;
+  if (err) return ReadResult::Unreadable;
+  return ParseText(text, data, lost) ? ReadResult::Ok : ReadResult::Damaged;
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -425,10 +420,10 @@ bool ResolvePath(const char* fileName, std::string& native) {
   return true;
 }
 
-HINI OpenNative(const std::string& native) {
+HINI OpenNative(const std::string& native, ULONG* lost = nullptr) {
   auto* p = new Profile;
   p->path = native;
-  switch (ReadFile(native, p->data)) {
+  switch (ReadFile(native, p->data, lost)) {
     case ReadResult::Ok: break;
     case ReadResult::Missing: p->fileMissing = true; break;
     case ReadResult::Unreadable:
@@ -546,6 +541,24 @@ HINI PrfOpenProfile(HAB, const char* fileName) {
   std::lock_guard<std::mutex> guard(g_openCloseMutex);
   return OpenNative(native);
 }
+
+namespace platform {
+
+HINI OpenProfileKeepingWhatReads(const char* fileName, ULONG& lostLines) {
+  lostLines = 0;
+  std::string native;
+  if (!ResolvePath(fileName, native)) {
+    t_lastOpenError = ProfileOpenError::Unreadable;
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> guard(g_openCloseMutex);
+  HINI profile = OpenNative(native, &lostLines);
+  // Nothing is written back unless the caller writes: a file that is not there stays so.
+  if (profile) profile->fileMissing = false;
+  return profile;
+}
+
+}  // namespace platform
 
 BOOL PrfCloseProfile(HINI profile) {
   if (profile == HINI_USERPROFILE) return kTrue;

@@ -29,6 +29,10 @@ namespace platform {
 // Why the last PrfOpenProfile on this thread failed.
 enum class ProfileOpenError { None, Unreadable, Damaged, Locked };
 ProfileOpenError LastProfileOpenError();
+// Opens a damaged profile for reading what can be read: every line that cannot be read is passed
+// over and counted in lostLines (a section header among them takes the keys below it along).
+// Closing the handle writes nothing unless something was written to it.
+HINI OpenProfileKeepingWhatReads(const char* fileName, ULONG& lostLines);
 // Native path of the user profile ($XDG_CONFIG_HOME/corvalin/OS2.INI); tests point it elsewhere.
 std::string UserProfilePath();
 void SetUserProfilePath(const std::string& path);

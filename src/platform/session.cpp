@@ -21,6 +21,7 @@
 #include "platform/dos_errors.h"
 #include "platform/drive_map.h"
 #include "platform/environment.h"
+#include "platform/fixed_text.h"
 #include "platform/window_list.h"
 
 extern char** environ;
@@ -70,11 +71,9 @@ std::string NativeOf(const std::string& path) {
 
 void Explain(const STARTDATA* request, const std::string& text) {
   if (!request->ObjectBuffer || request->ObjectBuffLen == 0) return;
-  // Cut on a character boundary: never inside a UTF-8 sequence.
-  std::size_t n = std::min<std::size_t>(text.size(), request->ObjectBuffLen - 1);
-  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(request->ObjectBuffer, text.data(), n);
-  request->ObjectBuffer[n] = '\0';
+  const std::string_view kept = CutOnCharacter(text, request->ObjectBuffLen - 1);
+  std::memcpy(request->ObjectBuffer, kept.data(), kept.size());
+  request->ObjectBuffer[kept.size()] = '\0';
 }
 
 std::string BaseName(const std::string& path) {

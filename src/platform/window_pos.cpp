@@ -36,7 +36,10 @@ bool Restore(const char* app, const char* key, QWidget* w) {
   ULONG size = 0;
   if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &size) || size != sizeof pos) return false;
   if (!PrfQueryProfileData(HINI_USERPROFILE, app, key, &pos, &size) || size != sizeof pos) return false;
-  if (pos.cx < 0 || pos.cy < 0) return false;
+  // A place no screen has (a damaged or foreign value) is not taken: its sums would overflow.
+  constexpr LONG kFar = 1 << 20;
+  auto within = [](LONG v) { return v >= -kFar && v <= kFar; };
+  if (pos.cx < 0 || pos.cy < 0 || !within(pos.x) || !within(pos.y) || !within(pos.cx) || !within(pos.cy)) return false;
   QtRect r = PmToQtRect(ParentHeight(w), pos.x, pos.y, pos.cx, pos.cy);
   bool shown = pos.state & platform::StoredShown;
   if (w->isWindow()) {

@@ -111,8 +111,12 @@ constexpr MessageEntry kMessages[] = {
     {7555, "EA list is inconsistent."},
 
     // --- The program's own additions ---
-    // The settings profile could not be read and was set aside; the program runs on defaults.
-    {7163, "CORVALIN.INI was damaged and is kept as %s. Defaults are in use."},
+    // The damaged profile's other keys were read; only the lines that could not be read are lost.
+    {7281, "CORVALIN.INI was damaged and is kept as %s. %lu line(s) lost, their settings are defaults."},
+    // A file window's directory whose entries cannot be listed (no permission, an I/O error).
+    {7280, "Directory cannot be read."},
+    // CORVALIN.DAT is there but is no regular file: every drive is scanned and nothing cached.
+    {7282, "CORVALIN.DAT is not a file that can be read. The tree cache is not used."},
     // Formatting a diskette needs the disk formatter, which this version cannot start yet.
     {7180, "Formatting disks is not available in this version."},
     // Enter on a file whose launcher, viewer or zip viewer this version does not have yet.
@@ -147,6 +151,10 @@ constexpr MessageEntry kMessages[] = {
     {7229, "Execution of file from within zip file is not supported."},
     {7230, "Browsing archive members is not available in this version."},
     {7231, "The zip viewer is open. Close it first."},
+    // A program or the zip directory typed on the notebook's Path page that is not there: kept
+    // as typed, since it may yet be installed or mounted.
+    {7620, "Program %s not found. It is kept as the setting."},
+    {7621, "Directory %s not found. It is kept as the setting."},
 };
 
 // Every text must fit the 128-byte buffers the levels load it into.

@@ -30,6 +30,7 @@ struct SettingsLoadNote {
   };
   Kind kind = None;
   std::string keptName;  // the kept file, in the same form as the profile's name
+  ULONG lostKeys = 0;    // damaged: the lines that could not be read (the other keys were kept)
 };
 SettingsLoadNote LastSettingsLoadNote();
 

@@ -181,18 +181,24 @@ bool LoadSettings(Settings& s, AppGlobals& g) {
     platform::ProfileOpenError why =
         resolved ? platform::LastProfileOpenError() : platform::ProfileOpenError::Unreadable;
     std::string suffix;
-    if (why == platform::ProfileOpenError::Damaged && KeepAside(native, suffix)) {
-      SetNote({SettingsLoadNote::DamagedKeptAside, path + suffix});
+    const bool damaged = why == platform::ProfileOpenError::Damaged;
+    const bool kept = damaged && KeepAside(native, suffix);
+    // One line that cannot be read costs only its own key: the others are read from the damaged
+    // file (kept aside or where it is) before anything else happens.
+    ULONG lost = 0;
+    HINI salvage = damaged ? platform::OpenProfileKeepingWhatReads((native + suffix).c_str(), lost) : nullptr;
+    ReadRecord(salvage, s, g);
+    if (salvage) PrfCloseProfile(salvage);
+    if (kept) {
+      SetNote({SettingsLoadNote::DamagedKeptAside, path + suffix, lost});
       prf = PrfOpenProfile(g.hab, native.c_str());
     } else {
-      SetNote({why == platform::ProfileOpenError::Damaged ? SettingsLoadNote::DamagedNotKept
-                                                          : SettingsLoadNote::Unreadable,
-               {}});
+      SetNote({damaged ? SettingsLoadNote::DamagedNotKept : SettingsLoadNote::Unreadable, {}, lost});
     }
-    if (!prf) {
-      ReadRecord(nullptr, s, g);
-      return false;
-    }
+    if (!prf) return false;
+    // The fresh profile is made now; the settings read stay for the save at the end.
+    PrfCloseProfile(prf);
+    return true;
   }
   ReadRecord(prf, s, g);
   PrfCloseProfile(prf);  // creates the file when it was missing

@@ -32,6 +32,17 @@ QLabel* Centred(QWidget* parent, const QString& text) {
 
 }  // namespace
 
+QPushButton* PictureButton(QWidget* parent, USHORT id, const char* accessibleName, const char* toolTip) {
+  auto* button = new QPushButton(parent);
+  WinSetWindowId(button, id);
+  const QPixmap art = LoadBitmap(id);
+  button->setIcon(art);
+  button->setIconSize(art.size());
+  button->setAccessibleName(accessibleName);
+  button->setToolTip(toolTip);
+  return button;
+}
+
 AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   WinSetWindowId(this, 3200);
   setAccessibleName("About Corvalin/2");
@@ -58,13 +69,7 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
 
   QFrame* buttonFrame = ShadedFrame(this);
   auto* buttonLayout = new QVBoxLayout(buttonFrame);
-  auto* button = new QPushButton(buttonFrame);
-  WinSetWindowId(button, 10003);
-  const QPixmap art = LoadBitmap(10003);
-  button->setIcon(art);
-  button->setIconSize(art.size());
-  button->setAccessibleName("OK");
-  button->setToolTip("Close");
+  QPushButton* button = PictureButton(buttonFrame, 10003, "OK", "Close");
   button->setDefault(true);
   button->setAutoDefault(true);
   connect(button, &QPushButton::clicked, this, &AboutWindow::Dismiss);

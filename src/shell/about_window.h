@@ -19,5 +19,9 @@ class AboutWindow : public QDialog {
   void Dismiss();
 };
 
+// One of the program's pictures (bitmap id) as a push button of the same id.
+class QPushButton;
+QPushButton* PictureButton(QWidget* parent, USHORT id, const char* accessibleName, const char* toolTip);
+
 // Opens the about window if it is not open, shows it and gives it the focus.
 HWND ShowAboutWindow();

@@ -34,6 +34,7 @@
 #include "shell/main_frame.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
+#include "shell/settings_notebook.h"
 #include <QMenu>
 #include "platform/dos.h"
 #include "platform/drive_info.h"
@@ -339,6 +340,11 @@ bool MessageHistoryCommand(USHORT, FileWindowData&) {
   return true;
 }
 
+bool SettingsCommand(USHORT, FileWindowData&) {
+  OpenSettingsNotebook();
+  return true;
+}
+
 bool Help(USHORT command, FileWindowData&) { return HelpCommand(command); }
 
 bool AboutCommand(USHORT, FileWindowData&) {
@@ -435,7 +441,7 @@ constexpr CommandEntry kTable[] = {
     {3152, ToggleArrangement}, {1012, ResetLayout}, {3153, ResetLayout},
     {3138, MessageHistoryCommand},
     {1122, FilterCommand}, {3080, FilterCommand},
-    {1126, NotAvailable}, {3146, NotAvailable},  // settings notebook 6000
+    {1126, SettingsCommand}, {3146, SettingsCommand},
     {1128, Help}, {14008, Help},  // help bar
     {3156, Help}, {3158, Help}, {3162, Help}, {3160, Help}, {3166, Help}, {14006, Help},
     {3200, AboutCommand},

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "platform/drive_map.h"
 #include "platform/environment.h"
 #include "platform/fixed_text.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -51,7 +53,9 @@ ConfigSysValues ParseConfigSys(std::string text) {
   if (std::size_t at = text.find("SWAPPATH"); at != std::string::npos) {
     std::string swap;
     if (std::string dir = ValueAfter(text, at, false); !dir.empty()) {
-      if (platform::JoinPath(dir, "SWAPPER.DAT", swap) == NO_ERROR && swap.size() <= kPathField) {
+      // Only a drive letter names a drive: "@:\" would read as drive 0, "[:\" as drive 27.
+      if (dir[0] >= 'A' && dir[0] <= 'Z' && platform::JoinPath(dir, "SWAPPER.DAT", swap) == NO_ERROR &&
+          swap.size() <= kPathField) {
         values.swapFile = swap;
         values.swapDrive = static_cast<ULONG>(static_cast<unsigned char>(swap[0]) - 64);
       }
@@ -100,11 +104,9 @@ bool ReadSwapAreas(SwapArea& total, std::string& firstPath) {
     std::lock_guard lock(g_mutex);
     path = g_procSwaps;
   }
-  std::ifstream in(path);
-  if (!in) return false;
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseProcSwaps(text.str(), total, firstPath);
+  std::string text;
+  if (platform::ReadRegularFile(path, text) != 0) return false;
+  return ParseProcSwaps(text, total, firstPath);
 }
 
 SwapSource CurrentSwapSource() {
@@ -171,28 +173,22 @@ bool ReadConfigSys(AppGlobals& globals) {
   }
   std::string native;
   if (platform::ToNativePath(fileName, native) != NO_ERROR) return Fail();
-  std::FILE* file = std::fopen(native.c_str(), "rbe");
-  if (!file) return Fail();
+  // Read without blocking and only as a regular file: a FIFO under the name would hold this
+  // thread for good.
+  std::string text;
+  if (platform::ReadRegularFile(native, text) != 0) return Fail();
 
   platform::AppHeap* heap = platform::ProgramHeap();
   const std::size_t capacity = static_cast<std::size_t>(status.cbFile) + 1;
   char* buffer = heap ? static_cast<char*>(heap->Alloc(capacity)) : nullptr;
   if (!buffer) {
-    std::fclose(file);
     ShowMessageBox(7030, 39, true);
     return Fail();
   }
-  // Pieces of at most 1023 bytes; a file that grew since it was measured is cut at its size.
-  std::size_t length = 0;
-  for (;;) {
-    const std::size_t room = capacity - 1 - length;
-    if (room == 0) break;
-    const std::size_t got = std::fread(buffer + length, 1, room < 1023 ? room : 1023, file);
-    if (got == 0) break;
-    length += got;
-  }
+  // A file that grew since it was measured is cut at its size.
+  const std::size_t length = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
-  if (std::fclose(file) != 0) ReportError(7152, true, 3);
 
   ConfigSysValues values = ParseConfigSys(std::string(buffer, length));
   heap->Free(buffer);

@@ -7,6 +7,7 @@
 #include "core/app_records.h"
 #include "platform/fixed_text.h"
 #include "resources/artwork.h"
+#include "shell/about_window.h"
 #include "shell/pane_layout.h"
 
 namespace {
@@ -43,15 +44,9 @@ CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
   p.setColor(QPalette::Window, QColor(204, 204, 204));
   setPalette(p);
 
-  auto* picture = new QPushButton(this);
-  WinSetWindowId(picture, 10005);
-  const QPixmap art = LoadBitmap(10005);
-  picture->setIcon(art);
-  picture->setIconSize(art.size());
+  QPushButton* picture = PictureButton(this, 10005, "Corvalin/2", "Click to go on");
   picture->setFlat(true);
-  picture->setAccessibleName("Corvalin/2");
-  picture->setToolTip("Click to go on");
-  picture->resize(art.size() + QSize(8, 8));
+  picture->resize(picture->iconSize() + QSize(8, 8));
   connect(picture, &QPushButton::clicked, this, [this] {
     // The cover is forgotten at once: later progress texts and the destroy request find no window.
     if (g_windows && g_windows->coverWindow == this) g_windows->coverWindow = nullptr;
@@ -78,7 +73,7 @@ CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
   progress->setAccessibleName("Start-up progress");
   progress->setAlignment(Qt::AlignCenter);
   progress->setTextFormat(Qt::PlainText);
-  progress->resize(std::max(420, art.width() + 120), progress->sizeHint().height());
+  progress->resize(std::max(420, picture->iconSize().width() + 120), progress->sizeHint().height());
 }
 
 void CoverWindow::ArrangeControls() {

@@ -285,6 +285,26 @@ void ToggleCompactMode() {
 
 void SetMenuBarLoader(std::function<QWidget*(HWND frame)> loader) { g_menuBarLoader = std::move(loader); }
 
+void ShowFrameMenuBar(bool shown) {
+  auto* frame = qobject_cast<MainFrame*>(g_windows ? g_windows->frame : nullptr);
+  if (!frame) return;
+  if (!shown) {
+    if (QWidget* menu = frame->menuWidget()) {
+      frame->setMenuWidget(nullptr);
+      delete menu;
+    }
+    g_windows->menu = nullptr;
+    return;
+  }
+  if (frame->menuWidget() || !g_menuBarLoader) return;
+  if (QWidget* menu = g_menuBarLoader(frame)) {
+    WinSetWindowId(menu, FID_MENU);
+    frame->setMenuWidget(menu);
+    menu->show();
+    g_windows->menu = menu;
+  }
+}
+
 void PostDestroyCover() {
   WinPostToGui([] {
     if (g_windows && g_windows->coverWindow) {

@@ -77,5 +77,8 @@ void ToggleCompactMode();
 // Who loads menu 10000 as the frame's menu bar; without one the frame has no menu bar.
 void SetMenuBarLoader(std::function<QWidget*(HWND frame)> loader);
 
+// The Standard Menu option: loads menu 10000 as the frame's menu bar, or destroys it.
+void ShowFrameMenuBar(bool shown);
+
 // WM_USER + 2: destroys the cover window.
 void PostDestroyCover();

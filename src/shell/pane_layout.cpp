@@ -195,6 +195,15 @@ void LayoutPanes(HWND activeDialog) {
   WinSendToGui([activeDialog] { LayoutOnGui(activeDialog); });
 }
 
+void RelayoutForWindowFont() {
+  WinSendToGui([] {
+    if (!g_windows) return;
+    if (HWND totals = WinWindowFromID(g_windows->fileWindow1, 1420))
+      g_layout.totalsHeight = std::max(totals->sizeHint().height(), totals->minimumSizeHint().height());
+    LayoutOnGui(g_windows->activeFileWindow);
+  });
+}
+
 void StoreLayoutMetrics() {
   WinSendToGui([] {
     if (!g_windows || !g_windows->frame) return;

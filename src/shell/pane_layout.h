@@ -8,6 +8,9 @@
 // to it once start-up is done. Safe from any thread (runs on the GUI thread).
 void LayoutPanes(HWND activeDialog);
 
+// A new window font: the totals lines take the height it needs, and the panes are laid out again.
+void RelayoutForWindowFont();
+
 // The measured metrics StartupThread stores before the first layout: title, status, totals
 // heights, tree button width and what follows from them.
 void StoreLayoutMetrics();

@@ -23,6 +23,7 @@
 #include "platform/drive_map.h"
 #include "platform/window_list.h"
 #include "settings/settings.h"
+#include "shell/settings_notebook.h"
 #include "shell/startup.h"
 
 bool CloseOpenDialogs() {
@@ -97,6 +98,7 @@ void ShutDown() {
   EmptyWorkDirectory(g_globals->workDirectory);
   RemoveWindowListEntry();
   DestroyHelp();
+  DestroySettingsNotebook();
   platform::AppHeap* heap = platform::ProgramHeap();
   for (FileWindowData* window : {g_fileWindow1, g_fileWindow2})
     if (window && window->selectionList) platform::DeleteRecord(*heap, window->selectionList);

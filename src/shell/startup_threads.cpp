@@ -24,6 +24,7 @@
 #include "shell/main_frame.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
+#include "shell/window_fonts.h"
 #include "tree/drive_pane.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
@@ -35,10 +36,10 @@ void ReportProfileNote() {
   SettingsLoadNote note = LastSettingsLoadNote();
   if (note.kind == SettingsLoadNote::DamagedKeptAside) {
     std::string_view format;
-    if (!LookupMessage(7163, &format)) return;
+    if (!LookupMessage(7281, &format)) return;
     std::string kept = note.keptName.substr(note.keptName.find_last_of("\\/") + 1);
     char text[128];
-    std::snprintf(text, sizeof text, std::string(format).c_str(), kept.c_str());
+    std::snprintf(text, sizeof text, std::string(format).c_str(), kept.c_str(), static_cast<unsigned long>(note.lostKeys));
     ReportWarningText(text);
   } else if (note.kind != SettingsLoadNote::None) {
     ReportWarning(7162);
@@ -100,6 +101,8 @@ void StartupThread(AppGlobals* globals) {
   });
   AppendAboutItem(g_windows->frame);
   StoreLayoutMetrics();
+  ApplyWindowFont(g_settings->windowFont);
+  ApplyPanelFont(g_settings->panelFont);
   LayoutPanes(g_windows->activeFileWindow);
   FindWindowsLoader(*globals);
   while (!g_flags->initDone && !g_flags->closing) DosSleep(50);

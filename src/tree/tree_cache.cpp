@@ -1,5 +1,6 @@
 #include "tree/tree_cache.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,7 +81,8 @@ void LowerAscii(std::string& text) {
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
 }
 
-// Places the entries "D1".. below the root in key order; answers the counter at the stop.
+// Places the entries "D1".. below the root in key order; answers the counter at the end of the
+// keys, or 0 when an entry could not be placed (whatever count the file claims, the cache is stale).
 ULONG Rebuild(FileWindowData* window, HINI ini, const char* app, TreeRecord* root, bool keepCase) {
   const std::string driveRoot(FieldText(window->driveRoot));
   TreeRecord* parent = root;
@@ -101,19 +103,19 @@ ULONG Rebuild(FileWindowData* window, HINI ini, const char* app, TreeRecord* roo
       if (directory.size() == have && strcasecmp(directory.c_str(), parent->fullPath) == 0) break;
       if (directory.size() > have) {
         // Only the record placed last can be the parent of a deeper entry, and only once.
-        if (movedDown || parent == window->recentRecord) return counter;
+        if (movedDown || parent == window->recentRecord) return 0;
         parent = window->recentRecord;
         movedDown = true;
         if (window->expandedMode) parent->expanded = true;
       } else if (directory.size() < have) {
-        if (!parent->parent) return counter;
+        if (!parent->parent) return 0;
         parent = parent->parent;
       } else {
-        return counter;
+        return 0;
       }
     }
     if (!keepCase) LowerAscii(name);
-    if (!InsertTreeRecord(window, parent, name.c_str(), entry.c_str())) return counter;
+    if (!InsertTreeRecord(window, parent, name.c_str(), entry.c_str())) return 0;
     ++counter;
   }
 }
@@ -190,6 +192,14 @@ void LoadTreeFromCache(FileWindowData* window) {
   const std::string app = AppName(window);
   bool fits = false;
   HINI ini = PrfOpenProfile(g_globals ? g_globals->hab : 0, TreeCachePath().c_str());
+  if (!ini && platform::LastProfileOpenError() == platform::ProfileOpenError::Unreadable) {
+    // There, but a FIFO, a directory or a device: said once, as every drive's load comes here.
+    static std::atomic<bool> told{false};
+    FILESTATUS3 status{};
+    if (DosQueryPathInfo(TreeCachePath().c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+        !told.exchange(true))
+      ReportWarning(7282);
+  }
   if (ini) {
     fits = true;
     ULONG size = 0;
@@ -227,7 +237,7 @@ void LoadTreeFromCache(FileWindowData* window) {
       TreeRecord* root = InsertTreeRecord(window, nullptr, rootPath.c_str(), rootPath.c_str());
       if (window->expandedMode) root->expanded = true;
       const ULONG counter = Rebuild(window, ini, app.c_str(), root, keepCase);
-      if (counter == stored) window->directoryCount = stored;
+      if (counter != 0 && counter == stored) window->directoryCount = stored;
       else fits = false;
     }
     PrfCloseProfile(ini);

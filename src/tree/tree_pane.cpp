@@ -20,6 +20,7 @@
 #include "filewin/read_directory.h"
 #include "filewin/status_panel.h"
 #include "platform/fixed_text.h"
+#include "platform/pres_font.h"
 #include "resources/artwork.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
@@ -269,7 +270,7 @@ HWND LoadTreePane(HWND client) {
   WinSetWindowId(pane, ID_TREE_PANE);
   pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pane->setAccessibleName("Directory tree");
-  if (g_settings) pane->setFont(PanelFontFrom(g_settings->windowFont, pane->font()));
+  if (g_settings) pane->setFont(FontFromPresParam(g_settings->windowFont, pane->font()));
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(1);

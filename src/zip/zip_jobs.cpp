@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "platform/drive_map.h"
-#include "resources/message_table.h"
+#include "platform/fixed_text.h"
 #include "platform/session.h"
+#include "resources/message_table.h"
 #include "zip/archiver.h"
 #include "zip/switch_boxes.h"
 
@@ -20,12 +21,9 @@ std::string Native(const std::string& path) {
   return platform::ToNativePath(path, native) == NO_ERROR ? native : std::string();
 }
 
-std::string Fit(std::string text) {
-  if (text.size() <= 127) return text;
-  std::size_t n = 124;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  text.resize(n);
-  return text + "...";
+// A message fits the 128-byte line buffer; a cut one ends in "...".
+std::string Fit(const std::string& text) {
+  return text.size() <= 127 ? text : std::string(CutOnCharacter(text, 124)) + "...";
 }
 
 std::string Trimmed(std::string text) {

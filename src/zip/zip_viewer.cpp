@@ -44,6 +44,7 @@
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "platform/pres_font.h"
 #include "settings/settings.h"
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
@@ -620,7 +621,7 @@ ZipViewData* CreateViewer() {
   auto* dialog = new ZipViewerDialog(g_windows ? g_windows->client : nullptr, viewer);
   dialog->setWindowFlag(Qt::Window);
   dialog->resize(640, 400);
-  if (g_settings && g_settings->windowFont[0]) dialog->setFont(PanelFontFrom(g_settings->windowFont, dialog->font()));
+  if (g_settings && g_settings->windowFont[0]) dialog->setFont(FontFromPresParam(g_settings->windowFont, dialog->font()));
   viewer->dialog = dialog;
   viewer->container = dialog->Container();
   viewer->model = dialog->Model();
@@ -634,7 +635,7 @@ ZipViewData* CreateViewer() {
   viewer->commandMenu = BuildMenu(dialog, viewer, kCommandItems, {});
   viewer->viewMenu = BuildMenu(dialog, viewer, kViewItems, kViewSubmenus);
   if (g_settings && g_settings->windowFont[0])
-    viewer->viewMenu->setFont(PanelFontFrom(g_settings->windowFont, viewer->viewMenu->font()));
+    viewer->viewMenu->setFont(FontFromPresParam(g_settings->windowFont, viewer->viewMenu->font()));
   SetupDialogFrame(dialog);
   g_viewer = viewer;
   if (g_windows && g_windows->client) WinSetWindowPtr(g_windows->client, SlotZipViewer, viewer);

@@ -2,10 +2,11 @@
 # Starts the real program under Xvfb and a window manager (openbox, when installed) on temporary
 # drives and drives it as a user would, with xdotool keys and clicks: the window's title, the
 # ready line of the message log, F3 (settings saved, WORKDIR emptied), F3 during start-up, the
-# menu bar, the Setup menu, compact mode, the about window, a close through the window manager,
-# the state after a directory change, a directory removed outside the program, zip and unzip of
-# odd names, and what a screen reader reads and hears (AT-SPI, when there). Screenshots go to
-# the artefact directory ($E2E_ARTIFACTS, else e2e-artifacts in the current directory).
+# menu bar, the Setup menu, compact mode, the about window, the settings notebook, a close through
+# the window manager, the state after a directory change, a directory removed outside the program,
+# zip and unzip of odd names, and what a screen reader reads and hears (AT-SPI, when there).
+# Screenshots go to the artefact directory ($E2E_ARTIFACTS, else e2e-artifacts in the current
+# directory).
 set -uo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -191,7 +192,7 @@ fi
 # 3. Accelerators and menus in the real window: Ctrl+W stacks the windows (saved as HorizWindows),
 #    the menu bar opens on Alt+D, the Setup menu of the status panel opens the Message History,
 #    the about window opens from the system menu, a double click on the message line toggles
-#    compact mode.
+#    compact mode, the settings notebook turns the button bar off and saves it.
 before="$(ini_value HorizWindows)"
 if start_app 'C:\data' && wait_ready; then
   keys ctrl+w
@@ -247,6 +248,25 @@ if start_app 'C:\data' && wait_ready; then
     [ "$WIDTH" = "$ww" ] && [ "$HEIGHT" = "$wh" ] || fail "a second double click left ${WIDTH}x$HEIGHT, not ${ww}x$wh"
   else
     fail "a double click on the message line did not shrink the window (${WIDTH}x$HEIGHT)"
+  fi
+  # The settings notebook: Alt+S opens it on the cover; on Setup, Space turns the button bar
+  # off at once; its Close saves ButtonBar 0.
+  keys alt+s
+  notebook="$(window_named '^User Notebook$')"
+  if [ -n "$notebook" ]; then
+    shot settings-notebook
+    focus_window "$notebook"
+    xdotool key --clearmodifiers alt+s
+    sleep 0.3
+    xdotool key space
+    sleep 0.5
+    shot settings-setup-bar-off
+    xdotool key --clearmodifiers alt+F4
+    sleep 0.5
+    [ -n "$(window_named '^User Notebook$')" ] && fail "the notebook's Close left it open"
+    [ "$(ini_value ButtonBar)" = "hex:00000000" ] || fail "ButtonBar after the notebook's Close: $(ini_value ButtonBar)"
+  else
+    fail "Alt+S opened no User Notebook"
   fi
   keys F3
   wait_exit "F3 after the menus"
@@ -538,6 +558,23 @@ if start_app 'Z:\src' 'Z:\out' && wait_ready; then
   wait_exit "F3 after zip and unzip"
 fi
 export CORVALIN_DRIVES="$saved_drives"
+
+# A FIFO named CORVALIN.INI: start-up goes on with the defaults and says so; F3 closes; the FIFO
+# is left as it was.
+had_ini=0
+[ -e "$ini" ] && mv "$ini" "$ini.kept" && had_ini=1
+mkfifo "$ini"
+if start_app && wait_ready; then
+  wait_log 'Error opening CORVALIN.INI.' "a FIFO as the profile"
+  shot fifo-profile
+  keys F3
+  wait_exit "F3 with a FIFO as the profile"
+else
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+fi
+[ -p "$ini" ] || fail "the FIFO named CORVALIN.INI was replaced"
+rm -f "$ini"
+[ "$had_ini" = 1 ] && mv "$ini.kept" "$ini"
 
 echo "e2e: screenshots in $artifacts"
 if ((failures)); then echo "e2e: $failures failure(s)"; exit 1; fi

@@ -97,9 +97,9 @@ TEST_F(OperationDialogsTest, ControlsCarryTheirIdsLimitsTextsAndNames) {
     USHORT start, cancel, help;
     QString startText;
   } cases[] = {
-      {OpenCopyDialog, 1900, {{1902, 256, true}, {1904, 64, true}, {1906, 256, false}}, 1912, 1914, 1916, "C&opy"},
-      {OpenMoveDialog, 1920, {{1922, 254, true}, {1924, 64, true}, {1926, 254, false}}, 1932, 1936, 1934, "&Move"},
-      {OpenDeleteDialog, 1940, {{1942, 254, true}, {1944, 64, true}}, 1955, 1956, 1957, "&Delete"},
+      {OpenCopyDialog, 1900, {{1902, 4095, true}, {1904, 64, true}, {1906, 256, false}}, 1912, 1914, 1916, "C&opy"},
+      {OpenMoveDialog, 1920, {{1922, 4095, true}, {1924, 64, true}, {1926, 254, false}}, 1932, 1936, 1934, "&Move"},
+      {OpenDeleteDialog, 1940, {{1942, 4095, true}, {1944, 64, true}}, 1955, 1956, 1957, "&Delete"},
   };
   Select({0});
   for (const Case& c : cases) {

@@ -43,6 +43,9 @@ namespace workers_test {
 namespace fs = std::filesystem;
 using testing_support::WaitUntil;
 
+// An answer that presses Enter in the dialog instead of a button.
+constexpr USHORT kPressEnter = 0;
+
 // What one error dialog showed, and the button it was answered with.
 struct SeenDialog {
   USHORT id;
@@ -50,6 +53,7 @@ struct SeenDialog {
   USHORT answer;
   USHORT defaultButton;
   std::vector<std::pair<USHORT, std::string>> buttons;  // id and text, in order
+  std::vector<USHORT> disabled;                         // buttons that cannot be pressed
   QPoint at;                                            // top left on the screen
 };
 
@@ -123,6 +127,7 @@ class WorkersFixture : public MainWindowFixture {
                     TextOf(dialog, ID_ERROR_CAUSE), DID_ERROR_CANCEL, 0};
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
       if (button->isDefault()) seen.defaultButton = WinQueryWindowUShortId(button);
+      if (!button->isEnabled()) seen.disabled.push_back(WinQueryWindowUShortId(button));
       seen.buttons.emplace_back(WinQueryWindowUShortId(button), button->text().toStdString());
     }
     seen.at = dialog->frameGeometry().topLeft();
@@ -132,8 +137,16 @@ class WorkersFixture : public MainWindowFixture {
     }
     seen_.push_back(seen);
     if (onDialog_) onDialog_();
+    if (seen.answer == kPressEnter) {
+      QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+      return;
+    }
     auto* button = qobject_cast<QPushButton*>(WinWindowFromID(dialog, seen.answer));
-    ASSERT_NE(button, nullptr) << "no button " << seen.answer;
+    if (!button || !button->isEnabled()) {
+      // Cancel instead, so that the run ends and the test reports.
+      ADD_FAILURE() << "button " << seen.answer << (button ? " is disabled" : " is missing");
+      button = qobject_cast<QPushButton*>(WinWindowFromID(dialog, DID_ERROR_CANCEL));
+    }
     button->click();
   }
   static std::string TextOf(QWidget* dialog, USHORT id) {
@@ -152,6 +165,13 @@ class WorkersFixture : public MainWindowFixture {
     window->driveNumber = 3;
     ReadDirectory(window);
   }
+  // Sources "new <name>" in src, and their targets "old <name>" already in dst.
+  void WriteNewAndOld(const std::string& src, const std::string& dst, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      drives_.WriteFile('C', src + "/" + name, std::string("new ") + name);
+      drives_.WriteFile('C', dst + "/" + name, std::string("old ") + name);
+    }
+  }
   // Selects the records with the names (all when empty), with the window's counts as a user's
   // selection leaves them.
   void Select(FileWindowData* window, const std::vector<std::string>& names = {}) {
@@ -159,22 +179,27 @@ class WorkersFixture : public MainWindowFixture {
       FileListModel* model = window->model;
       window->selectedCount = 0;
       window->selectedBytes = 0;
+      std::vector<FileRecord*> on, off;  // in two batches: a large window takes long one by one
       for (ULONG row = 0; row < model->Count(); ++row) {
         FileRecord* record = model->RecordAt(row);
         bool want = names.empty();
         for (const std::string& name : names) want = want || name == record->name;
-        model->SetEmphasis(record, CRA_SELECTED, want);
+        (want ? on : off).push_back(record);
         if (want) {
           ++window->selectedCount;
           window->selectedBytes += record->allocatedSize;
         }
       }
+      model->SetEmphasisOf(off.data(), ULONG(off.size()), CRA_SELECTED, false);
+      model->SetEmphasisOf(on.data(), ULONG(on.size()), CRA_SELECTED, true);
     });
   }
   // Sets the operation up as its dialog does and runs the worker to its end.
-  void RunOperation(USHORT code, FileWindowData* window, FileWindowData* other, const std::string& target) {
+  // waitMs: how long the run may take at most (a large one under a sanitizer takes minutes).
+  void RunOperation(USHORT code, FileWindowData* window, FileWindowData* other, const std::string& target,
+                    int waitMs = 30000) {
     StartOperation(code, window, other, target);
-    ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, waitMs));
   }
   OperationState* StartOperation(USHORT code, FileWindowData* window, FileWindowData* other,
                                  const std::string& target) {

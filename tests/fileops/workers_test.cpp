@@ -33,7 +33,10 @@ TEST(CauseTextTest, TableOfCodes) {
       {OP_DELETE, 5, true, " File has 'Read Only' attribute."},
       {OP_COPY, 5, false, " File access denied."},
       {OP_DELETE, 5, false, " File access denied."},
-      {OP_COPY, 2, false, "Error code - 2"},
+      {OP_COPY, 2, false, " File not found."},
+      {OP_MOVE, 2, false, " File not found."},
+      {OP_COPY, 123, false, " Not a valid file name."},
+      {OP_DELETE, 123, false, " Not a valid file name."},
       {OP_DELETE, 2, false, " File not found."},
       {OP_MOVE, 3, false, " Invalid path/Path not found."},
       {OP_COPY, 32, false, " Sharing violation."},
@@ -100,36 +103,46 @@ TEST(RemoveRecordsTest, RowsStayNumberedAndTheCursorMovesOn) {
 
 TEST_F(WorkersTest, ErrorDialogsShowTheirButtonsAndAnswerFromAnyThread) {
   using Buttons = std::vector<std::pair<USHORT, std::string>>;
+  // Only an existing target can be overwritten and only a read-only file loses its attributes:
+  // for every other cause Skip is the default and the overwrite buttons cannot be pressed.
   struct Case {
     bool deleteDialog;
     USHORT operation;
+    const char* cause;
+    bool skipAll;
     USHORT answer;
     const char* title;
     USHORT defaultButton;
+    std::vector<USHORT> disabled;
     Buttons buttons;
   } cases[] = {
-      {false, OP_MOVE, DID_SKIP, "File Move Error", DID_OVERWRITE_ALL,
+      {false, OP_MOVE, " File exists in target directory.", false, DID_SKIP, "File Move Error", DID_OVERWRITE_ALL, {},
        {{1982, "O/W &All"}, {1978, "&OverWrite"}, {1980, "&Skip"}, {2, "&Cancel"}, {1984, "&Help"}}},
-      {false, OP_COPY, DID_ERROR_CANCEL, "File Copy Error", DID_OVERWRITE_ALL, {}},
-      {true, OP_DELETE, DID_DELETE_READONLY, "File Delete Error", DID_DELETE_READONLY,
-       {{1996, "&Del R/O"}, {1994, "&Skip"}, {2, "&Cancel"}, {1998, "&Help"}}},
+      {false, OP_COPY, " Disk full.", true, DID_SKIP_ALL, "File Copy Error", DID_SKIP, {1982, 1978},
+       {{1982, "O/W &All"}, {1978, "&OverWrite"}, {1980, "&Skip"}, {1986, "Skip A&ll"}, {2, "&Cancel"}, {1984, "&Help"}}},
+      {false, OP_COPY, " cause", false, DID_ERROR_CANCEL, "File Copy Error", DID_SKIP, {1982, 1978}, {}},
+      {true, OP_DELETE, " File has 'Read Only' attribute.", false, DID_DELETE_READONLY, "File Delete Error",
+       DID_DELETE_READONLY, {}, {{1996, "&Del R/O"}, {1994, "&Skip"}, {2, "&Cancel"}, {1998, "&Help"}}},
+      {true, OP_DELETE, " File not found.", true, DID_DELETE_SKIP_ALL, "File Delete Error", DID_DELETE_SKIP, {},
+       {{1996, "&Del R/O"}, {1994, "&Skip"}, {1992, "Skip A&ll"}, {2, "&Cancel"}, {1998, "&Help"}}},
   };
   for (const Case& c : cases) {
     seen_.clear();
     answers_ = {c.answer};
     std::atomic<int> answer{-1};
     std::thread worker([&] {
-      answer = c.deleteDialog ? ShowDeleteErrorDialog("C:\\DIR\\F", " cause")
-                              : ShowFileErrorDialog(c.operation, "C:\\DIR\\F", " cause");
+      answer = c.deleteDialog ? ShowDeleteErrorDialog("C:\\DIR\\F", c.cause, c.skipAll)
+                              : ShowFileErrorDialog(c.operation, "C:\\DIR\\F", c.cause, c.skipAll);
     });
     EXPECT_TRUE(WaitUntil([&] { return answer >= 0; }));
     worker.join();
-    EXPECT_EQ(answer, c.answer) << c.title;
+    EXPECT_EQ(answer, c.answer) << c.cause;
     ASSERT_EQ(seen_.size(), 1u);
     EXPECT_EQ(seen_[0].title, c.title);
     EXPECT_EQ(seen_[0].filename, "C:\\DIR\\F");
-    EXPECT_EQ(seen_[0].cause, " cause");
-    EXPECT_EQ(seen_[0].defaultButton, c.defaultButton);
+    EXPECT_EQ(seen_[0].cause, c.cause);
+    EXPECT_EQ(seen_[0].defaultButton, c.defaultButton) << c.cause;
+    EXPECT_EQ(seen_[0].disabled, c.disabled) << c.cause;
     if (!c.buttons.empty()) {
       EXPECT_EQ(seen_[0].buttons, c.buttons);
     }
@@ -229,10 +242,7 @@ TEST_F(WorkersTest, CopyAnswersSkipOverwriteAndCancelPerFile) {
   };
   g_settings->copyOver = 1;
   for (const Case& c : cases) {
-    for (const char* name : {"a", "b", "c"}) {
-      drives_.WriteFile('C', std::string("SRC/") + name, std::string("new ") + name);
-      drives_.WriteFile('C', std::string("DST/") + name, std::string("old ") + name);
-    }
+    WriteNewAndOld("SRC", "DST", {"a", "b", "c"});
     Show(g_fileWindow1, "SRC");
     Show(g_fileWindow2, "DST");
     Select(g_fileWindow1);
@@ -315,6 +325,173 @@ TEST_F(WorkersTest, CopyIntoAFullDiskLeavesNoPartFileAndSkipGoesOn) {
   ExpectNothingLost(before);
 }
 
+// Enter on the error dialog: for an existing target it is O/W All, for any other cause it is Skip,
+// and the run still asks before it replaces the next existing target.
+TEST_F(WorkersTest, EnterOnAnyOtherCauseThanAnExistingTargetSkipsAndOverwritesNothing) {
+  const bool root = testing_support::RunningAsRoot();
+  struct Case {
+    const char* name;
+    const char* cause;
+    bool needsRoot;
+    std::function<bool(const std::string& src, const std::string& dst)> prepare;  // false: cannot here
+  } cases[] = {
+      {"vanished", " File not found.", false,
+       [&](const std::string&, const std::string&) { return true; }},
+      // A backslash in a Linux name would name another file in drive form.
+      {"badname", " Not a valid file name.", false,
+       [&](const std::string& src, const std::string&) {
+         fs::rename(Dir(src + "/a"), Dir(src + "/a\\b"));
+         return true;
+       }},
+      {"samefile", " Source and target are the same file.", false,
+       [&](const std::string& src, const std::string& dst) {
+         fs::create_hard_link(Dir(src + "/a"), Dir(dst + "/a"));
+         return true;
+       }},
+      {"full", " Disk full.", true,
+       [&](const std::string& src, const std::string& dst) {
+         drives_.WriteFile('C', src + "/a", std::string(300 * 1024, 'a'));
+         return MountTmpfs(dst, "size=64k") && (drives_.WriteFile('C', dst + "/z", "old z"), true);
+       }},
+      {"readonly", "Error code - 19", true,
+       [&](const std::string&, const std::string& dst) { return MountReadOnly(dst); }},
+  };
+  g_settings->copyOver = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !root) continue;
+    const std::string src = std::string("SRC_") + c.name, dst = std::string("DST_") + c.name;
+    drives_.WriteFile('C', src + "/a", "new a");
+    drives_.WriteFile('C', src + "/z", "new z");
+    drives_.WriteFile('C', dst + "/z", "old z");
+    if (!c.prepare(src, dst)) continue;  // no mounts here
+    Show(g_fileWindow1, src);
+    Show(g_fileWindow2, dst);
+    Select(g_fileWindow1);
+    if (std::string(c.name) == "vanished") fs::remove(Dir(src + "/a"));
+    seen_.clear();
+    answers_ = {kPressEnter, DID_SKIP};
+    RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath(dst));
+    ASSERT_EQ(seen_.size(), 2u) << "the existing target after the error still asks";
+    EXPECT_EQ(seen_[0].cause, c.cause);
+    EXPECT_EQ(seen_[0].defaultButton, DID_SKIP);
+    EXPECT_EQ(seen_[1].cause, " File exists in target directory.");
+    EXPECT_EQ(seen_[1].defaultButton, DID_OVERWRITE_ALL);
+    EXPECT_EQ(ReadAll(Dir(dst + "/z")), "old z") << "a user's file was replaced";
+  }
+
+  // The one cause Enter overwrites on: the rest of the run replaces without asking.
+  WriteNewAndOld("SRC_exists", "DST_exists", {"a", "b"});
+  Show(g_fileWindow1, "SRC_exists");
+  Show(g_fileWindow2, "DST_exists");
+  Select(g_fileWindow1);
+  seen_.clear();
+  answers_ = {kPressEnter};
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST_exists"));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(ReadAll(Dir("DST_exists/b")), "new b");
+  EXPECT_EQ(LastInfo(), "Copied    2 of    2 selected file(s)");
+}
+
+// The source directory gone under the selection: one dialog, and Skip All passes the rest.
+TEST_F(WorkersTest, SkipAllPassesEveryFurtherFileWithTheSameCause) {
+  for (USHORT code : {OP_COPY, OP_MOVE, OP_DELETE}) {
+    SCOPED_TRACE(code);
+    fs::remove_all(Dir("SRC"));
+    for (int i = 0; i < 6; ++i) drives_.WriteFile('C', "SRC/f" + std::to_string(i), "x");
+    drives_.MakeDir('C', "DST");
+    drives_.WriteFile('C', "DST/f5", "old");
+    g_settings->copyOver = 1;
+    Show(g_fileWindow1, "SRC");
+    Show(g_fileWindow2, "DST");
+    Select(g_fileWindow1);
+    // Five vanish with their directory; f5 is there again, in a new directory, and its target
+    // exists: another cause, which still asks.
+    fs::remove_all(Dir("SRC"));
+    drives_.WriteFile('C', "SRC/f5", "x");
+    FILESTATUS3 status{};
+    status.attrFile = FILE_READONLY;
+    if (code == OP_DELETE) DosSetPathInfo("C:\\SRC\\f5", FIL_STANDARD, &status, sizeof status, 0);
+    g_flags->forceDelete = code == OP_DELETE;
+    seen_.clear();
+    answers_ = {code == OP_DELETE ? DID_DELETE_SKIP_ALL : DID_SKIP_ALL,
+                code == OP_DELETE ? DID_DELETE_SKIP : DID_SKIP};
+    RunOperation(code, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_EQ(seen_[0].cause, " File not found.");
+    EXPECT_EQ(seen_[0].filename, "C:\\SRC\\f0");
+    EXPECT_EQ(seen_[1].filename, "C:\\SRC\\f5");
+    EXPECT_EQ(seen_[1].cause, code == OP_DELETE ? " File has 'Read Only' attribute." : " File exists in target directory.");
+    EXPECT_EQ(ReadAll(Dir("DST/f5")), "old");
+    fs::permissions(Dir("SRC/f5"), fs::perms::owner_all);
+  }
+}
+
+// Names of 254 and 255 bytes: the full path is longer than a record's field, and Linux still
+// takes it. Copy, move and delete handle them as any other file.
+TEST_F(WorkersTest, NamesOf254And255BytesAreCopiedMovedAndDeleted) {
+  const std::string n254(254, 'a'), n255 = std::string(254, 'b') + "\xc3";  // 255 bytes, not UTF-8 at the end
+  drives_.WriteFile('C', "SOURCE/" + n254, "two five four");
+  drives_.WriteFile('C', "SOURCE/" + n255, "two five five");
+  drives_.MakeDir('C', "COPIES");
+  drives_.MakeDir('C', "MOVED");
+  Show(g_fileWindow1, "SOURCE");
+  Show(g_fileWindow2, "COPIES");
+  ASSERT_EQ(Names(g_fileWindow1).size(), 2u);
+  Select(g_fileWindow1);
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("COPIES"));
+  EXPECT_TRUE(seen_.empty()) << (seen_.empty() ? "" : seen_[0].cause);
+  EXPECT_EQ(LastInfo(), "Copied    2 of    2 selected file(s)");
+  EXPECT_EQ(ReadAll(Dir("COPIES/" + n254)), "two five four");
+  EXPECT_EQ(ReadAll(Dir("COPIES/" + n255)), "two five five");
+
+  Show(g_fileWindow2, "MOVED");
+  Select(g_fileWindow1);
+  RunOperation(OP_MOVE, g_fileWindow1, g_fileWindow2, DrivePath("MOVED"));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(LastInfo(), "Moved    2 of    2 selected file(s)");
+  EXPECT_EQ(ReadAll(Dir("MOVED/" + n255)), "two five five");
+  EXPECT_TRUE(fs::is_empty(Dir("SOURCE")));
+
+  g_flags->forceDelete = 1;
+  Select(g_fileWindow2);
+  RunOperation(OP_DELETE, g_fileWindow2, g_fileWindow1, DrivePath("SOURCE"));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(LastInfo(), "Deleted    2 of    2 selected file(s)");
+  EXPECT_TRUE(fs::is_empty(Dir("MOVED")));
+}
+
+// Counts of 65,536 and more: the summary counts every file, not the count modulo 65,536.
+TEST_F(WorkersTest, CopyAndDeleteOfMoreThan65536FilesCountEveryOne) {
+  constexpr int kFiles = 65537;
+  drives_.MakeDir('C', "DST");
+  // Hard links to a few files (a file system allows some tens of thousands of links each).
+  std::string first;
+  char name[32];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%06d", i);
+    if (i % 30000 == 0)
+      first = drives_.WriteFile('C', std::string("SRC/") + name, "");
+    else
+      ASSERT_EQ(link(first.c_str(), (Dir("SRC") + "/" + name).c_str()), 0) << name;
+  }
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  ASSERT_EQ(g_fileWindow1->fileCount, ULONG(kFiles));
+  Select(g_fileWindow1);
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"), 900000);
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(LastInfo(), "Copied 65537 of 65537 selected file(s)");
+  EXPECT_EQ(g_fileWindow2->fileCount, ULONG(kFiles));
+
+  g_flags->forceDelete = 1;
+  Select(g_fileWindow2);
+  RunOperation(OP_DELETE, g_fileWindow2, g_fileWindow1, DrivePath("SRC"), 900000);
+  EXPECT_EQ(LastInfo(), "Deleted 65537 of 65537 selected file(s)");
+  EXPECT_TRUE(fs::is_empty(Dir("DST")));
+  EXPECT_EQ(TotalsOf(g_fileWindow2), TotalsLine(0, 0));
+}
+
 TEST_F(WorkersTest, CopyIntoAReadOnlyDirectoryAndFromAVanishedSource) {
   drives_.WriteFile('C', "SRC/a", "a");
   drives_.WriteFile('C', "SRC/gone", "g");
@@ -328,7 +505,7 @@ TEST_F(WorkersTest, CopyIntoAReadOnlyDirectoryAndFromAVanishedSource) {
   RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].filename, "C:\\SRC\\gone");
-  EXPECT_EQ(seen_[0].cause, "Error code - 2");
+  EXPECT_EQ(seen_[0].cause, " File not found.");
   EXPECT_EQ(LastInfo(), "Copied    2 of    3 selected file(s)");
   EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"a", "z"}));
 
@@ -340,10 +517,11 @@ TEST_F(WorkersTest, CopyIntoAReadOnlyDirectoryAndFromAVanishedSource) {
   Select(g_fileWindow1);
   const auto before = Tree();
   seen_.clear();
-  answers_ = {DID_SKIP, DID_OVERWRITE};
+  answers_ = {DID_SKIP, DID_SKIP};
   RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("RO"));
   ASSERT_EQ(seen_.size(), 2u);
   EXPECT_EQ(seen_[0].cause, "Error code - 19") << "the write-protected file system's own code";
+  EXPECT_EQ(seen_[1].disabled, (std::vector<USHORT>{DID_OVERWRITE_ALL, DID_OVERWRITE})) << "nothing to overwrite";
   EXPECT_EQ(LastInfo(), "Copied    0 of    2 selected file(s)");
   EXPECT_TRUE(fs::is_empty(Dir("RO")));
   ExpectNothingLost(before);
@@ -359,9 +537,10 @@ TEST_F(WorkersTest, HardLinkedTargetIsTheSameFileAndALinkIsCopiedAsALink) {
   Show(g_fileWindow2, "DST");
   Select(g_fileWindow1);
   const auto before = Tree();
-  answers_ = {DID_OVERWRITE};
+  answers_ = {kPressEnter};
   RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
   ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].defaultButton, DID_SKIP);
   EXPECT_EQ(seen_[0].filename, "C:\\SRC\\same");
   EXPECT_EQ(seen_[0].cause, " Source and target are the same file.");
   EXPECT_EQ(LastInfo(), "Copied    2 of    3 selected file(s)");
@@ -410,9 +589,9 @@ TEST_F(WorkersTest, MoveWhoseSourceCannotBeRemovedKeepsTheRecordAndBothCopies) {
   Show(g_fileWindow2, "SHM");
   Select(g_fileWindow1);
   const auto before = Tree();
-  answers_ = {DID_OVERWRITE, DID_ERROR_CANCEL};
+  answers_ = {DID_SKIP, DID_ERROR_CANCEL};
   RunOperation(OP_MOVE, g_fileWindow1, g_fileWindow2, DrivePath("SHM"));
-  ASSERT_EQ(seen_.size(), 2u) << "a retry that fails again is not reported, the next file asks";
+  ASSERT_EQ(seen_.size(), 2u) << "the next file asks";
   EXPECT_EQ(seen_[1].filename, "C:\\SRC\\b");
   EXPECT_EQ(seen_[0].title, "File Move Error");
   EXPECT_EQ(seen_[0].cause, "Error code - 19") << "the failed removal's cause";
@@ -499,11 +678,11 @@ TEST_F(WorkersTest, PauseStopsAfterTheCurrentFileContinueGoesOnAbortEndsWithTheS
   Show(g_fileWindow2, "DST");
   Select(g_fileWindow1);
   // Two files vanish, so that the worker stops at known places: the user presses Esc while the
-  // error dialog shows, and OverWrite's silent second failure still counts the file.
+  // error dialog shows; the skipped file does not count, so the pause comes after the next one.
   fs::remove(Dir("SRC/f005"));
   fs::remove(Dir("SRC/f050"));
   const auto before = Tree();
-  answers_ = {DID_OVERWRITE, DID_OVERWRITE};
+  answers_ = {DID_SKIP, DID_SKIP};
   onDialog_ = [] { PauseOperation(g_fileWindow1); };
   OperationState* state = StartOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
   ASSERT_NE(state, nullptr);
@@ -525,23 +704,23 @@ TEST_F(WorkersTest, PauseStopsAfterTheCurrentFileContinueGoesOnAbortEndsWithTheS
   EXPECT_FALSE(button(DID_PAUSE_BUTTON)->isVisible());
   EXPECT_TRUE(button(DID_PAUSE_ABORT)->isDefault());
   QTest::qWait(300);
-  EXPECT_EQ(copied(), 5) << "the worker waits after the failed file";
+  EXPECT_EQ(copied(), 6) << "the worker waits after the file that follows the skipped one";
 
   button(DID_PAUSE_CONTINUE)->click();
   EXPECT_TRUE(button(DID_PAUSE_BUTTON)->isVisible());
   EXPECT_FALSE(button(DID_PAUSE_ABORT)->isVisible());
   ASSERT_TRUE(WaitUntil([&] { return seen_.size() == 2 && button(DID_PAUSE_ABORT)->isVisible(); }));
   QTest::qWait(300);
-  EXPECT_EQ(copied(), 49);
+  EXPECT_EQ(copied(), 50);
   // The window is up to date while the worker waits: the copied records are deselected.
-  EXPECT_EQ(SelectedNames(g_fileWindow1).size(), 200u - 49u);
+  EXPECT_EQ(SelectedNames(g_fileWindow1).size(), 200u - 50u);
   button(DID_PAUSE_ABORT)->click();
   ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }));
-  EXPECT_EQ(copied(), 49) << "nothing after the abort";
-  EXPECT_EQ(LastInfo(), "Copied   49 of  200 selected file(s)");
+  EXPECT_EQ(copied(), 50) << "nothing after the abort";
+  EXPECT_EQ(LastInfo(), "Copied   50 of  200 selected file(s)");
   EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
-  EXPECT_EQ(Names(g_fileWindow2).size(), 49u);
-  EXPECT_FALSE(fs::exists(Dir("DST/f051")));
+  EXPECT_EQ(Names(g_fileWindow2).size(), 50u);
+  EXPECT_FALSE(fs::exists(Dir("DST/f052")));
   ExpectNothingLost(before);
   for (const auto& [path, content] : before) EXPECT_EQ(ReadAll(Dir(path)), content) << path;
 }

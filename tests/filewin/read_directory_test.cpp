@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "filewin/file_window_hooks.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
+#include "platform/dos_errors.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
@@ -124,6 +126,44 @@ TEST_F(ReadDirectoryTest, EmptyDirectoryOrNoMatchShowsZeroTotals) {
   ReadDirectory(&window_);
   EXPECT_EQ(model_.Count(), 0u);
   EXPECT_EQ(TotalsText(), zero);
+}
+
+// A directory whose entries cannot be listed says so; it does not pass for an empty one.
+TEST_F(ReadDirectoryTest, AnUnreadableDirectorySaysSo) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking another user's identity on one thread needs root";
+  drives_.WriteFile('C', "LOCKED/secret", "s");
+  chmod(drives_.Native('C', "LOCKED").c_str(), 0700);
+  drives_.MakeDir('C', "OPEN");
+  // The drive itself stays reachable for the other user.
+  const std::string root = drives_.Root('C');
+  chmod(root.c_str(), 0755);
+  chmod(root.substr(0, root.rfind('/')).c_str(), 0755);
+  g_flags->initDone = 1;
+  char before[10][128];
+  CopyMessageHistory(MessageHistory::Warning, before);
+  // The read runs as another user (the file-system identity of one thread), so that root's
+  // right to read everything does not hide the fault.
+  auto readAsNobody = [&](const char* directory) {
+    SetDirectory(directory);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      syscall(SYS_setfsuid, 65534);
+      ReadDirectory(&window_);
+      done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+    reader.join();
+  };
+  readAsNobody("C:\\OPEN");
+  char warnings[10][128];
+  CopyMessageHistory(MessageHistory::Warning, warnings);
+  EXPECT_STREQ(warnings[0], before[0]) << "an empty directory is no fault";
+  readAsNobody("C:\\LOCKED");
+  EXPECT_EQ(window_.readError, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(model_.Count(), 0u);
+  CopyMessageHistory(MessageHistory::Warning, warnings);
+  EXPECT_STREQ(warnings[0], "Directory cannot be read.");
+  g_flags->initDone = 0;
 }
 
 TEST_F(ReadDirectoryTest, RootListsPlainFilesSortedWithTheFirstMarked) {

@@ -12,6 +12,7 @@
 
 #include "platform/help_manager.h"
 #include "resources/help_table.h"
+#include "support/odd_entries.h"
 
 namespace {
 
@@ -147,6 +148,14 @@ TEST(HelpLibrary, MissingFileIsToldFromDamagedOne) {
   EXPECT_EQ(ReadHelpLibrary((dir / "NONE.HLP").string(), panels), HelpLibraryStatus::Missing);
   std::ofstream((dir / "BAD.HLP").string()) << "CORVALIN-HLP 1 1 4 0000000000000000\n";
   EXPECT_EQ(ReadHelpLibrary((dir / "BAD.HLP").string(), panels), HelpLibraryStatus::Damaged);
+  // A library that is no file cannot be loaded, and the reader does not wait on a FIFO.
+  for (testing_support::OddEntry kind : testing_support::AllOddEntries()) {
+    const std::string odd = (dir / "ODD.HLP").string();
+    ASSERT_TRUE(testing_support::MakeOddEntry(kind, odd));
+    testing_support::FifoRelease release({odd});
+    EXPECT_EQ(ReadHelpLibrary(odd, panels), HelpLibraryStatus::Damaged) << testing_support::OddEntryName(kind);
+    EXPECT_FALSE(release.released());
+  }
   std::filesystem::remove_all(dir);
 }
 

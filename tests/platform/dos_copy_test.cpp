@@ -2,6 +2,8 @@
 // after each of which the source and any existing target must be as they were and no
 // temporary may be left in the target's directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -383,4 +385,50 @@ TEST(RenameFile, RenamesInPlaceButNeverOverAnotherName) {
   EXPECT_TRUE(Exists(drives.Native('C', "D/b.txt")));
   EXPECT_TRUE(Exists(drives.Native('C', "D/B.TXT")));
   EXPECT_EQ(platform::RenameFile("C:\\D\\gone.txt", "C:\\D\\x.txt"), ERROR_FILE_NOT_FOUND);
+}
+
+// What a killed copy leaves where the file system has no unnamed files: a regular file of ours
+// named ".<name>.corvalin-XXXXXX". The next copy into that directory removes exactly those; every
+// other entry, and a temporary a running copy still holds, stays.
+TEST(DosCopy, TheNextCopyIntoADirectoryRemovesLeftoverTemporariesOfOurOwn) {
+  TempDrives drives("C");
+  drives.WriteFile('C', "SRC/x", "data");
+  const std::string dst = drives.MakeDir('C', "DST");
+  const std::string other = drives.MakeDir('C', "OTHER");
+  auto file = [&](const std::string& name) { return drives.WriteFile('C', "DST/" + name, "part"); };
+  file(".a.corvalin-Ab12Cd");
+  file(".b b.corvalin-000000");
+  const std::vector<std::string> kept = {
+      file(".c.corvalin-Ab12C"),       // one letter short
+      file(".d.corvalin-Ab12Cd.bak"),  // something after it
+      file("e.corvalin-Ab12Cd"),       // no leading dot
+      file(".f.corvalin-Ab1_Cd"),      // not a letter or digit
+      drives.MakeDir('C', "DST/.g.corvalin-Zz99Yy"),
+      drives.WriteFile('C', "OTHER/.h.corvalin-Other1", "part"),  // another directory
+  };
+  std::vector<std::string> held = kept;
+  ASSERT_EQ(symlink("x", (dst + "/.i.corvalin-Link01").c_str()), 0);
+  held.push_back(dst + "/.i.corvalin-Link01");
+  const std::string hard = file(".j.corvalin-Hard01");
+  ASSERT_EQ(link(hard.c_str(), (dst + "/hardlink").c_str()), 0);
+  held.push_back(hard);
+  // A copy still running (in this or another instance) holds its temporary locked.
+  const std::string running = file(".k.corvalin-Runnin");
+  const int lockFd = open(running.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+  held.push_back(running);
+  if (testing_support::RunningAsRoot()) {
+    const std::string foreign = file(".l.corvalin-Foreig");
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    held.push_back(foreign);
+  }
+
+  ASSERT_EQ(DosCopy("C:\\SRC\\x", "C:\\DST", 0), NO_ERROR);
+  EXPECT_EQ(ReadAll(dst + "/x"), "data");
+  EXPECT_FALSE(Exists(dst + "/.a.corvalin-Ab12Cd"));
+  EXPECT_FALSE(Exists(dst + "/.b b.corvalin-000000"));
+  for (const std::string& path : held) EXPECT_TRUE(Exists(path)) << path;
+  EXPECT_TRUE(Exists(other + "/.h.corvalin-Other1"));
+  close(lockFd);
 }

@@ -94,8 +94,11 @@ TEST_F(DrivePaths, ConvertsEveryDriveFormToNative) {
 
 TEST_F(DrivePaths, AnswersTheDriveAndNameErrors) {
   drives.MapMissing('E');
+  // Names of 255 bytes and paths of 4,095, as Linux allows them; a name or a path beyond is refused.
   std::string longName(250, 'x');
-  std::string tooLong = "C:\\" + longName + "\\abcdefghij";  // 264 characters
+  std::string longPath = "C:\\" + longName + "\\abcdefghij";  // 264 characters
+  std::string tooLong = "C:";
+  while (tooLong.size() < 4096) tooLong += "\\" + longName;
   std::string native;
   struct Case {
     std::string in;
@@ -106,7 +109,9 @@ TEST_F(DrivePaths, AnswersTheDriveAndNameErrors) {
       {"E:\\X", ERROR_NOT_READY},
       {tooLong, ERROR_FILENAME_EXCED_RANGE},
       {"C:\\" + std::string(256, 'n'), ERROR_FILENAME_EXCED_RANGE},
-      {"/" + std::string(260, 'n'), ERROR_FILENAME_EXCED_RANGE},
+      {"/" + std::string(4096, 'n'), ERROR_FILENAME_EXCED_RANGE},
+      {longPath, NO_ERROR},
+      {"/" + std::string(260, 'n'), NO_ERROR},
       {"", ERROR_INVALID_NAME},
       {"1:\\X", ERROR_INVALID_NAME},
       {std::string("C:\\A\0B", 6), ERROR_INVALID_NAME},

@@ -117,7 +117,6 @@ const Expected kExpected[] = {
     {7554, "Invalid EA Name."},
     {7555, "EA list is inconsistent."},
 
-    {7163, "CORVALIN.INI was damaged and is kept as %s. Defaults are in use."},
     {7180, "Formatting disks is not available in this version."},
     {7181, "Starting programs is not available in this version."},
     {7182, "Viewing zip files is not available in this version."},
@@ -142,6 +141,11 @@ const Expected kExpected[] = {
     {7229, "Execution of file from within zip file is not supported."},
     {7230, "Browsing archive members is not available in this version."},
     {7231, "The zip viewer is open. Close it first."},
+    {7620, "Program %s not found. It is kept as the setting."},
+    {7621, "Directory %s not found. It is kept as the setting."},
+    {7280, "Directory cannot be read."},
+    {7281, "CORVALIN.INI was damaged and is kept as %s. %lu line(s) lost, their settings are defaults."},
+    {7282, "CORVALIN.DAT is not a file that can be read. The tree cache is not used."},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

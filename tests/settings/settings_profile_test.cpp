@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "settings_fixture.h"
+#include "support/fs_scratch.h"
+#include "support/odd_entries.h"
 
 using namespace std::string_literals;
 
@@ -238,7 +240,7 @@ TEST_F(SettingsProfileTest, EveryFieldSurvivesSaveAndLoad) {
 }
 
 TEST_F(SettingsProfileTest, DamagedProfileIsKeptAsideAndReplaced) {
-  const std::string first = "[Corvalin]\nSaveConfig=hex:01000000\nthis line is not a setting\n";
+  const std::string first = "[Corvalin]\nthis line is not a setting\n";
   std::ofstream(ini_) << first;
   ASSERT_TRUE(LoadSettings(*settings_, *globals_));
   ExpectDefaults(*settings_);
@@ -246,6 +248,7 @@ TEST_F(SettingsProfileTest, DamagedProfileIsKeptAsideAndReplaced) {
   SettingsLoadNote note = LastSettingsLoadNote();
   EXPECT_EQ(note.kind, SettingsLoadNote::DamagedKeptAside);
   EXPECT_EQ(note.keptName, ini_ + ".damaged");
+  EXPECT_EQ(note.lostKeys, 1u);
   EXPECT_EQ(ReadFile(ini_ + ".damaged"), first);
   HINI h = PrfOpenProfile(0, ini_.c_str());  // the fresh profile is a valid one
   ASSERT_NE(h, nullptr);
@@ -262,6 +265,86 @@ TEST_F(SettingsProfileTest, DamagedProfileIsKeptAsideAndReplaced) {
   // A clean load clears the note.
   ASSERT_TRUE(LoadSettings(*settings_, *globals_));
   EXPECT_EQ(LastSettingsLoadNote().kind, SettingsLoadNote::None);
+}
+
+// One bad line costs its own key only: every key that reads is kept, the rest take their defaults,
+// and the note counts the lines lost.
+TEST_F(SettingsProfileTest, DamagedProfileKeepsEveryKeyThatReads) {
+  const std::string good =
+      "[Corvalin]\nEditor=\"vi\"\nConfirmDelete=hex:00000000\nSaveConfig=hex:01000000\n"
+      "Filter0=\"*.txt\"\nExecList0=\"make all\"\nViewer=\"less\"\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    ULONG lost;
+    bool editorKept, viewerKept;
+  } cases[] = {
+      {"a line that is no key", good + "garbage\n", 1, true, true},
+      {"an unterminated text", "[Corvalin]\nEditor=\"vi\nConfirmDelete=hex:00000000\nSaveConfig=hex:01000000\n"
+                               "Filter0=\"*.txt\"\nExecList0=\"make all\"\nViewer=\"less\"\n", 1, false, true},
+      {"odd hex digits", good + "Case=hex:010\n", 1, true, true},
+      {"a key before any section", "Orphan=\"x\"\n" + good, 1, true, true},
+      // The keys below a section header that cannot be read belong to no known section.
+      {"a broken header", good + "[Other\nViewer=\"more\"\nExecList1=\"x\"\n", 3, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(ini_ + ".damaged");
+    std::ofstream(ini_, std::ios::trunc) << c.text;
+    ApplyDefaultSettings(*settings_);
+    CopyText(settings_->editor, "old");
+    ASSERT_TRUE(LoadSettings(*settings_, *globals_));
+    const SettingsLoadNote note = LastSettingsLoadNote();
+    EXPECT_EQ(note.kind, SettingsLoadNote::DamagedKeptAside);
+    EXPECT_EQ(note.lostKeys, c.lost);
+    EXPECT_EQ(ReadFile(ini_ + ".damaged"), c.text);
+    EXPECT_STREQ(settings_->editor, c.editorKept ? "vi" : "E.EXE");
+    EXPECT_STREQ(settings_->viewer, c.viewerKept ? "less" : "E.EXE");
+    EXPECT_EQ(settings_->confirmDelete, 0u);
+    EXPECT_EQ(settings_->saveConfig, 1u);
+    EXPECT_EQ(settings_->mixedCase, 1u) << "a key that does not read keeps its default";
+    EXPECT_STREQ(settings_->filterList[0], "*.txt");
+    EXPECT_STREQ(globals_->filterList[0], "*.txt");
+    EXPECT_STREQ(settings_->execList[0], "make all");
+    EXPECT_STREQ(settings_->execList[1], "");
+    // The settings read are the ones saved over the fresh profile.
+    ASSERT_TRUE(SaveSettings(*settings_, *globals_));
+    HINI h = PrfOpenProfile(0, ini_.c_str());
+    ASSERT_NE(h, nullptr);
+    char editor[64] = "";
+    PrfQueryProfileString(h, "Corvalin", "Editor", "", editor, sizeof editor);
+    EXPECT_STREQ(editor, c.editorKept ? "vi" : "E.EXE");
+    PrfCloseProfile(h);
+  }
+}
+
+// A FIFO, a directory or a link loop under the profile's name: the load does not block, keeps
+// the defaults and says so, and nothing is ever written over the entry.
+TEST_F(SettingsProfileTest, AProfileThatIsNoFileGivesDefaultsAndStaysAsItIs) {
+  for (testing_support::OddEntry kind : testing_support::AllOddEntries()) {
+    SCOPED_TRACE(testing_support::OddEntryName(kind));
+    ASSERT_TRUE(testing_support::MakeOddEntry(kind, ini_));
+    CopyText(settings_->editor, "old");
+    bool loaded, saved;
+    {
+      testing_support::FifoRelease release({ini_});
+      loaded = LoadSettings(*settings_, *globals_);
+      saved = SaveSettings(*settings_, *globals_);
+      EXPECT_FALSE(release.released()) << "the load waited for a writer";
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(LastSettingsLoadNote().kind, SettingsLoadNote::Unreadable);
+    ExpectDefaults(*settings_);
+    ExpectDefaultTexts(*settings_);
+    struct stat st;
+    ASSERT_EQ(lstat(ini_.c_str(), &st), 0);
+    EXPECT_EQ(S_ISFIFO(st.st_mode), kind == testing_support::OddEntry::Fifo);
+    EXPECT_EQ(S_ISDIR(st.st_mode), kind == testing_support::OddEntry::Directory);
+    EXPECT_EQ(S_ISLNK(st.st_mode), kind == testing_support::OddEntry::LinkLoop);
+    EXPECT_EQ(testing_support::Names(dir_).size(), kind == testing_support::OddEntry::LinkLoop ? 2u : 1u)
+        << "no kept copy, no temporary";
+  }
 }
 
 TEST_F(SettingsProfileTest, DamagedProfileInReadOnlyDirectoryIsLeftAsItIs) {

@@ -162,6 +162,14 @@ TEST_F(WindowLayoutTest, RestoreAnswersWhetherThePanelCameBack) {
   EXPECT_FALSE(WinRestoreWindowPos("Corvalin", "Panel", p.w.statusPanel));
   EXPECT_FALSE(RestoreWindowLayout(*settings_, *globals_, p.w));
   EXPECT_FALSE(WinRestoreWindowPos("Corvalin", "Missing", p.w.statusPanel));
+  // A place far off every screen (a damaged value) is not taken, so nothing overflows.
+  const QRect before = p.w.statusPanel->geometry();
+  for (platform::StoredWindowPos far : {platform::StoredWindowPos{1, 1, 1 << 24, 0, 0x7fffff00, 10},
+                                        platform::StoredWindowPos{1, 1, 0, -0x7fffff00, 10, 10}}) {
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Corvalin", "Panel", &far, sizeof far));
+    EXPECT_FALSE(WinRestoreWindowPos("Corvalin", "Panel", p.w.statusPanel));
+    EXPECT_EQ(p.w.statusPanel->geometry(), before);
+  }
 }
 
 TEST_F(WindowLayoutTest, TopLevelStateAndCallsFromAnotherThread) {

@@ -127,13 +127,14 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
       presses.push_back({a.key, static_cast<USHORT>(a.modifiers | AF_SHIFT), a.command});
   }
   ASSERT_EQ(AcceleratorTable().size(), 39u);
-  // The directory dialogs a key opened would take the next keys: each press starts without them,
+  // The directory dialogs and the notebook a key opened would take the next keys: each press starts without them,
   // once whatever the last key set going has arrived.
   auto closeDirectoryDialogs = [&] {
     QApplication::processEvents();
     if (auto rename = OpenDialogOfKind(DialogKind::Rename))
       QTest::keyClick(WinWindowFromID(rename->dialog, 1964), Qt::Key_Escape);
-    for (DialogKind kind : {DialogKind::Directory, DialogKind::Information, DialogKind::Filter, DialogKind::Find})
+    for (DialogKind kind : {DialogKind::Directory, DialogKind::Information, DialogKind::Filter, DialogKind::Find,
+                            DialogKind::SettingsNotebook})
       if (auto open = OpenDialogOfKind(kind)) {
         UnregisterDialog(open->dialog);
         delete open->dialog;

@@ -16,6 +16,7 @@
 #include "platform/fixed_text.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "support/odd_entries.h"
 #include "support/temp_drives.h"
 
 namespace fs = std::filesystem;
@@ -90,6 +91,23 @@ TEST(ProgramDirectory, ProfileAlongTheVariableWinsInItsOrder) {
     ScopedEnv env("CORVALIN", drives.Native('D', "NATIVE"));
     FindProgramDirectory(*g_globals);
     EXPECT_STREQ(g_globals->programDirectory, "D:\\NATIVE");
+  }
+}
+
+// A CORVALIN.INI that is no file still names the directory the user meant: the search stops
+// there (the settings load then says it cannot read it) instead of going on to another one.
+TEST(ProgramDirectory, AnOddEntryNamedLikeTheProfileStopsTheSearch) {
+  for (testing_support::OddEntry kind : testing_support::AllOddEntries()) {
+    SCOPED_TRACE(testing_support::OddEntryName(kind));
+    TempDrives drives("C");
+    drives.WriteFile('C', "LATER/CORVALIN.INI");
+    drives.MakeDir('C', "ODD");
+    ASSERT_TRUE(testing_support::MakeOddEntry(kind, drives.Native('C', "ODD/CORVALIN.INI")));
+    Records records;
+    ScopedEnv env("CORVALIN", "C:\\ODD;C:\\LATER");
+    FindProgramDirectory(*g_globals);
+    EXPECT_STREQ(g_globals->programDirectory, "C:\\ODD");
+    EXPECT_STREQ(g_globals->workDirectory, "C:\\ODD\\WORKDIR");
   }
 }
 

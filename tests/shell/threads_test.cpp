@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "shell/background_threads.h"
 #include "shell/config_sys.h"
+#include "support/odd_entries.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
 
@@ -58,6 +59,9 @@ TEST(ConfigSys, TakesTheFirstOccurrenceOfEachKeyAsItStands) {
       {"REM\nSET COMSPEC=C:\\OS2\\CMD.EXE", "", 0, "C:\\OS2\\CMD.EXE", ""},  // last line, no line feed
       // no colon, no ending blank, or a value that runs into the next line: nothing stored
       {"SWAPPATH=NOWHERE 1 2\n", "", 0, "", ""},
+      // a "drive" that is no letter names no drive (found by the fuzzer: drive 0 with a path)
+      {"\nSWAPPATH=@:\\ /.", "", 0, "", ""},
+      {"SWAPPATH=[:\\X 1 2\n", "", 0, "", ""},
       {"REM\nSHELL=C:\\COMMAND.COM\r\nX Y\n", "", 0, "", ""},
       {"REM\nSHELL=\r\nC:\\X Y\n", "", 0, "", ""},
   };
@@ -109,6 +113,42 @@ TEST(ConfigSys, ReadFromTheBootDriveOrTakenFromTheSystem) {
   EXPECT_FALSE(ReadConfigSys(*g_globals));
   EXPECT_STREQ(g_globals->errorText, "Error finding/reading config.sys file!");
   EXPECT_STREQ(g_globals->commandProcessor, "/bin/zsh");
+  SetProcSwapsPath("/proc/swaps");
+}
+
+// A CONFIG.SYS (or swap table) that is no file is an unreadable one: reported, no thread waits
+// for a writer, the values stay.
+TEST(ConfigSys, OneThatIsNoFileIsReportedWithoutWaiting) {
+  Records records;
+  TempDrives drives("C");
+  g_globals->bootDrive = 3;
+  for (testing_support::OddEntry kind : {testing_support::OddEntry::Fifo}) {
+    SCOPED_TRACE(testing_support::OddEntryName(kind));
+    const std::string config = drives.Native('C', "config.sys");
+    ASSERT_TRUE(testing_support::MakeOddEntry(kind, config));
+    CopyText(g_globals->commandProcessor, "kept");
+    g_globals->errorText[0] = '\0';
+    bool read;
+    {
+      testing_support::FifoRelease release({config});
+      read = ReadConfigSys(*g_globals);
+      EXPECT_FALSE(release.released()) << "the thread waited for a writer";
+    }
+    EXPECT_FALSE(read);
+    EXPECT_STREQ(g_globals->errorText, "Error finding/reading config.sys file!");
+    EXPECT_STREQ(g_globals->commandProcessor, "kept");
+  }
+  // The swap table likewise.
+  const std::string swaps = drives.Native('C', "swaps");
+  ASSERT_TRUE(testing_support::MakeOddEntry(testing_support::OddEntry::Fifo, swaps));
+  SetProcSwapsPath(swaps);
+  SwapArea total;
+  std::string first;
+  {
+    testing_support::FifoRelease release({swaps});
+    EXPECT_FALSE(ReadSwapAreas(total, first));
+    EXPECT_FALSE(release.released());
+  }
   SetProcSwapsPath("/proc/swaps");
 }
 

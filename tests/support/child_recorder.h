@@ -40,9 +40,11 @@ class ChildRecorder {
                 const std::string& before = "")
       : drives_(drives), record_(drives.Native('C', name + ".record")) {
     path_ = WriteProgram(drives, 'C', name,
-        "for a; do printf '%s\\0' \"$a\"; done > '" + record_ + ".args'\n"
         "pwd > '" + record_ + ".cwd'\n"
-        "printf '%s' \"$SESSION_MARK\" > '" + record_ + ".env'\n" + before +
+        "printf '%s' \"$SESSION_MARK\" > '" + record_ + ".env'\n"
+        // The arguments come last and whole (renamed into place): Ran() means everything is there.
+        "for a; do printf '%s\\0' \"$a\"; done > '" + record_ + ".args.part'\n"
+        "mv '" + record_ + ".args.part' '" + record_ + ".args'\n" + before +
         (errorLine.empty() ? "" : "echo 'first line' >&2; echo '" + errorLine + "' >&2\n") +
         "exit " + std::to_string(code) + "\n");
   }

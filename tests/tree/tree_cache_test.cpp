@@ -3,6 +3,10 @@
 #include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include "messages/messages.h"
+#include "support/odd_entries.h"
 #include "tree_fixture.h"
 
 namespace {
@@ -77,6 +81,23 @@ TEST_F(TreeTest, CacheIsUsedOnlyWhileEveryRuleHolds) {
        },
        true},
       {"volume label changed", [](TreeTest&, const std::string& f) { Put(f, "Volume", "OLDLABEL"); }, true},
+      // An entry that fails, whatever count the file claims: none (the rebuild's failure count)
+      // or just the entries placed before the stop.
+      {"an entry on another drive and NumDirs 0",
+       [&](TreeTest&, const std::string& f) {
+         const ULONG zero = 0;
+         Put(f, "D2", "D:\\alpha\\one");
+         PutCount(f, &zero, 4);
+       },
+       true},
+      {"a directory before its parent and NumDirs where it stops",
+       [&](TreeTest&, const std::string& f) {
+         const ULONG one = 1;
+         Put(f, "D1", "C:\\alpha\\one");
+         Put(f, "D2", "C:\\alpha");
+         PutCount(f, &one, 4);
+       },
+       true},
       {"garbage file", [](TreeTest&, const std::string& f) { WriteAll(f, "\x01\x02 garbage [[[\n=\n"); }, true},
       {"truncated file",
        [](TreeTest&, const std::string& f) {
@@ -158,4 +179,30 @@ TEST_F(TreeTest, RescanThreadScansAgainAndClearsTheBusyMark) {
   ASSERT_TRUE(StartRescanThread(&window1_));
   ASSERT_TRUE(testing_support::WaitUntil([&] { return window1_.directoryCount == 3u && window1_.operationCode == 0; }));
   EXPECT_EQ(CacheCount("Drive_C"), 3u);
+}
+
+// A FIFO, a directory or a link loop named CORVALIN.DAT: the load scans at once (no wait for a
+// writer), says once that the cache is not used, and leaves the entry as it is.
+TEST_F(TreeTest, ACacheThatIsNoFileIsScannedAndLeftAlone) {
+  std::filesystem::create_directories(drives_.Native('C', "alpha/one"));
+  for (testing_support::OddEntry kind : testing_support::AllOddEntries()) {
+    SCOPED_TRACE(testing_support::OddEntryName(kind));
+    ASSERT_TRUE(testing_support::MakeOddEntry(kind, CacheFile()));
+    OnDrive(window1_, 'C');
+    {
+      testing_support::FifoRelease release({CacheFile()});
+      Load(false);
+      Load(false);
+      EXPECT_FALSE(release.released()) << "the load waited for a writer";
+    }
+    const auto paths = Paths(window1_);
+    EXPECT_EQ(paths, (std::vector<std::string>{"C:\\", "C:\\alpha", "C:\\alpha\\one"}));
+    struct stat st;
+    ASSERT_EQ(lstat(CacheFile().c_str(), &st), 0);
+    EXPECT_EQ(S_ISREG(st.st_mode), false);
+  }
+  char warnings[10][128];
+  CopyMessageHistory(MessageHistory::Warning, warnings);
+  EXPECT_STREQ(warnings[0], "CORVALIN.DAT is not a file that can be read. The tree cache is not used.");
+  EXPECT_STRNE(warnings[1], warnings[0]) << "said once";
 }

@@ -62,6 +62,12 @@ bool SleepUnlessClosing(ULONG milliseconds) {
   return g_flags && !g_flags->closing;
 }
 
+void WaitUntilOrClosing(const std::function<bool()>& done) {
+  std::unique_lock lock(g_sleepMutex);
+  // The slices catch a flag set without a wake.
+  while (!done() && g_flags && !g_flags->closing) g_sleepWake.wait_for(lock, std::chrono::milliseconds(50));
+}
+
 void WakeSleepingWorkers() {
   { std::lock_guard lock(g_sleepMutex); }
   g_sleepWake.notify_all();

@@ -19,5 +19,7 @@ void SetWorkerStartReport(void (*report)());
 bool WaitForWorkers(int milliseconds);
 // Sleeps; answers false as soon as the program is closing (once WakeSleepingWorkers has told it).
 bool SleepUnlessClosing(ULONG milliseconds);
-// Wakes every sleeper after the closing flag was set.
+// Sleeps until done() holds or the program closes; a wake makes it look at once.
+void WaitUntilOrClosing(const std::function<bool()>& done);
+// Wakes every sleeper after the closing flag or what a sleeper waits for was set.
 void WakeSleepingWorkers();

@@ -95,7 +95,7 @@ QVariant DetailModel::data(const QModelIndex& index, int role) const {
     case 1: return SizeText(record);
     case 2: return DateText(record);
     case 3: return TimeText(record);
-    case 4: return QString::fromLatin1(record->attributeText);
+    case 4: return QString::fromLatin1(files_->AttributeTextOf(record));
     default: return {};
   }
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos.h"
+#include "platform/drive_map.h"
 #include "platform/pm.h"
 
 namespace {
@@ -106,6 +108,17 @@ QIcon FileListModel::IconFor(const FileRecord* record) const {
     }
   }
   return icons_[record->icon - 1];
+}
+
+const char* FileListModel::AttributeTextOf(const FileRecord* record) const {
+  if (!record->attributesPending) return record->attributeText;
+  record->attributesPending = false;
+  std::string path;
+  FILESTATUS3 status{};
+  if (platform::JoinPath(directory_.c_str(), std::string_view(record->name, record->nameLength), path) == NO_ERROR &&
+      DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR && !(status.attrFile & FILE_DIRECTORY))
+    AttributeText(status.attrFile, const_cast<FileRecord*>(record)->attributeText);
+  return record->attributeText;
 }
 
 void FileListModel::AppendBatch(FileRecordBatch&& batch) {

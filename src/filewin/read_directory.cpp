@@ -29,7 +29,7 @@ FILEFINDBUF3 EntryHeader(const char* at) {
 }
 
 // One fetch's entries as records. Answers false when the memory for them is not there.
-bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uint64_t& bytes) {
+bool MakeBatch(const char* buffer, ULONG found, bool attributesPending, FileRecordBatch& batch, std::uint64_t& bytes) {
   std::size_t nameBytes = 0;
   const char* at = buffer;
   for (ULONG i = 0; i < found; ++i) {
@@ -64,6 +64,7 @@ bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uin
       std::memcpy(record.attributeText, kDirectoryLinkText, sizeof kDirectoryLinkText);
     else
       AttributeText(entry.attrFile, record.attributeText);
+    record.attributesPending = attributesPending && !record.directoryLink;
     bytes += entry.cbFile;
     at += entry.oNextEntryOffset;
   }
@@ -139,6 +140,7 @@ void ReadDirectory(FileWindowData* window) {
   WinSendToGui([&] {
     model->SetLowerCaseDisplay(lowerCase);
     model->SetIconsWanted(icons);
+    model->SetDirectory(window->directory);
     if (window->dialog) WinSetWindowText(window->dialog, window->directory);
     if (window->container) WinEnableWindowUpdate(window->container, 0);
   });
@@ -159,14 +161,19 @@ void ReadDirectory(FileWindowData* window) {
   // Links to directories are listed: the tree leaves them out, and Enter here goes there.
   // The filter dialog changes the mask on the GUI thread while a read may run.
   const ULONG attributes = std::atomic_ref<ULONG>(g_globals->searchAttributes).load();
-  const ULONG mask = (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS;
+  // Hidden and system files both listed and no attribute required: the extended attribute
+  // that holds those bits decides nothing here, and is read only for the records shown.
+  const bool deferred = (attributes & (FILE_HIDDEN | FILE_SYSTEM)) == (FILE_HIDDEN | FILE_SYSTEM) &&
+                        (attributes & (MUST_HAVE_HIDDEN | MUST_HAVE_SYSTEM | (FILE_ARCHIVED << 8))) == 0;
+  const ULONG mask = (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS |
+                     (deferred ? FIND_STAT_ATTRIBUTES_ONLY : 0);
   APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer, FIND_BUFFER_SIZE,
                            &found, FIL_STANDARD);
   const bool searching = rc == NO_ERROR;
   window->readError = rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
   while (rc == NO_ERROR) {
     FileRecordBatch batch;
-    if (!MakeBatch(static_cast<const char*>(buffer), found, batch, bytes)) break;
+    if (!MakeBatch(static_cast<const char*>(buffer), found, deferred, batch, bytes)) break;
     count += batch.count;
     InsertBatch(model, std::move(batch));
     found = FIND_COUNT;
@@ -242,6 +249,8 @@ void ShowCursoredFile(FileWindowData* window) {
   SetPanelField(ID_CURSORED_DATE, text);
   std::snprintf(text, sizeof text, "%02d:%02d", record->time.hours, record->time.minutes);
   SetPanelField(ID_CURSORED_TIME, text);
+  // The GUI thread completes the text, since it also draws it.
+  if (FileListModel* model = window->model) WinSendToGui([model, record] { model->AttributeTextOf(record); });
   SetPanelField(ID_CURSORED_ATTRIBUTES, record->attributeText);
 
   // A name holding a backslash or a newline would name another file: no path is built for it.

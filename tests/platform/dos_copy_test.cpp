@@ -88,6 +88,15 @@ TEST(DosCopy, CopiesDataModeTimesXattrsAndOwner) {
   ASSERT_EQ(DosCopy("C:\\empty", "D:\\", 0), NO_ERROR);
   EXPECT_TRUE(Exists(drives.Native('D', "empty")));
   EXPECT_EQ(ReadAll(drives.Native('D', "empty")), "");
+
+  // Modes the umask would cut, read-only ones and special bits come over whole too.
+  for (mode_t mode : {0666u, 0755u, 0400u, 04755u, 0600u}) {
+    const std::string name = "mode" + std::to_string(mode);
+    ASSERT_EQ(chmod(drives.WriteFile('C', name, "m").c_str(), mode), 0);
+    ASSERT_EQ(DosCopy(("C:\\" + name).c_str(), "D:\\", 0), NO_ERROR) << name;
+    ASSERT_EQ(stat(drives.Native('D', name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+  }
 }
 
 TEST(DosCopy, CopiesALinkAsALinkAlsoADanglingOne) {

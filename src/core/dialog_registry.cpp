@@ -46,6 +46,15 @@ void RegisterDialog(DialogEntry entry) {
   g_open.insert(at, std::move(entry));
 }
 
+void RegisterDialog(DialogKind kind, HWND dialog, USHORT firstFocusId, unsigned roles) {
+  DialogEntry entry;
+  entry.kind = kind;
+  entry.dialog = dialog;
+  entry.firstFocusId = firstFocusId;
+  entry.roles = roles;
+  RegisterDialog(std::move(entry));
+}
+
 void UnregisterDialog(HWND dialog) {
   if (!dialog) return;
   std::lock_guard lock(g_lock);
@@ -69,6 +78,13 @@ std::optional<DialogEntry> OpenDialogOfKind(DialogKind kind) {
   for (const DialogEntry& e : g_open)
     if (e.kind == kind) return e;
   return std::nullopt;
+}
+
+HWND RaiseDialogOfKind(DialogKind kind) {
+  const auto open = OpenDialogOfKind(kind);
+  if (!open || !open->dialog) return nullptr;
+  open->dialog->activateWindow();
+  return open->dialog;
 }
 
 std::optional<DialogEntry> RegisteredDialog(HWND dialog) {

@@ -44,11 +44,15 @@ struct DialogEntry {
 // The dialog is open (again): an entry of the same kind is replaced. Its window slot in
 // AppWindows follows. Any thread.
 void RegisterDialog(DialogEntry entry);
+// The same for a dialog that needs no more than its kind, first control and roles.
+void RegisterDialog(DialogKind kind, HWND dialog, USHORT firstFocusId, unsigned roles = 0);
 // The dialog is closing; its slot is cleared.
 void UnregisterDialog(HWND dialog);
 // The open dialogs that have every role asked for, in kind order.
 std::vector<DialogEntry> OpenDialogs(unsigned roles = 0);
 std::optional<DialogEntry> OpenDialogOfKind(DialogKind kind);
+// The open dialog of the kind, brought forward; nullptr when none is open. GUI thread.
+HWND RaiseDialogOfKind(DialogKind kind);
 std::optional<DialogEntry> RegisteredDialog(HWND dialog);
 // The open operation dialog set up on the window.
 std::optional<DialogEntry> OperationDialogFor(const FileWindowData* window);

@@ -197,12 +197,7 @@ HWND OpenRenameDialog(FileWindowData* window) {
   }
   window->currentRecord = record;
   auto* dialog = new RenameDialog(panel, window, record);
-  DialogEntry entry;
-  entry.kind = DialogKind::Rename;
-  entry.dialog = dialog;
-  entry.firstFocusId = ID_RENAME_ENTRY;
-  entry.roles = DialogRoleFirstFocus;
-  RegisterDialog(std::move(entry));
+  RegisterDialog(DialogKind::Rename, dialog, ID_RENAME_ENTRY, DialogRoleFirstFocus);
   dialog->Entry()->setFocus(Qt::OtherFocusReason);
   dialog->Entry()->selectAll();
   return dialog;

@@ -348,6 +348,9 @@ void FileContainer::ViewCurrentChanged(const QModelIndex& current) {
 
 // Marks set by the program (a read, the select workers) show in the view.
 void FileContainer::RecordsChanged(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+  // A record that took a new name (a rename in place) may need wider cells to show whole.
+  if (roles.contains(Qt::DisplayRole) && from.isValid() && to.isValid() && to.row() - from.row() <= 64)
+    RecordsInserted(from.row(), to.row());
   if (syncing_ || (!roles.isEmpty() && !roles.contains(FileListModel::EmphasisRole))) return;
   if (!from.isValid() || !to.isValid()) return;
   if (to.row() - from.row() > 64) {

@@ -249,7 +249,7 @@ void FileListModel::RenameRecord(FileRecord* record, std::string_view name) {
   record->nameLength = static_cast<USHORT>(name.size());
   record->icon = 0;  // the new name may be another type
   renamed_.push_back(std::move(copy));
-  InvalidateAll();
+  if (const QModelIndex at = IndexOf(record); at.isValid()) emit dataChanged(at, at, {Qt::DisplayRole});
 }
 
 QModelIndex FileListModel::IndexOf(const FileRecord* record) const {

@@ -176,17 +176,9 @@ bool AddToFilterHistory(AppGlobals& globals, std::string_view pattern) {
 }
 
 HWND OpenFilterDialog(void (*refreshBoth)()) {
-  if (const auto open = OpenDialogOfKind(DialogKind::Filter)) {
-    open->dialog->activateWindow();
-    return open->dialog;
-  }
+  if (HWND open = RaiseDialogOfKind(DialogKind::Filter)) return open;
   auto* dialog = new FilterDialog(g_windows ? g_windows->client : nullptr, refreshBoth);
-  DialogEntry entry;
-  entry.kind = DialogKind::Filter;
-  entry.dialog = dialog;
-  entry.firstFocusId = kPattern;
-  entry.roles = DialogRoleFirstFocus;
-  RegisterDialog(std::move(entry));
+  RegisterDialog(DialogKind::Filter, dialog, kPattern, DialogRoleFirstFocus);
   SetupDialogFrame(dialog);
   dialog->show();
   // Just inside the main window's lower left corner.

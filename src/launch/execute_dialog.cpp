@@ -398,12 +398,7 @@ HWND OpenExecuteDialog(FileWindowData* window) {
     const QRect frame = g_windows->frame->frameGeometry();
     dialog->move(frame.center() - QPoint(dialog->sizeHint().width() / 2, dialog->sizeHint().height() / 2));
   }
-  DialogEntry entry;
-  entry.kind = DialogKind::Execute;
-  entry.dialog = dialog;
-  entry.firstFocusId = kGo;
-  entry.roles = DialogRoleFileKeys | DialogRoleFirstFocus | DialogRoleCloseFirst;
-  RegisterDialog(std::move(entry));
+  RegisterDialog(DialogKind::Execute, dialog, kGo, DialogRoleFileKeys | DialogRoleFirstFocus | DialogRoleCloseFirst);
 
   state->autoClose = 1;
   dialog->autoClose()->setChecked(true);

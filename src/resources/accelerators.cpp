@@ -5,7 +5,8 @@
 namespace {
 
 constexpr Accelerator kTable[] = {
-    {'A', AF_ALT, 3078},  {'B', AF_ALT, 3084},  {'C', AF_ALT, 3064},  {'F', AF_ALT, 3032},
+    {'A', AF_ALT, 3078},  {'B', AF_ALT, 3084},  {'C', AF_ALT, 3064},  {'E', AF_ALT, 3083},
+    {'F', AF_ALT, 3032},
     {'H', AF_ALT, 1128},  {'L', AF_ALT, 3080},  {'M', AF_ALT, 3066},  {'N', AF_ALT, 3068},
     {'O', AF_ALT, 3135},  {'P', AF_ALT, 3074},  {'Q', AF_ALT, 3026},  {'R', AF_ALT, 3050},
     {'S', AF_ALT, 3146},  {'T', AF_ALT, 3120},  {'U', AF_ALT, 3090},  {'V', AF_ALT, 3089},

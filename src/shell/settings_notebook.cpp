@@ -149,11 +149,7 @@ NotebookDialog* CreateNotebook() {
   auto* dialog = new NotebookDialog(g_windows->client, state);
   DisableCloseItem(g_windows->frame);
   SetupDialogFrame(dialog);
-  DialogEntry entry;
-  entry.kind = DialogKind::SettingsNotebook;
-  entry.dialog = dialog;
-  entry.firstFocusId = 6104;
-  RegisterDialog(entry);
+  RegisterDialog(DialogKind::SettingsNotebook, dialog, 6104);
   dialog->BuildPages();
   dialog->adjustSize();
   CentreOnDesktop(dialog);

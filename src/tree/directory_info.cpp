@@ -194,11 +194,7 @@ HWND OpenDirectoryInfo(FileWindowData* window) {
   HWND dialog = OpenInfo();
   if (!dialog) {
     auto* info = new DirectoryInfoDialog(g_windows ? g_windows->client : nullptr);
-    DialogEntry entry;
-    entry.kind = DialogKind::Information;
-    entry.dialog = info;
-    entry.firstFocusId = kCancel;
-    RegisterDialog(std::move(entry));
+    RegisterDialog(DialogKind::Information, info, kCancel);
     SetupDialogFrame(info);
     info->show();
     // Near the right edge of the main window, on top.

@@ -374,17 +374,9 @@ APIRET SearchDrive(char letter, std::string_view criteria, const COUNTRYINFO& co
 }
 
 HWND OpenFindDialog(FileWindowData* window) {
-  if (const auto open = OpenDialogOfKind(DialogKind::Find)) {
-    open->dialog->activateWindow();
-    return open->dialog;
-  }
+  if (HWND open = RaiseDialogOfKind(DialogKind::Find)) return open;
   auto* dialog = new FindDialog(g_windows ? g_windows->client : nullptr, window);
-  DialogEntry entry;
-  entry.kind = DialogKind::Find;
-  entry.dialog = dialog;
-  entry.firstFocusId = kCriteria;
-  entry.roles = DialogRoleFirstFocus | DialogRoleCloseFirst;
-  RegisterDialog(std::move(entry));
+  RegisterDialog(DialogKind::Find, dialog, kCriteria, DialogRoleFirstFocus | DialogRoleCloseFirst);
   SetupDialogFrame(dialog);
   dialog->show();
   // Centred on the screen.

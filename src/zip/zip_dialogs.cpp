@@ -199,10 +199,7 @@ void ArchiveDialog::Start() {
 
 HWND OpenArchiveDialog(const Layout& layout, FileWindowData* window) {
   if (!window || !g_windows || !g_windows->client) return nullptr;
-  if (const auto open = OpenDialogOfKind(layout.kind)) {
-    open->dialog->activateWindow();
-    return open->dialog;
-  }
+  if (HWND open = RaiseDialogOfKind(layout.kind)) return open;
   if (window->operationCode != OP_IDLE) {
     ReportWarning(7184);
     return nullptr;

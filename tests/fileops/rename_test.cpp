@@ -11,6 +11,7 @@
 #include "core/commands.h"
 #include "core/dialog_registry.h"
 #include "fileops/rename_dialog.h"
+#include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -116,6 +117,11 @@ TEST_F(RenameTest, ANewNameChangesTheRecordInPlaceWithoutARead) {
   EXPECT_EQ(g_fileWindow1->model->data(g_fileWindow1->model->index(0), Qt::DisplayRole).toString(), "Gamma.TXT");
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, ID_CURSORED_NAME)), "Gamma.TXT");
   EXPECT_FALSE(record->emphasis & CRA_SELECTED);
+  // A longer name widens the cells, so that it shows whole.
+  const int before = ContainerOf(g_fileWindow1)->Names()->CellSize().width();
+  RenameTo("gamma-with-a-much-longer-name.txt");
+  EXPECT_GT(ContainerOf(g_fileWindow1)->Names()->CellSize().width(), before);
+  RenameTo("Gamma.TXT");
   // A change of letter case alone is a rename too.
   RenameTo("gamma.txt");
   EXPECT_EQ(Info(), "File name changed.");

@@ -126,7 +126,7 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
     if (a.key >= 'A' && a.key <= 'Z' && (a.modifiers & (AF_ALT | AF_CTRL)))
       presses.push_back({a.key, static_cast<USHORT>(a.modifiers | AF_SHIFT), a.command});
   }
-  ASSERT_EQ(AcceleratorTable().size(), 39u);
+  ASSERT_EQ(AcceleratorTable().size(), 40u);
   // The directory dialogs and the notebook a key opened would take the next keys: each press starts without them,
   // once whatever the last key set going has arrived.
   auto closeDirectoryDialogs = [&] {

@@ -122,15 +122,28 @@ struct Target {
   bool followedOk = false;
   dev_t directoryDevice = 0;  // of the target's directory, when the target named it
   bool directoryKnown = false;
+  bool directoryTrusted = false;  // taken from the last copy, not looked at
 };
 
-APIRET ResolveTarget(const std::string& source, std::string target, Target& out) {
+// The directory this thread's last copy went into: a copy of many files into one directory
+// looks at it once. Stale knowledge does no harm: a vanished or replaced directory fails the
+// steps that follow (nothing is ever replaced unasked), and the copy then looks again.
+struct KnownDirectory {
+  std::string path;
+  dev_t device = 0;
+};
+thread_local KnownDirectory t_knownDirectory;
+
+APIRET ResolveTarget(const std::string& source, std::string target, Target& out, bool trustKnown = false) {
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = trustKnown && !target.empty() && t_knownDirectory.path == target;
+  if (known || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (!known && trustKnown) t_knownDirectory = {target, st.st_dev};
+    out.directoryDevice = known ? t_knownDirectory.device : st.st_dev;
+    out.directoryKnown = true;
+    out.directoryTrusted = known;
     if (target.empty() || target.back() != '/') target += '/';
     target += platform::NativeBaseName(source);
-    out.directoryDevice = st.st_dev;
-    out.directoryKnown = true;
   }
   out.path = target;
   if (lstat(target.c_str(), &out.st) == 0) {
@@ -424,12 +437,12 @@ APIRET NotReadyOr(APIRET rc, const char* source, const char* target) {
   return rc;
 }
 
-APIRET CopyNative(const std::string& from, const std::string& to, ULONG option, const char* driveTarget) {
-  struct stat sourceSt;
-  if (lstat(from.c_str(), &sourceSt) != 0) return ApiretFromErrno(errno);
-  if (!S_ISREG(sourceSt.st_mode) && !S_ISLNK(sourceSt.st_mode)) return ERROR_ACCESS_DENIED;
+APIRET CopyOnce(const std::string& from, const struct stat& sourceSt, const std::string& to, ULONG option,
+                const char* driveTarget, bool trustKnown, bool& trusted) {
   Target dest;
-  if (APIRET rc = ResolveTarget(from, to, dest)) return rc;
+  APIRET resolved = ResolveTarget(from, to, dest, trustKnown);
+  trusted = dest.directoryTrusted;
+  if (resolved) return resolved;
   // An existing target directory shows its drive is there.
   std::string probed;
   if (!dest.directoryKnown && driveTarget)
@@ -443,6 +456,20 @@ APIRET CopyNative(const std::string& from, const std::string& to, ULONG option, 
   RemoveLeftoverTemporaries(platform::NativeDirectoryOf(dest.path));
   if (S_ISLNK(sourceSt.st_mode)) return CopySymlink(from, sourceSt, dest, durable);
   return CopyRegular(from, dest, durable);
+}
+
+APIRET CopyNative(const std::string& from, const std::string& to, ULONG option, const char* driveTarget) {
+  struct stat sourceSt;
+  if (lstat(from.c_str(), &sourceSt) != 0) return ApiretFromErrno(errno);
+  if (!S_ISREG(sourceSt.st_mode) && !S_ISLNK(sourceSt.st_mode)) return ERROR_ACCESS_DENIED;
+  bool trusted = false;
+  const APIRET rc = CopyOnce(from, sourceSt, to, option, driveTarget, true, trusted);
+  // A directory gone or replaced since the last copy: looked at again, as if never known.
+  if (trusted && (rc == ERROR_PATH_NOT_FOUND || rc == ERROR_FILE_NOT_FOUND)) {
+    t_knownDirectory = {};
+    return CopyOnce(from, sourceSt, to, option, driveTarget, false, trusted);
+  }
+  return rc;
 }
 
 APIRET MoveNative(const std::string& from, const std::string& to) {

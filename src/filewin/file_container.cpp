@@ -257,8 +257,10 @@ void FileContainer::SetView(ULONG flags) {
   SyncFromRecords();
   model_->InvalidateAll();
   // The cursored file stays in sight in the new view, once that is laid out; a list view
-  // lays itself out once more a tenth of a second after its viewport changed size.
+  // lays itself out once more a tenth of a second after its viewport changed size. Without
+  // one (a window still empty) no timer wakes the program.
   for (int delay : {0, 150}) {
+    if (!model_->Cursored()) break;
     QTimer::singleShot(delay, this, [this] {
       const FileRecord* cursored = model_->Cursored();
       if (!cursored) return;

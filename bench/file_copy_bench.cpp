@@ -1,5 +1,5 @@
 // Copy and move throughput against cp on the same trees: one 1 GiB file, and 10,000 files of
-// 4 KiB copied one call at a time. Goals: 1.1x cp for the big file, 1.5x cp -r for the small
+// 4 KiB copied one call at a time. Goals: 1.1x cp for the big file, 1.1x cp -r for the small
 // ones, and the 10,000 moves (renames) under a second. The trees live below the working
 // directory (run it from the build directory); the file system type is printed.
 #include <benchmark/benchmark.h>
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
       std::printf("%s %.2fx\n", label, seconds[a] / seconds[b]);
   };
   ratio("1 GiB file, DosCopy / cp (goal 1.1x):       ", "BigFile/DosCopy/iterations:3", "BigFile/cp/iterations:3");
-  ratio("10,000 x 4 KiB, DosCopy / cp -r (goal 1.5x):", "SmallFiles/DosCopy/iterations:3",
+  ratio("10,000 x 4 KiB, DosCopy / cp -r (goal 1.1x):", "SmallFiles/DosCopy/iterations:3",
         "SmallFiles/cp -r/iterations:3");
   if (seconds.count("SmallFiles/DosMove/iterations:4"))
     std::printf("10,000 moves with DosMove:           %.3f s (goal under 1 s)\n",

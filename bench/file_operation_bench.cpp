@@ -132,7 +132,10 @@ int main(int argc, char** argv) {
   std::printf("\nCopy of %d files of 4 KiB: cp -r %.1f ms, copy worker in the window %.1f ms\n", kFiles, cp * 1e3,
               worker * 1e3);
   std::printf("The layer's copy alone, file by file: %.1f ms\n", layer * 1e3);
-  if (cp > 0) std::printf("Goal: within 1.5x of cp -r; ratio %.2f\n", worker / cp);
+  if (cp > 0) {
+    std::printf("Goal: the worker within 1.2x of cp -r; ratio %.2f\n", worker / cp);
+    std::printf("Goal: the layer's copy within 1.1x of cp -r; ratio %.2f\n", layer / cp);
+  }
   std::printf("The closing re-read of the target window: %.1f ms\n", reread * 1e3);
   if (layer > 0)
     std::printf("The window's share: (worker - re-read) / layer copy alone %.2f\n", (worker - reread) / layer);

@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, seconds] : g_seconds)
     if (name.rfind("BM_ReaddirStat", 0) == 0) floor = seconds;
   std::printf("\nFloor: readdir()+stat() of %d files: %.1f ms\n", kFiles, floor * 1e3);
-  std::printf("Goals: read into the window within 2x the floor; each sort under 150 ms; under 300 bytes a record\n");
+  std::printf("Goals: read into the window within 2x the floor; each sort under 150 ms; at most 150 bytes a record\n");
   for (const auto& [name, seconds] : g_seconds) {
     if (name.rfind("BM_ReaddirStat", 0) == 0) continue;
     if (name.rfind("BM_ReadIntoWindow", 0) == 0 && floor > 0)

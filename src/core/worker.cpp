@@ -4,6 +4,9 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/app_records.h"
 #include "platform/dos.h"
@@ -12,6 +15,10 @@
 namespace {
 
 std::atomic<void (*)()> g_startReport{nullptr};
+
+// Sleepers wait here, not in steps: an idle program takes no CPU between its clock ticks.
+std::mutex g_sleepMutex;
+std::condition_variable g_sleepWake;
 
 // The body between the worker's anchor block and queue, which a worker may not run without.
 std::function<void()> Framed(std::function<void()> body) {
@@ -50,9 +57,18 @@ bool WaitForWorkers(int milliseconds) {
 }
 
 bool SleepUnlessClosing(ULONG milliseconds) {
-  for (ULONG slept = 0; slept < milliseconds; slept += 50) {
-    if (!g_flags || g_flags->closing) return false;
-    DosSleep(std::min<ULONG>(50, milliseconds - slept));
-  }
+  std::unique_lock lock(g_sleepMutex);
+  g_sleepWake.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return !g_flags || g_flags->closing; });
   return g_flags && !g_flags->closing;
+}
+
+void WaitUntilOrClosing(const std::function<bool()>& done) {
+  std::unique_lock lock(g_sleepMutex);
+  // The slices catch a flag set without a wake.
+  while (!done() && g_flags && !g_flags->closing) g_sleepWake.wait_for(lock, std::chrono::milliseconds(50));
+}
+
+void WakeSleepingWorkers() {
+  { std::lock_guard lock(g_sleepMutex); }
+  g_sleepWake.notify_all();
 }

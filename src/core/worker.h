@@ -17,5 +17,9 @@ void SetWorkerStartReport(void (*report)());
 
 // Lets the GUI thread run until every worker has returned, or the time is up.
 bool WaitForWorkers(int milliseconds);
-// Sleeps in short steps; answers false as soon as the program is closing.
+// Sleeps; answers false as soon as the program is closing (once WakeSleepingWorkers has told it).
 bool SleepUnlessClosing(ULONG milliseconds);
+// Sleeps until done() holds or the program closes; a wake makes it look at once.
+void WaitUntilOrClosing(const std::function<bool()>& done);
+// Wakes every sleeper after the closing flag or what a sleeper waits for was set.
+void WakeSleepingWorkers();

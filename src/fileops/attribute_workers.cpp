@@ -79,6 +79,9 @@ void ApplyRecordUpdate(const RecordUpdate& update) {
   FileRecord* record = update.record;
   if (!record) return;
   const ItemChange& change = update.change;
-  if (change.attributesKnown && !record->directoryLink) AttributeText(change.attributes, record->attributeText);
+  if (change.attributesKnown && !record->directoryLink) {
+    AttributeText(change.attributes, record->attributeText);
+    record->attributesPending = false;
+  }
   if (change.lastWriteKnown) SetRecordLastWrite(*record, change.date, change.time);
 }

@@ -19,6 +19,7 @@
 #include "fileops/error_dialogs.h"
 #include "fileops/operation_state.h"
 #include "fileops/pause_strip.h"
+#include "filewin/drive_space.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
@@ -149,10 +150,13 @@ class WindowJob : public FileJobObserver {
 
   void ItemDone(const JobItem& item, ItemOutcome outcome) override {
     FileRecord* record = RecordOf(item);
+    if (item.expanded && outcome == ItemOutcome::Copied) copiedOthers_ = true;
     if (!record) return;
     switch (outcome) {
-      case ItemOutcome::Changed:
       case ItemOutcome::Copied:
+        if (code_ == OP_COPY) copied_.push_back(record);
+        [[fallthrough]];
+      case ItemOutcome::Changed:
       case ItemOutcome::Zipped:
       case ItemOutcome::Unzipped:
         deselected_.push_back(record);
@@ -246,7 +250,8 @@ class WindowJob : public FileJobObserver {
   void Finished(const JobSummary& summary) override {
     Flush();
     if (code_ == OP_MOVE || code_ == OP_DELETE) ShowTotals();
-    FinishOperation(state_, summary.done, summary.cancelled, targets_, sources_, failures_, completed_);
+    FinishOperation(state_, summary.done, summary.cancelled, targets_, sources_, failures_, completed_,
+                    copiedOthers_ ? nullptr : &copied_);
     // The slot is cleared on the GUI thread, so that the strip and Esc never reach a freed state.
     FileWindowData* window = window_;
     WinSendToGui([window] { SetOperationOf(window, nullptr); });
@@ -321,6 +326,8 @@ class WindowJob : public FileJobObserver {
   std::vector<FileRecord*> deselected_;
   std::vector<FileRecord*> removed_;
   std::vector<RecordUpdate> updated_;
+  std::vector<const FileRecord*> copied_;
+  bool copiedOthers_ = false;  // files below a copied directory, which no record stands for
   std::vector<std::string> targets_;
   std::vector<std::string> sources_;
   std::vector<OperationFailure> failures_;
@@ -370,7 +377,7 @@ void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size)
 
 void FinishOperation(OperationState* state, ULONG done, bool cancelled, const std::vector<std::string>& targets,
                      const std::vector<std::string>& sources, const std::vector<OperationFailure>& failures,
-                     bool completed) {
+                     bool completed, const std::vector<const FileRecord*>* copied) {
   FileWindowData* window = state->sourceWindow;
   FileWindowData* other = state->otherWindow;
   if (!window) return;
@@ -395,6 +402,14 @@ void FinishOperation(OperationState* state, ULONG done, bool cancelled, const st
     else if (shows(window))
       read(window, sourceRead);
   };
+  // A copy of files that kept their names into the directory the other window shows, on the
+  // source's drive: the window takes the source's records for them.
+  if (code == OP_COPY && copied && other && targets.size() == 1 &&
+      platform::SameDirectoryPath(other->directory, state->target) &&
+      platform::SameDirectoryPath(other->directory, targets[0].c_str()) &&
+      DriveNumberOfPath(other->directory) == DriveNumberOfPath(window->directory) &&
+      DriveNumberOfPath(window->directory) != 0)
+    otherRead = AddCopiedRecords(other, *copied);
   switch (code) {
     case OP_COPY:
     case OP_MOVE:

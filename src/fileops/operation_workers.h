@@ -46,9 +46,11 @@ struct OperationFailure {
 // The completion step shared with the zip and unzip workers: pause strip gone, the windows that
 // show a changed directory re-read (targets: where files appeared; sources: where they went),
 // the summary reported (unless nothing was completed), then the failures, the window idle again.
+// copied: the source records of a copy's files, when the copy made nothing else (the other
+// window may then take them instead of a re-read).
 void FinishOperation(OperationState* state, ULONG done, bool cancelled, const std::vector<std::string>& targets,
                      const std::vector<std::string>& sources, const std::vector<OperationFailure>& failures = {},
-                     bool completed = true);
+                     bool completed = true, const std::vector<const FileRecord*>* copied = nullptr);
 
 // The cause shown after "Cause:" for a failed copy (OP_COPY), move (OP_MOVE) or delete
 // (OP_DELETE); `exists` is whether the target exists (copy, move) or the file is read-only

@@ -95,7 +95,7 @@ QVariant DetailModel::data(const QModelIndex& index, int role) const {
     case 1: return SizeText(record);
     case 2: return DateText(record);
     case 3: return TimeText(record);
-    case 4: return QString::fromLatin1(record->attributeText);
+    case 4: return QString::fromLatin1(files_->AttributeTextOf(record));
     default: return {};
   }
 }
@@ -257,8 +257,10 @@ void FileContainer::SetView(ULONG flags) {
   SyncFromRecords();
   model_->InvalidateAll();
   // The cursored file stays in sight in the new view, once that is laid out; a list view
-  // lays itself out once more a tenth of a second after its viewport changed size.
+  // lays itself out once more a tenth of a second after its viewport changed size. Without
+  // one (a window still empty) no timer wakes the program.
   for (int delay : {0, 150}) {
+    if (!model_->Cursored()) break;
     QTimer::singleShot(delay, this, [this] {
       const FileRecord* cursored = model_->Cursored();
       if (!cursored) return;

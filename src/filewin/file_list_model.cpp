@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos.h"
+#include "platform/drive_map.h"
 #include "platform/pm.h"
 
 namespace {
@@ -108,11 +110,24 @@ QIcon FileListModel::IconFor(const FileRecord* record) const {
   return icons_[record->icon - 1];
 }
 
+const char* FileListModel::AttributeTextOf(const FileRecord* record) const {
+  if (!record->attributesPending) return record->attributeText;
+  record->attributesPending = false;
+  std::string path;
+  FILESTATUS3 status{};
+  if (platform::JoinPath(directory_.c_str(), std::string_view(record->name, record->nameLength), path) == NO_ERROR &&
+      DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR && !(status.attrFile & FILE_DIRECTORY))
+    AttributeText(status.attrFile, const_cast<FileRecord*>(record)->attributeText);
+  return record->attributeText;
+}
+
 void FileListModel::AppendBatch(FileRecordBatch&& batch) {
   if (batch.count == 0) return;
   const int first = static_cast<int>(order_.size());
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.count) - 1);
-  order_.reserve(order_.size() + batch.count);
+  // Doubling, not the exact size: an exact reserve per batch copies the whole order each time.
+  if (order_.capacity() < order_.size() + batch.count)
+    order_.reserve(std::max<std::size_t>(order_.size() + batch.count, 2 * order_.capacity()));
   for (ULONG i = 0; i < batch.count; ++i) {
     FileRecord* record = &batch.records[i];
     record->row = static_cast<ULONG>(order_.size());

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIcon>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,11 @@ class FileListModel : public QAbstractListModel {
   bool LowerCaseDisplay() const { return lowerCase_; }
   void SetIconsWanted(bool wanted) { iconsWanted_ = wanted; }
   QString DisplayName(const FileRecord* record) const;
+  // The directory the records were read from, for what is read of them only when shown.
+  void SetDirectory(const char* directory) { directory_ = directory; }
+  // The record's attribute text, completed from the file on first use when the read left it
+  // pending.
+  const char* AttributeTextOf(const FileRecord* record) const;
 
   // Appends one batch at the end, in one insertion.
   void AppendBatch(FileRecordBatch&& batch);
@@ -70,6 +76,7 @@ class FileListModel : public QAbstractListModel {
   std::vector<std::unique_ptr<char[]>> renamed_;
   std::vector<FileRecord*> order_;
   FileRecord* cursored_ = nullptr;
+  std::string directory_;
   bool lowerCase_ = false;
   bool iconsWanted_ = false;
   mutable std::vector<QIcon> icons_;

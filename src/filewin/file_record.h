@@ -34,6 +34,8 @@ struct FileRecord {
   mutable USHORT icon;  // index into the model's icon table plus 1; 0 = not loaded
   char attributeText[8];
   bool directoryLink = false;  // a symbolic link to a directory: Enter goes there
+  // Read without the extended attribute: hidden, system and archived still to be added.
+  mutable bool attributesPending = false;
 };
 
 // The records of one fetch and the bytes of their names. Records never move once made: the

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/app_records.h"
 #include "filewin/drive_space.h"
@@ -16,6 +19,7 @@
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
+#include "platform/find_match.h"
 
 namespace {
 
@@ -29,7 +33,7 @@ FILEFINDBUF3 EntryHeader(const char* at) {
 }
 
 // One fetch's entries as records. Answers false when the memory for them is not there.
-bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uint64_t& bytes) {
+bool MakeBatch(const char* buffer, ULONG found, bool attributesPending, FileRecordBatch& batch, std::uint64_t& bytes) {
   std::size_t nameBytes = 0;
   const char* at = buffer;
   for (ULONG i = 0; i < found; ++i) {
@@ -64,6 +68,7 @@ bool MakeBatch(const char* buffer, ULONG found, FileRecordBatch& batch, std::uin
       std::memcpy(record.attributeText, kDirectoryLinkText, sizeof kDirectoryLinkText);
     else
       AttributeText(entry.attrFile, record.attributeText);
+    record.attributesPending = attributesPending && !record.directoryLink;
     bytes += entry.cbFile;
     at += entry.oNextEntryOffset;
   }
@@ -81,6 +86,25 @@ void InsertBatch(FileListModel* model, FileRecordBatch&& batch) {
   }
   auto queued = std::make_shared<FileRecordBatch>(std::move(batch));
   WinPostToGui([model, queued] { model->AppendBatch(std::move(*queued)); });
+}
+
+// Hidden and system files both listed and no attribute required: the extended attribute that
+// holds those bits decides nothing, and is read only for the records shown.
+bool AttributesDeferred(ULONG attributes) {
+  return (attributes & (FILE_HIDDEN | FILE_SYSTEM)) == (FILE_HIDDEN | FILE_SYSTEM) &&
+         (attributes & (MUST_HAVE_HIDDEN | MUST_HAVE_SYSTEM | (FILE_ARCHIVED << 8))) == 0;
+}
+
+// The old content's selection no longer holds; the line may still count it.
+void ForgetSelection(FileWindowData* window) {
+  window->allSelected = 0;
+  if (window->selectedCount >= 2) {
+    char text[64];
+    SelectedCountText(window->selectedCount, text, sizeof text);
+    ClearMessageLineIfShowing(text);
+  }
+  window->selectedCount = 0;
+  window->selectedBytes = 0;
 }
 
 void SetPanelField(USHORT id, const char* text) {
@@ -121,6 +145,10 @@ void SortFileWindow(FileWindowData* window, USHORT sortKey) {
   });
 }
 
+namespace {
+void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes);
+}  // namespace
+
 void ReadDirectory(FileWindowData* window) {
   platform::AppHeap* heap = platform::ProgramHeap();
   void* buffer = heap ? heap->Alloc(FIND_BUFFER_SIZE) : nullptr;
@@ -139,18 +167,11 @@ void ReadDirectory(FileWindowData* window) {
   WinSendToGui([&] {
     model->SetLowerCaseDisplay(lowerCase);
     model->SetIconsWanted(icons);
+    model->SetDirectory(window->directory);
     if (window->dialog) WinSetWindowText(window->dialog, window->directory);
     if (window->container) WinEnableWindowUpdate(window->container, 0);
   });
-  window->allSelected = 0;
-  // The old content's selection no longer holds; the line may still count it.
-  if (window->selectedCount >= 2) {
-    char text[64];
-    SelectedCountText(window->selectedCount, text, sizeof text);
-    ClearMessageLineIfShowing(text);
-  }
-  window->selectedCount = 0;
-  window->selectedBytes = 0;
+  ForgetSelection(window);
 
   ULONG count = 0;
   std::uint64_t bytes = 0;
@@ -159,14 +180,16 @@ void ReadDirectory(FileWindowData* window) {
   // Links to directories are listed: the tree leaves them out, and Enter here goes there.
   // The filter dialog changes the mask on the GUI thread while a read may run.
   const ULONG attributes = std::atomic_ref<ULONG>(g_globals->searchAttributes).load();
-  const ULONG mask = (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS;
+  const bool deferred = AttributesDeferred(attributes);
+  const ULONG mask = (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS |
+                     (deferred ? FIND_STAT_ATTRIBUTES_ONLY : 0);
   APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer, FIND_BUFFER_SIZE,
                            &found, FIL_STANDARD);
   const bool searching = rc == NO_ERROR;
   window->readError = rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
   while (rc == NO_ERROR) {
     FileRecordBatch batch;
-    if (!MakeBatch(static_cast<const char*>(buffer), found, batch, bytes)) break;
+    if (!MakeBatch(static_cast<const char*>(buffer), found, deferred, batch, bytes)) break;
     count += batch.count;
     InsertBatch(model, std::move(batch));
     found = FIND_COUNT;
@@ -174,7 +197,14 @@ void ReadDirectory(FileWindowData* window) {
   }
   if (searching) DosFindClose(handle);
   heap->Free(buffer);
+  FinishRead(window, count, bytes);
+}
 
+namespace {
+
+// What a read ends with: sorted, the totals, the first record cursored and selected.
+void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes) {
+  FileListModel* model = window->model;
   if (count == 0) window->currentRecord = nullptr;
   // A directory that is there but cannot be listed must not pass for an empty one. Start-up says
   // it for the start directories itself.
@@ -228,6 +258,76 @@ void ReadDirectory(FileWindowData* window) {
   ShowDriveSpace(drive ? drive : window->driveNumber);
 }
 
+}  // namespace
+
+bool AddCopiedRecords(FileWindowData* window, const std::vector<const FileRecord*>& copied) {
+  FileListModel* model = window->model;
+  const ULONG attributes = std::atomic_ref<ULONG>(g_globals->searchAttributes).load();
+  if (!model || !AttributesDeferred(attributes)) return false;
+  const std::string pattern = g_globals->filterPattern;
+  const bool matchAll = pattern == "*" || pattern == "*.*";
+  ULONG count = 0;
+  std::uint64_t bytes = 0;
+  WinSendToGui([&] {
+    if (window->container) WinEnableWindowUpdate(window->container, 0);
+    std::unordered_map<std::string_view, FileRecord*> shown;
+    shown.reserve(model->Count());
+    std::vector<FileRecord*> selected;
+    for (ULONG row = 0; row < model->Count(); ++row) {
+      FileRecord* record = model->RecordAt(row);
+      shown.emplace(std::string_view(record->name, record->nameLength), record);
+      if (record->emphasis & CRA_SELECTED) selected.push_back(record);
+    }
+    // As after a read: nothing of the old content stays selected.
+    model->SetEmphasisOf(selected.data(), static_cast<ULONG>(selected.size()), CRA_SELECTED, false);
+    std::vector<const FileRecord*> added;
+    std::size_t nameBytes = 0;
+    for (const FileRecord* from : copied) {
+      const std::string_view name(from->name, from->nameLength);
+      if (!matchAll && !platform::MatchWildcard(pattern, name)) continue;
+      auto found = shown.find(name);
+      if (found == shown.end()) {
+        added.push_back(from);
+        nameBytes += from->nameLength + 1u;
+        continue;
+      }
+      // A replaced file: its record takes the new file's fields.
+      FileRecord* record = found->second;
+      record->size = from->size;
+      record->allocatedSize = from->allocatedSize;
+      record->date = from->date;
+      record->time = from->time;
+      std::memcpy(record->attributeText, from->attributeText, sizeof record->attributeText);
+      record->attributesPending = from->attributesPending;
+      record->directoryLink = from->directoryLink;
+    }
+    if (!added.empty()) {
+      FileRecordBatch batch;
+      batch.records.reset(new FileRecord[added.size()]);
+      batch.names.reset(new char[nameBytes]);
+      char* name = batch.names.get();
+      for (std::size_t i = 0; i < added.size(); ++i) {
+        FileRecord& record = batch.records[i];
+        record = *added[i];
+        std::memcpy(name, added[i]->name, added[i]->nameLength + 1u);
+        record.name = name;
+        name += added[i]->nameLength + 1u;
+        record.emphasis = 0;
+        record.row = 0;
+        record.icon = 0;
+        record.next = i + 1 < added.size() ? &batch.records[i + 1] : nullptr;
+      }
+      batch.count = static_cast<ULONG>(added.size());
+      model->AppendBatch(std::move(batch));
+    }
+    count = model->Count();
+    for (ULONG row = 0; row < count; ++row) bytes += model->RecordAt(row)->size;
+  });
+  ForgetSelection(window);
+  FinishRead(window, count, bytes);
+  return true;
+}
+
 void ShowCursoredFile(FileWindowData* window) {
   const FileRecord* record = window->currentRecord;
   window->cursoredPath[0] = '\0';
@@ -242,6 +342,8 @@ void ShowCursoredFile(FileWindowData* window) {
   SetPanelField(ID_CURSORED_DATE, text);
   std::snprintf(text, sizeof text, "%02d:%02d", record->time.hours, record->time.minutes);
   SetPanelField(ID_CURSORED_TIME, text);
+  // The GUI thread completes the text, since it also draws it.
+  if (FileListModel* model = window->model) WinSendToGui([model, record] { model->AttributeTextOf(record); });
   SetPanelField(ID_CURSORED_ATTRIBUTES, record->attributeText);
 
   // A name holding a backslash or a newline would name another file: no path is built for it.

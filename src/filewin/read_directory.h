@@ -2,6 +2,7 @@
 // Reading a directory into a file window, and the texts that describe its cursored file.
 // Callable from any thread: the model is changed on the GUI thread through WinSendToGui.
 #include <string>
+#include <vector>
 
 #include "core/file_window_data.h"
 #include "filewin/file_record.h"
@@ -30,6 +31,11 @@ std::string TotalsLine(ULONG count, std::uint64_t bytes);
 
 // Rebuilds the window's records from its directory path; the caller sets the path first.
 void ReadDirectory(FileWindowData* window);
+// Ends a copy into the directory the window shows without reading it again: the copied files'
+// records (of the source window, same drive) join the window's, a replaced file's record takes
+// their fields, and the window ends as a read ends. Answers false, changing nothing, where only
+// a read can tell (the listed attributes depend on the extended attribute).
+bool AddCopiedRecords(FileWindowData* window, const std::vector<const FileRecord*>& copied);
 void SortFileWindow(FileWindowData* window, USHORT sortKey);
 void ClearFileWindow(FileWindowData* window);
 // Status panel fields and the window's cursored path for its current record.

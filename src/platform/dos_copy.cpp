@@ -122,15 +122,28 @@ struct Target {
   bool followedOk = false;
   dev_t directoryDevice = 0;  // of the target's directory, when the target named it
   bool directoryKnown = false;
+  bool directoryTrusted = false;  // taken from the last copy, not looked at
 };
 
-APIRET ResolveTarget(const std::string& source, std::string target, Target& out) {
+// The directory this thread's last copy went into: a copy of many files into one directory
+// looks at it once. Stale knowledge does no harm: a vanished or replaced directory fails the
+// steps that follow (nothing is ever replaced unasked), and the copy then looks again.
+struct KnownDirectory {
+  std::string path;
+  dev_t device = 0;
+};
+thread_local KnownDirectory t_knownDirectory;
+
+APIRET ResolveTarget(const std::string& source, std::string target, Target& out, bool trustKnown = false) {
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = trustKnown && !target.empty() && t_knownDirectory.path == target;
+  if (known || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (!known && trustKnown) t_knownDirectory = {target, st.st_dev};
+    out.directoryDevice = known ? t_knownDirectory.device : st.st_dev;
+    out.directoryKnown = true;
+    out.directoryTrusted = known;
     if (target.empty() || target.back() != '/') target += '/';
     target += platform::NativeBaseName(source);
-    out.directoryDevice = st.st_dev;
-    out.directoryKnown = true;
   }
   out.path = target;
   if (lstat(target.c_str(), &out.st) == 0) {
@@ -300,12 +313,13 @@ APIRET CopySymlink(const std::string& source, const struct stat& sourceSt, const
 }
 
 // An unnamed file in dir when the file system has them (fd only, name empty), else a named
-// temporary created exclusively.
-int CreateTemporary(const Target& target, std::string& name) {
+// temporary created exclusively. An unnamed file may have its final mode at once (nobody sees
+// it before it is complete); a named one is the owner's alone until then.
+int CreateTemporary(const Target& target, mode_t mode, std::string& name) {
   std::string dir = platform::NativeDirectoryOf(target.path);
-  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
-    MarkInUse(fd);  // it may get a temporary name before it replaces the target
+    if (target.exists) MarkInUse(fd);  // it gets a temporary name before it replaces the target
     name.clear();
     return fd;
   }
@@ -335,6 +349,25 @@ int NameUnnamed(int fd, const Target& target, std::string& name) {
   return EEXIST;
 }
 
+// The process's umask, read without changing it (umask() itself would, for every thread).
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    mode_t m = 022;
+    if (FILE* f = fopen("/proc/self/status", "re")) {
+      char line[128];
+      unsigned value;
+      while (fgets(line, sizeof line, f))
+        if (sscanf(line, "Umask: %o", &value) == 1) {
+          m = static_cast<mode_t>(value);
+          break;
+        }
+      fclose(f);
+    }
+    return m;
+  }();
+  return mask;
+}
+
 APIRET CopyRegular(const std::string& source, const Target& target, bool durable) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) return ApiretFromErrno(errno);
@@ -344,7 +377,10 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
     return ERROR_ACCESS_DENIED;
   }
   std::string name;
-  int out = CreateTemporary(target, name);
+  // Special bits and bits the umask takes are set by fchmod after the data.
+  const mode_t mode = st.st_mode & 07777;
+  const bool modeAtCreation = (mode & 07000) == 0 && (mode & ProcessUmask()) == 0 && (mode & 0600) == 0600;
+  int out = CreateTemporary(target, modeAtCreation ? mode : 0600, name);
   if (out < 0) {
     int err = errno;
     close(in);
@@ -357,7 +393,7 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
   static const gid_t egid = getegid();
   if (!err && euid == 0 && (st.st_uid != euid || st.st_gid != egid) && fchown(out, st.st_uid, st.st_gid) != 0)
     err = errno;
-  if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
+  if (!err && !(modeAtCreation && unnamed) && fchmod(out, mode) != 0) err = errno;
   if (!err) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out, times) != 0) err = errno;
@@ -384,10 +420,13 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
 
 // Both paths in native form. The source drive's root is looked at only when the service failed
 // as a missing drive would make it fail (a copy of many files saves a lookup each); the target's
-// is looked at first, since a missing root would otherwise read as a new file name in its parent.
-APIRET ToNative(const char* source, const char* target, std::string& from, std::string& to) {
+// is looked at first, since a missing root would otherwise read as a new file name in its parent
+// (the copy looks at it only when the target is no directory).
+APIRET ToNative(const char* source, const char* target, std::string& from, std::string& to,
+                bool probeTarget = true) {
   if (APIRET rc = platform::ToNativePathUnprobed(source ? source : "", from)) return rc;
-  return platform::ToNativePath(target ? target : "", to);
+  return probeTarget ? platform::ToNativePath(target ? target : "", to)
+                     : platform::ToNativePathUnprobed(target ? target : "", to);
 }
 
 APIRET NotReadyOr(APIRET rc, const char* source, const char* target) {
@@ -398,12 +437,16 @@ APIRET NotReadyOr(APIRET rc, const char* source, const char* target) {
   return rc;
 }
 
-APIRET CopyNative(const std::string& from, const std::string& to, ULONG option) {
-  struct stat sourceSt;
-  if (lstat(from.c_str(), &sourceSt) != 0) return ApiretFromErrno(errno);
-  if (!S_ISREG(sourceSt.st_mode) && !S_ISLNK(sourceSt.st_mode)) return ERROR_ACCESS_DENIED;
+APIRET CopyOnce(const std::string& from, const struct stat& sourceSt, const std::string& to, ULONG option,
+                const char* driveTarget, bool trustKnown, bool& trusted) {
   Target dest;
-  if (APIRET rc = ResolveTarget(from, to, dest)) return rc;
+  APIRET resolved = ResolveTarget(from, to, dest, trustKnown);
+  trusted = dest.directoryTrusted;
+  if (resolved) return resolved;
+  // An existing target directory shows its drive is there.
+  std::string probed;
+  if (!dest.directoryKnown && driveTarget)
+    if (APIRET rc = platform::ToNativePath(driveTarget, probed)) return rc;
   if (SameFile(from, sourceSt, dest)) return ERROR_SAME_FILE;
   if (dest.exists) {
     if (S_ISDIR(dest.st.st_mode)) return ERROR_ACCESS_DENIED;  // never replaced by a file
@@ -413,6 +456,20 @@ APIRET CopyNative(const std::string& from, const std::string& to, ULONG option) 
   RemoveLeftoverTemporaries(platform::NativeDirectoryOf(dest.path));
   if (S_ISLNK(sourceSt.st_mode)) return CopySymlink(from, sourceSt, dest, durable);
   return CopyRegular(from, dest, durable);
+}
+
+APIRET CopyNative(const std::string& from, const std::string& to, ULONG option, const char* driveTarget) {
+  struct stat sourceSt;
+  if (lstat(from.c_str(), &sourceSt) != 0) return ApiretFromErrno(errno);
+  if (!S_ISREG(sourceSt.st_mode) && !S_ISLNK(sourceSt.st_mode)) return ERROR_ACCESS_DENIED;
+  bool trusted = false;
+  const APIRET rc = CopyOnce(from, sourceSt, to, option, driveTarget, true, trusted);
+  // A directory gone or replaced since the last copy: looked at again, as if never known.
+  if (trusted && (rc == ERROR_PATH_NOT_FOUND || rc == ERROR_FILE_NOT_FOUND)) {
+    t_knownDirectory = {};
+    return CopyOnce(from, sourceSt, to, option, driveTarget, false, trusted);
+  }
+  return rc;
 }
 
 APIRET MoveNative(const std::string& from, const std::string& to) {
@@ -438,8 +495,8 @@ APIRET MoveNative(const std::string& from, const std::string& to) {
 APIRET DosCopy(const char* source, const char* target, ULONG option) {
   CatchFileSizeSignal();
   std::string from, to;
-  if (APIRET rc = ToNative(source, target, from, to)) return rc;
-  return NotReadyOr(CopyNative(from, to, option), source, target);
+  if (APIRET rc = ToNative(source, target, from, to, false)) return rc;
+  return NotReadyOr(CopyNative(from, to, option, target ? target : ""), source, target);
 }
 
 APIRET DosMove(const char* source, const char* target) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/app_records.h"
+#include "core/worker.h"
 #include "core/file_job.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_state.h"
@@ -46,6 +47,7 @@ void CloseMainWindow() {
   if (g_fileWindow1) ClearFileWindow(g_fileWindow1);
   if (g_fileWindow2) ClearFileWindow(g_fileWindow2);
   g_flags->closing = 1;
+  WakeSleepingWorkers();
   CancelFileJobs();
   WinPostToGui([] { QApplication::quit(); });
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/app_records.h"
+#include "core/worker.h"
 #include "core/file_window_data.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -105,7 +106,7 @@ void StartupThread(AppGlobals* globals) {
   ApplyPanelFont(g_settings->panelFont);
   LayoutPanes(g_windows->activeFileWindow);
   FindWindowsLoader(*globals);
-  while (!g_flags->initDone && !g_flags->closing) DosSleep(50);
+  WaitUntilOrClosing([] { return g_flags->initDone != 0; });
   if (g_flags->closing) {
     return;
   }
@@ -159,6 +160,7 @@ void WindowInitThread(FileWindowData* window1) {
   WinSetDlgItemText(g_windows->coverWindow, 510, "");
   g_windows->activeFileWindow = window1->dialog;
   g_flags->initDone = 1;
+  WakeSleepingWorkers();
   DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &g_globals->bootDrive, sizeof g_globals->bootDrive);
   ReadConfigSys(*g_globals);
   StartWorker([windows = g_windows] { ClockThread(windows); }, 0x2000, &g_globals->clockThread);

@@ -277,6 +277,46 @@ TEST_F(WorkersTest, CopyOverOffReplacesSilentlyAndASecondRunDoesTheSame) {
   ExpectNothingLost(Tree());
 }
 
+// The other window takes the copied files' records without a re-read: it ends as a read of the
+// directory would leave it, under a filter, with a replaced file and a selection of its own.
+TEST_F(WorkersTest, CopyIntoTheOtherWindowEndsAsAReadWould) {
+  drives_.WriteFile('C', "SRC/new.txt", "new file");
+  drives_.WriteFile('C', "SRC/old.txt", "replacing content");
+  drives_.WriteFile('C', "SRC/skip.dat", "not listed by the filter");
+  drives_.WriteFile('C', "DST/old.txt", "old");
+  drives_.WriteFile('C', "DST/keep.txt", "kept");
+  struct timespec times[2] = {{1500000000, 0}, {1500000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Dir("SRC/old.txt").c_str(), times, 0), 0);
+  ASSERT_EQ(chmod(Dir("SRC/new.txt").c_str(), 0444), 0);
+  CopyText(g_globals->filterPattern, "*.txt");
+  g_settings->copyOver = 0;
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  Select(g_fileWindow2, {"keep.txt", "old.txt"});
+  Select(g_fileWindow1);
+  RunOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST"));
+  EXPECT_EQ(LastInfo(), "Copied    2 of    2 selected file(s)");
+
+  auto shown = [](const FileWindowData* window) {
+    std::vector<std::string> rows;
+    for (ULONG row = 0; row < window->model->Count(); ++row) {
+      const FileRecord* r = window->model->RecordAt(row);
+      rows.push_back(std::string(r->name) + " " + std::to_string(r->size) + " " + std::to_string(r->allocatedSize) +
+                     " " + std::to_string(r->date.year) + "-" + std::to_string(r->date.month) + "-" +
+                     std::to_string(r->date.day) + " " + std::to_string(r->time.hours) + ":" +
+                     std::to_string(r->time.minutes) + " [" + window->model->AttributeTextOf(r) + "] " +
+                     std::to_string(r->emphasis));
+    }
+    rows.push_back(TotalsOf(window) + " " + std::to_string(window->selectedCount) + " " +
+                   std::to_string(window->selectedBytes) + " " + window->cursoredPath);
+    return rows;
+  };
+  const std::vector<std::string> taken = shown(g_fileWindow2);
+  EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"keep.txt", "new.txt", "old.txt"}));
+  ReadDirectory(g_fileWindow2);
+  EXPECT_EQ(taken, shown(g_fileWindow2));
+}
+
 // One file copied under a new name: the window that shows the new file's directory shows it.
 TEST_F(WorkersTest, CopyToANewNameShowsTheNewFileInTheOtherWindow) {
   drives_.WriteFile('C', "SRC/a", "aaa");

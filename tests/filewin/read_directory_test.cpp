@@ -229,6 +229,13 @@ TEST_F(ReadDirectoryTest, HiddenBitClearedHidesDotAndMarkedFiles) {
   ReadDirectory(&window_);
   EXPECT_EQ(Names(), (std::vector<std::string>{".profile", "marked.txt", "plain.txt"}));
   EXPECT_EQ(window_.totalBytes, 21u);
+  // Listed with hidden files, the marks of the extended attribute still show where the text is used.
+  const char* const texts[] = {" -h- - ", " -h- - ", " - - - "};
+  for (ULONG row = 0; row < 3; ++row)
+    EXPECT_STREQ(model_.AttributeTextOf(model_.RecordAt(row)), texts[row]) << model_.RecordAt(row)->name;
+  window_.currentRecord = model_.RecordAt(1);
+  ShowCursoredFile(&window_);
+  EXPECT_STREQ(model_.RecordAt(1)->attributeText, " -h- - ");
 
   g_globals->searchAttributes = 0x27 & ~FILE_HIDDEN;
   ReadDirectory(&window_);

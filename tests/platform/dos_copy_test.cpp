@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +89,39 @@ TEST(DosCopy, CopiesDataModeTimesXattrsAndOwner) {
   ASSERT_EQ(DosCopy("C:\\empty", "D:\\", 0), NO_ERROR);
   EXPECT_TRUE(Exists(drives.Native('D', "empty")));
   EXPECT_EQ(ReadAll(drives.Native('D', "empty")), "");
+
+  // Modes the umask would cut, read-only ones and special bits come over whole too.
+  for (mode_t mode : {0666u, 0755u, 0400u, 04755u, 0600u}) {
+    const std::string name = "mode" + std::to_string(mode);
+    ASSERT_EQ(chmod(drives.WriteFile('C', name, "m").c_str(), mode), 0);
+    ASSERT_EQ(DosCopy(("C:\\" + name).c_str(), "D:\\", 0), NO_ERROR) << name;
+    ASSERT_EQ(stat(drives.Native('D', name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+  }
+}
+
+// A copy into a directory that went or became a file since the last copy into it does what a
+// first copy there would do.
+TEST(DosCopy, ATargetDirectoryChangedBetweenCopiesIsLookedAtAgain) {
+  TempDrives drives("CD");
+  drives.WriteFile('C', "a", "source");
+  const std::string dir = drives.Native('D', "DIR");
+  drives.MakeDir('D', "DIR");
+  ASSERT_EQ(DosCopy("C:\\a", "D:\\DIR", 0), NO_ERROR);
+  EXPECT_EQ(ReadAll(dir + "/a"), "source");
+
+  std::filesystem::remove_all(dir);  // gone: the copy takes the name
+  ASSERT_EQ(DosCopy("C:\\a", "D:\\DIR", 0), NO_ERROR);
+  EXPECT_EQ(ReadAll(dir), "source");
+
+  std::filesystem::remove(dir);
+  drives.MakeDir('D', "DIR");
+  ASSERT_EQ(DosCopy("C:\\a", "D:\\DIR", 0), NO_ERROR);
+  std::filesystem::remove_all(dir);
+  drives.WriteFile('D', "DIR", "kept");  // now a file: never replaced unasked
+  EXPECT_EQ(DosCopy("C:\\a", "D:\\DIR", 0), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadAll(dir), "kept");
+  EXPECT_TRUE(StrayTemporaries(drives.Root('D')).empty());
 }
 
 TEST(DosCopy, CopiesALinkAsALinkAlsoADanglingOne) {

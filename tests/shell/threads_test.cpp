@@ -10,6 +10,7 @@
 
 #include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "core/worker.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "filewin/status_panel.h"
@@ -237,6 +238,7 @@ TEST(Workers, RefreshReadsTheWindowAgainAndTheClockStopsWhenClosing) {
   EXPECT_TRUE(WaitUntil([&] { return !WinQueryWindowText(WinWindowFromID(panel, 1078)).empty(); }));
   EXPECT_FALSE(WinQueryWindowText(WinWindowFromID(panel, 1074)).empty());
   g_flags->closing = 1;
+  WakeSleepingWorkers();
   EXPECT_TRUE(WaitForWorkers(3000)) << "the clock ends once the program closes";
   platform::DeleteRecord(records.heap, window);
   g_fileWindow1 = nullptr;

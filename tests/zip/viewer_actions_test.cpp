@@ -5,7 +5,6 @@
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -54,18 +53,12 @@ class ViewerActionsTest : public ZipViewerFixture {
   }
 
   void Zip(const QStringList& arguments) {
-    QProcess zip;
-    zip.setWorkingDirectory(QString::fromStdString(drives_.Native('C', "DATA")));
-    zip.start("zip", arguments);
-    ASSERT_TRUE(zip.waitForFinished(20000));
-    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+    const ToolRun zip = RunTool("/usr/bin/zip", arguments, drives_.Native('C', "DATA"));
+    ASSERT_TRUE(zip.ok) << zip.errors;
   }
-  std::string Unzip(const QStringList& arguments) {
-    QProcess unzip;
-    unzip.start("unzip", arguments);
-    EXPECT_TRUE(unzip.waitForFinished(20000));
-    return unzip.readAllStandardOutput().toStdString();
-  }
+  // unzip's output; -p of a member keeps its bytes but for line ends, which the members here
+  // end in.
+  std::string Unzip(const QStringList& arguments) { return RunTool("/usr/bin/unzip", arguments).output; }
   std::string Member(const char* member) { return Unzip({"-p", Archive(), member}); }
   QString Archive() const { return QString::fromStdString(drives_.Native('C', "DATA/t.zip")); }
   std::vector<std::string> Members() {

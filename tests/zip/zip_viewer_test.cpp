@@ -5,7 +5,6 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -52,15 +51,9 @@ std::string Loaded(USHORT id) {
 class ZipViewerTest : public ZipViewerFixture {
  protected:
   // Runs the real zip in C:\DATA.
-  void Zip(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess zip;
-    zip.setWorkingDirectory(QString::fromStdString(drives_.Native('C', "DATA")));
-    zip.start("zip", arguments);
-    ASSERT_TRUE(zip.waitForStarted());
-    if (!input.isEmpty()) zip.write(input);
-    zip.closeWriteChannel();
-    ASSERT_TRUE(zip.waitForFinished(20000));
-    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+  void Zip(const QStringList& arguments, const std::string& input = "") {
+    const ToolRun zip = RunTool("/usr/bin/zip", arguments, drives_.Native('C', "DATA"), input);
+    ASSERT_TRUE(zip.ok) << zip.errors;
   }
   // Reads C:\DATA into the active window and puts the cursor on the named file.
   void Cursor(const char* name) {
@@ -146,10 +139,9 @@ TEST_F(ZipViewerTest, ArchivesNoOneHereMadeShowEveryMember) {
     }
   if (found.empty()) GTEST_SKIP() << "no jar or wheel on this machine";
   // Its own count, from the archiver in another mode.
-  QProcess count;
-  count.start("unzip", {"-Z1", QString::fromStdString(found.front())});
-  ASSERT_TRUE(count.waitForFinished(20000));
-  const int members = QString::fromUtf8(count.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+  const ToolRun count = RunTool("/usr/bin/unzip", {"-Z1", QString::fromStdString(found.front())});
+  ASSERT_TRUE(count.ok) << count.errors;
+  const int members = QString::fromStdString(count.output).split('\n', Qt::SkipEmptyParts).size();
   ASSERT_GT(members, 0);
   ASSERT_TRUE(QFile::copy(QString::fromStdString(found.front()), QString::fromStdString(drives_.Native('C', "DATA/system.zip"))));
   ZipViewData* viewer = Enter("system.zip");

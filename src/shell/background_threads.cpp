@@ -122,11 +122,19 @@ void SystemInfoThread(AppGlobals* globals) {
   while (SleepUnlessClosing(10000)) SystemInfoRound(*globals, toggle);
 }
 
+namespace {
+// Two re-reads of one window at once would free the records the other is still showing: a
+// second request (two settings changed in a row) waits for the first.
+std::mutex g_refreshLock;
+}  // namespace
+
 void RefreshWindowWorker(FileWindowData* window) {
+  std::lock_guard lock(g_refreshLock);
   if (window && !window->operationCode && EnterDirectory(window->directory)) ReadDirectory(window);
 }
 
 void RefreshBothWindowsWorker(FileWindowData* active) {
+  std::lock_guard lock(g_refreshLock);
   FileWindowData* other = active == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
   for (FileWindowData* window : {other, active}) {
     // A running operation walks the window's records; a re-read would free them under it.

@@ -123,5 +123,5 @@ awk -v bw="$bw" -v ew="$ew" -v runs="$runs" \
   printf "start to listing, 10,000 files:        %.3f s  listing %.3f s  ls -l %.3f s  ratio %.2f (goal: 1.5)\n", w1, w1 - ew, l1, (w1 - ew) / l1
   printf "start to listing, 100,000 files:       %.3f s  listing %.3f s  ls -l %.3f s  ratio %.2f (goal: 1.5)\n", w2, w2 - ew, l2, (w2 - ew) / l2
   printf "  the same above the bare window:      10,000: %.3f s ratio %.2f; 100,000: %.3f s ratio %.2f\n", w1 - bw, (w1 - bw) / l1, w2 - bw, (w2 - bw) / l2
-  printf "CPU to listing, 100,000 files:         %.3f s  beside ls -l %.3f s (goal: 0.57 s where ls -l took the issue machine'"'"'s time)\n", c2, l2
+  printf "CPU to listing, 100,000 files:         %.3f s  beside ls -l %.3f s (goal: 0.57 s, the fastest peer figure on its own machine)\n", c2, l2
 }'

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string Native(const std::string& path) {
-  if (platform::IsNativeAbsolute(path) && !path.empty() && path[0] == '/') return path;
-  std::string native;
-  return platform::ToNativePath(path, native) == NO_ERROR ? native : std::string();
-}
-
 // The archiver's own last word, else its status.
 std::string Failure(const char* program, const std::string& archive, const ArchiverResult& result) {
   if (!result.Started()) return std::string(program) + " could not be started: " + result.startReason + ".";
@@ -38,7 +32,7 @@ void CollectWarnings(ArchiverRun& run, std::vector<std::string>& said) {
 
 // The archive as the archiver takes it; empty (with why) when it or the program is missing.
 std::string RunnableArchive(const std::string& program, const std::string& archive, std::string& why) {
-  const std::string native = program.empty() ? std::string() : Native(archive);
+  const std::string native = program.empty() ? std::string() : ArchiverPath(archive);
   if (program.empty()) why = "Check settings. Could not find ZIP.EXE!";
   else if (native.empty()) why = "No archive " + archive + ".";
   return native;
@@ -191,7 +185,7 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
   }
   ArchiverRun run;
   run.program = unzipProgram;
-  run.arguments = {"-o", Native(archive), UnzipLiteral(member)};
+  run.arguments = {"-o", ArchiverPath(archive), UnzipLiteral(member)};
   run.title = UnzipTitle(archive);
   run.workingDirectory = copy.directory;
   const ArchiverResult result = RunArchiver(run);
@@ -235,7 +229,7 @@ ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& arc
   }
   ArchiverRun run;
   run.program = unzipProgram;
-  run.arguments = {"-o", Native(archive)};
+  run.arguments = {"-o", ArchiverPath(archive)};
   run.title = UnzipTitle(archive);
   run.workingDirectory = made;
   const ArchiverResult result = RunArchiver(run);

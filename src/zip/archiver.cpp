@@ -162,3 +162,9 @@ ArchiverResult RunArchiver(const ArchiverRun& run) {
 }
 
 void WaitForWindowTitleGone(const std::string& title) { WaitForTitleGone(title); }
+
+std::string ArchiverPath(const std::string& path) {
+  if (platform::IsNativeAbsolute(path)) return path;
+  std::string native;
+  return platform::ToNativePath(path, native) == NO_ERROR ? native : std::string();
+}

@@ -22,6 +22,9 @@ bool LocateArchiver(const char* programName);
 // The program to run once LocateArchiver succeeded: ZipPath with the name found there (native or
 // drive form). Empty when it is not there.
 std::string ArchiverProgram(const char* programName);
+// A path as the archivers take it on their command line or input: native (a native path stays
+// as it is); empty when a drive-form path has no native form.
+std::string ArchiverPath(const std::string& path);
 
 struct ArchiverRun {
   std::string program;                 // ArchiverProgram's answer

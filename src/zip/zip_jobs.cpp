@@ -15,12 +15,6 @@ namespace {
 // zip's own words for a name it left out; the native path follows them.
 constexpr std::string_view kLeftOut[] = {"name not matched: ", "could not open for reading: ", "could not open: "};
 
-std::string Native(const std::string& path) {
-  std::string native;
-  if (platform::IsNativeAbsolute(path)) return path;
-  return platform::ToNativePath(path, native) == NO_ERROR ? native : std::string();
-}
-
 // A message fits the 128-byte line buffer; a cut one ends in "...".
 std::string Fit(const std::string& text) {
   return text.size() <= 127 ? text : std::string(CutOnCharacter(text, 124)) + "...";
@@ -100,12 +94,12 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
   if (!ValidZipSwitches(job.switches, &why)) return Refuse(job, observer, nullptr, "ZIP.EXE not started: " + why + ".");
   const std::string program = ArchiverProgram(kZipProgram);
   if (program.empty()) return Refuse(job, observer, nullptr, NotFound());
-  const std::string archive = Native(job.target);
+  const std::string archive = ArchiverPath(job.target);
   if (archive.empty()) return Refuse(job, observer, nullptr, "ZIP.EXE not started: no archive " + job.target + ".");
   // zip reads each line as a name, as it stands: a name with a line break would be two others.
   std::vector<std::string> names;
   for (const JobItem& item : job.items) {
-    std::string native = item.pathError == NO_ERROR ? Native(item.path) : std::string();
+    std::string native = item.pathError == NO_ERROR ? ArchiverPath(item.path) : std::string();
     if (native.empty() || native.find_first_of("\r\n") != std::string::npos)
       return Refuse(job, observer, &item,
                     "Nothing zipped: " + item.path + " cannot be handed to ZIP.EXE (its name holds a line break).");
@@ -196,7 +190,7 @@ JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl
   for (const JobItem& item : job.items) {
     if (control.Cancelled()) break;
     observer.ItemStarted(item);
-    const std::string archive = item.pathError == NO_ERROR ? Native(item.path) : std::string();
+    const std::string archive = item.pathError == NO_ERROR ? ArchiverPath(item.path) : std::string();
     if (!targetThere || archive.empty()) {
       // A target that cannot be selected skips the archive.
       observer.ArchiverFailed(&item, Fit(std::string(targetThere ? "Cannot name " : "Cannot unzip into ") +

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start to listing under X with a window manager: from the start until a window of the process
-# is mapped and its CPU time has not grown for 300 ms, for an empty directory, 10,000 and
+# is mapped (the window manager lists it) and its CPU time has not grown for 300 ms, for an empty directory, 10,000 and
 # 100,000 files (file window 1 on the directory, file window 2 on an empty one, tree cached).
 # Beside it in the same run the floors: the start of a bare Qt Widgets window (bare_window) and
 # `ls -l` of each directory into /dev/null.
@@ -15,9 +15,10 @@ bare="$(dirname "$program")/bare_window"
 [ -x "$bare" ] || { echo "listing_bench: no bare window at $bare (build first)"; exit 1; }
 
 tmp="$(mktemp -d /tmp/corvalin-listing-XXXXXX)"
-xpid="" wmpid=""
+xpid="" wmpid="" buspid=""
 cleanup() {
   [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null
+  [ -n "$buspid" ] && kill "$buspid" 2>/dev/null
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
   rm -rf "$tmp"
 }
@@ -36,6 +37,12 @@ else
   sleep 0.5
 fi
 unset QT_QPA_PLATFORM CORVALIN
+# A session bus as on a desktop: without one each start launches a bus of its own, which costs
+# both programs tens of milliseconds that vary from start to start.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-launch >/dev/null; then
+  eval "$(dbus-launch --sh-syntax)"
+  buspid="$DBUS_SESSION_BUS_PID"
+fi
 
 mkdir -p "$tmp/prog" "$tmp/c/empty" "$tmp/c/spare" "$tmp/c/f10000" "$tmp/c/f100000" "$tmp/cfg"
 cp "$program" "$tmp/prog/corvalin"
@@ -49,7 +56,7 @@ export CORVALIN_LOG="$tmp/message.log"
 # Prints "<seconds to listing> <CPU seconds to listing>" of one start of the command.
 measure() {
   python3 - "$@" <<'PY'
-import os, subprocess, sys, time
+import os, subprocess, sys, threading, time
 def cpu(pid):
     total = 0
     try:
@@ -62,10 +69,20 @@ def cpu(pid):
     except OSError:
         return None
     return total
-def mapped(pid):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    return r.returncode == 0 and r.stdout.strip() != b""
+# The window manager lists each window it maps on the root window: one watcher that is told of
+# each change, instead of a search per poll that loads the display server the program talks to.
+spy = subprocess.Popen(["xprop", "-root", "-spy", "_NET_CLIENT_LIST"], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, text=True)
+changes = []
+ready = threading.Event()
+def watch():
+    for line in spy.stdout:
+        changes.append((time.monotonic(), line))
+        ready.set()
+threading.Thread(target=watch, daemon=True).start()
+ready.wait(5)
+time.sleep(0.05)
+before = len(changes)
 t0 = time.monotonic()
 child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 pid = child.pid
@@ -80,14 +97,19 @@ while True:
     # under 0.2 ms is no work.
     if c - last_cpu > 200000:
         last_cpu, last_grow = c, now
-    if seen_map is None and mapped(pid):
-        seen_map = time.monotonic()
+    if seen_map is None and len(changes) > before:
+        seen_map = changes[before][0]
     if seen_map is not None and now - last_grow >= 0.3 and now - seen_map >= 0.3:
         break
     if now - t0 > 60:
         print("timeout"); sys.exit(1)
     time.sleep(0.002)
-child.kill(); child.wait()
+# The change seen must have been this program's window.
+found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip()
+child.kill(); child.wait(); spy.kill()
+if not found:
+    print("unmapped"); sys.exit(1)
 print(f"{max(seen_map, last_grow) - t0:.4f} {last_cpu / 1e9:.4f}")
 PY
 }

@@ -64,10 +64,14 @@ void ShowDriveSpace(ULONG driveNumber) {
   const std::uint64_t total = allocation.cUnit * unit;
   const std::uint64_t free = allocation.cUnitAvail * unit;
   const std::uint64_t used = total > free ? total - free : 0;
-  char text[40];
-  SetPanelText(1004, "Drive Used");
-  SetPanelText(1006, "Drive Free");
-  SetPanelText(1032, FormatDriveBytes(used, text));
-  SetPanelText(1036, FormatDriveBytes(free, text));
+  char usedText[40], freeText[40];
+  FormatDriveBytes(used, usedText);
+  FormatDriveBytes(free, freeText);
+  WinSendToGui([&] {
+    SetPanelText(1004, "Drive Used");
+    SetPanelText(1006, "Drive Free");
+    SetPanelText(1032, usedText);
+    SetPanelText(1036, freeText);
+  });
 }
 

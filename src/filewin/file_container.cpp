@@ -585,6 +585,9 @@ void FileContainer::UpdateCellSize() {
 }
 
 void FileContainer::UpdateDetailColumns() {
+  // Measuring the headers is the dearest part of a listing's start; the detail view measures
+  // again when it is chosen.
+  if (view_ != CV_DETAIL) return;
   QHeaderView* header = right_->header();
   const QFontMetrics metrics(right_->font());
   const int padding = 2 * TextMargin(right_) + metrics.averageCharWidth();

@@ -216,14 +216,13 @@ void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes) {
   window->fileCount = count;
   window->totalBytes = bytes;
   const std::string totals = TotalsLine(count, bytes);
-  if (window->dialog) {
-    WinSetDlgItemText(window->dialog, window->statusLineId, totals.c_str());
-    WinSetWindowText(window->dialog, window->directory);
-  }
-  // The panel shows the active window; a window read in the background leaves it alone.
-  const bool showsPanel = !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
-
+  // The window's lines, the panel and the focus in one trip to the GUI thread: the reader waits
+  // for each trip, and at start-up both windows' reads wait in turn.
   WinSendToGui([&] {
+    if (window->dialog) {
+      WinSetDlgItemText(window->dialog, window->statusLineId, totals.c_str());
+      WinSetWindowText(window->dialog, window->directory);
+    }
     if (count != 0) {
       if (FileRecord* old = model->FirstWithEmphasis(CRA_SELECTED | CRA_CURSORED))
         model->SetEmphasis(old, CRA_SELECTED, false);
@@ -237,23 +236,24 @@ void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes) {
       }
     }
     if (window->container) WinEnableWindowUpdate(window->container, 1);
-  });
-  if (showsPanel) {
-    if (window->currentRecord) {
-      ShowSelectedBytes(window);
-      ShowCursoredFile(window);
-    } else {
-      for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
-                        ID_CURSORED_ATTRIBUTES})
-        SetPanelField(id, "");
-      window->cursoredPath[0] = '\0';
+    // The panel shows the active window; a window read in the background leaves it alone.
+    const bool showsPanel = !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
+    if (showsPanel) {
+      if (window->currentRecord) {
+        ShowSelectedBytes(window);
+        ShowCursoredFile(window);
+      } else {
+        for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+                          ID_CURSORED_ATTRIBUTES})
+          SetPanelField(id, "");
+        window->cursoredPath[0] = '\0';
+      }
+      LogFileWindowFields();
     }
-    LogFileWindowFields();
-  }
-
-  if (g_windows && g_flags && window->dialog && window->dialog == g_windows->activeFileWindow &&
-      !g_flags->initDone && window->container)
-    WinSetFocus(HWND_DESKTOP, window->container);
+    if (g_windows && g_flags && window->dialog && window->dialog == g_windows->activeFileWindow &&
+        !g_flags->initDone && window->container)
+      WinSetFocus(HWND_DESKTOP, window->container);
+  });
   const ULONG drive = DriveNumberOfPath(window->directory);
   ShowDriveSpace(drive ? drive : window->driveNumber);
 }

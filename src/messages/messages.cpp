@@ -20,6 +20,7 @@
 #include "core/file_window_data.h"
 #include "messages/message_line.h"
 #include "messages/message_log.h"
+#include "platform/pm.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
 
@@ -195,8 +196,9 @@ void InfoLevel(USHORT id, const char* text) {
 }
 
 void StatusLevel(USHORT id, const char* text) {
-  // A short pause keeps a worker's stream of progress lines from flooding the line.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A short pause keeps a worker's stream of progress lines from flooding the line. The GUI
+  // thread sends no such stream, and a pause there only holds the whole window.
+  if (!IsGuiThread()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   {
     std::lock_guard lock(messages::ReportLock());
     if (!RecordsReady()) return;

@@ -209,7 +209,18 @@ class HelpWindow : public QWidget {
     setAccessibleName(title);
     setAttribute(Qt::WA_DeleteOnClose, false);
     for (HelpLibraryPanel& p : panels) panels_.emplace(p.number, std::move(p));
+    resize(820, 600);
+  }
 
+  const HELPTABLE* Table() const { return table_; }
+  USHORT Current() const { return isVisible() && position_ >= 0 ? history_[position_] : 0; }
+  HWND frame = nullptr;
+  std::function<void(ULONG)> errorHandler_;
+
+  // The controls are made when help is first shown: most runs never show it, and the search
+  // field's clear button alone costs a look through the icon theme at every start.
+  void BuildControls() {
+    if (browser_) return;
     auto* back = new QPushButton("&Back", this);
     auto* forward = new QPushButton("&Forward", this);
     auto* index = new QPushButton("&Index", this);
@@ -282,7 +293,6 @@ class HelpWindow : public QWidget {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(bar);
     layout->addWidget(split, 1);
-    resize(820, 600);
 
     FillTopics();
     connect(back, &QPushButton::clicked, this, [this] { Back(); });
@@ -310,11 +320,6 @@ class HelpWindow : public QWidget {
     UpdateButtons();
   }
 
-  const HELPTABLE* Table() const { return table_; }
-  USHORT Current() const { return isVisible() && position_ >= 0 ? history_[position_] : 0; }
-  HWND frame = nullptr;
-  std::function<void(ULONG)> errorHandler_;
-
   // Shows a panel (kIndexPage: the index) and records it in the history.
   ULONG Display(USHORT number) {
     if (number != kIndexPage && !panels_.count(number)) return HMERR_PANEL_NOT_FOUND;
@@ -339,6 +344,7 @@ class HelpWindow : public QWidget {
 
   // Every panel whose title or text holds all words of the query, title matches first.
   void Search(const QString& query) {
+    BuildControls();
     const QStringList words = query.simplified().split(' ', Qt::SkipEmptyParts);
     results_->clear();
     tabs_->setCurrentIndex(1);
@@ -438,7 +444,7 @@ class HelpWindow : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Backspace && !search_->hasFocus()) {
+    if (e->key() == Qt::Key_Backspace && search_ && !search_->hasFocus()) {
       Back();
       return;
     }
@@ -491,6 +497,7 @@ class HelpWindow : public QWidget {
   }
 
   void Render(USHORT number) {
+    BuildControls();
     QString md;
     if (number == kIndexPage) {
       md = IndexMarkdown();
@@ -563,14 +570,14 @@ class HelpWindow : public QWidget {
   int position_ = -1;
   bool placed_ = false;
   QStringList searchWords_;
-  QPushButton* back_;
-  QPushButton* forward_;
-  QLineEdit* search_;
-  QTabWidget* tabs_;
-  QListWidget* topics_;
-  QListWidget* results_;
-  QLabel* resultsInfo_;
-  QTextBrowser* browser_;
+  QPushButton* back_ = nullptr;
+  QPushButton* forward_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QListWidget* topics_ = nullptr;
+  QListWidget* results_ = nullptr;
+  QLabel* resultsInfo_ = nullptr;
+  QTextBrowser* browser_ = nullptr;
   QPointer<QWidget> lastOutsideFocus_;
 };
 

@@ -22,8 +22,12 @@
 
 namespace {
 
-constexpr const char* kIdProperty = "pmResourceId";
 constexpr int kWindowWords = 32;
+
+// Window ids live beside the windows, not as Qt properties: a property read walks the class's
+// whole property list by name, and id lookups run by the hundred in every layout and paint.
+std::mutex g_idsMutex;
+std::unordered_map<const QObject*, USHORT> g_ids;
 
 std::mutex g_wordsMutex;
 std::unordered_map<const QWidget*, std::array<std::uintptr_t, kWindowWords>> g_words;
@@ -145,24 +149,38 @@ auto OnGui(Fn fn) {
 }  // namespace
 
 void WinSetWindowId(HWND window, USHORT id) {
-  if (window) window->setProperty(kIdProperty, static_cast<uint>(id));
+  if (!window) return;
+  bool fresh;
+  {
+    std::lock_guard lock(g_idsMutex);
+    fresh = g_ids.insert_or_assign(window, id).second;
+  }
+  if (fresh)
+    QObject::connect(window, &QObject::destroyed, [](QObject* gone) {
+      std::lock_guard lock(g_idsMutex);
+      g_ids.erase(gone);
+    });
 }
 
 USHORT WinQueryWindowUShortId(HWND window) {
   if (!window) return 0;
-  return static_cast<USHORT>(window->property(kIdProperty).toUInt());
+  std::lock_guard lock(g_idsMutex);
+  auto it = g_ids.find(window);
+  return it == g_ids.end() ? 0 : it->second;
 }
 
 HWND WinWindowFromID(HWND parent, USHORT id) {
   if (!parent) return nullptr;
   return OnGui([&]() -> HWND {
-    std::queue<QWidget*> pending;
+    std::queue<const QObject*> pending;
     pending.push(parent);
+    std::lock_guard lock(g_idsMutex);
     while (!pending.empty()) {
-      QWidget* w = pending.front();
+      const QObject* w = pending.front();
       pending.pop();
-      for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (WinQueryWindowUShortId(child) == id) return child;
+      for (QObject* child : w->children()) {
+        if (!child->isWidgetType()) continue;
+        if (auto it = g_ids.find(child); it != g_ids.end() && it->second == id) return static_cast<QWidget*>(child);
         pending.push(child);
       }
     }
@@ -298,7 +316,8 @@ BOOL WinSetWindowText(HWND window, const char* text) {
 }
 
 BOOL WinSetDlgItemText(HWND dialog, USHORT id, const char* text) {
-  return WinSetWindowText(WinWindowFromID(dialog, id), text);
+  // One trip to the GUI thread for the lookup and the change: a worker waits for each trip.
+  return OnGui([&] { return WinSetWindowText(WinWindowFromID(dialog, id), text); });
 }
 
 std::string WinQueryWindowText(HWND window) {

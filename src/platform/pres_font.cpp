@@ -5,6 +5,8 @@
 #include <QFontInfo>
 #include <QWidget>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/fixed_text.h"
 
@@ -24,6 +26,17 @@ unsigned StyleOf(std::string_view word) {
   for (const StyleWord& s : kStyleWords)
     if (s.word == word) return s.bit;
   return 0;
+}
+
+// The font system's answer for a face name. Asking costs a full font match each time, and the
+// same few names are asked for every window at every start.
+bool HasFontFamily(const QString& face) {
+  static std::mutex mutex;
+  static std::unordered_map<QString, bool> known;
+  std::lock_guard lock(mutex);
+  auto it = known.find(face);
+  if (it == known.end()) it = known.emplace(face, QFontDatabase::hasFamily(face)).first;
+  return it->second;
 }
 
 }  // namespace
@@ -60,7 +73,7 @@ QFont FontFromPresParam(const char* text, const QFont& base) {
   const FontName name = ParseFontName(text);
   if (name.points > 0 && name.points < 72) font.setPointSize(name.points);
   const QString face = QString::fromUtf8(name.face.data(), static_cast<int>(name.face.size()));
-  if (!face.isEmpty() && QFontDatabase::hasFamily(face)) font.setFamily(face);
+  if (!face.isEmpty() && HasFontFamily(face)) font.setFamily(face);
   font.setItalic(name.styles & FontItalic);
   font.setUnderline(name.styles & FontUnderscore);
   font.setStrikeOut(name.styles & FontStrikeout);

@@ -1,6 +1,9 @@
 #include "resources/artwork.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QResource>
+#include <cstring>
 
 // Outside every namespace, as the resource initialiser is declared there.
 static void InitArtwork() {
@@ -11,21 +14,41 @@ static void InitArtwork() {
   (void)done;
 }
 
-QIcon ProgramIcon() {
+namespace {
+
+// A picture as the artwork tool wrote it: "CCIM", width, height, then the premultiplied ARGB
+// pixels row by row. Shown straight from the program image, nothing to decode at a start.
+QPixmap ArtworkPicture(const QString& name) {
   InitArtwork();
+  const QResource resource(":/artwork/" + name);
+  const auto* data = resource.data();
+  quint32 header[3] = {};
+  if (!data || resource.compressionAlgorithm() != QResource::NoCompression || resource.size() < qint64(sizeof header)) return {};
+  std::memcpy(header, data, sizeof header);
+  const qint64 width = header[1], height = header[2];
+  if (header[0] != 0x4d494343u || width < 1 || height < 1 || width > 4096 || height > 4096 ||
+      resource.size() != qint64(sizeof header) + width * height * 4)
+    return {};
+  const QImage image(data + sizeof header, int(width), int(height), int(width) * 4,
+                     QImage::Format_ARGB32_Premultiplied);
+  return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48, 256}) icon.addFile(QString(":/artwork/program_icon_%1.png").arg(size), QSize(size, size));
+  for (int size : {16, 32, 48, 256}) icon.addPixmap(ArtworkPicture(QString("program_icon_%1.img").arg(size)));
   return icon;
 }
 
 QPixmap LoadBitmap(USHORT id) {
-  InitArtwork();
   switch (id) {
     case 10003:
     case 10005:
     case 10006:
     case 10007:
-    case 10008: return QPixmap(QString(":/artwork/bitmap_%1.png").arg(id));
+    case 10008: return ArtworkPicture(QString("bitmap_%1.img").arg(id));
     default: return {};
   }
 }

@@ -73,6 +73,8 @@ CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
   progress->setAccessibleName("Start-up progress");
   progress->setAlignment(Qt::AlignCenter);
   progress->setTextFormat(Qt::PlainText);
+  // Opaque, so that a new progress text repaints the line alone and not the cover beneath it.
+  progress->setAutoFillBackground(true);
   progress->resize(std::max(420, picture->iconSize().width() + 120), progress->sizeHint().height());
 }
 

@@ -305,11 +305,11 @@ void ShowFrameMenuBar(bool shown) {
   }
 }
 
-void PostDestroyCover() {
-  WinPostToGui([] {
-    if (g_windows && g_windows->coverWindow) {
-      WinDestroyWindow(g_windows->coverWindow);
-      g_windows->coverWindow = nullptr;
-    }
-  });
+void DestroyCover() {
+  if (g_windows && g_windows->coverWindow) {
+    WinDestroyWindow(g_windows->coverWindow);
+    g_windows->coverWindow = nullptr;
+  }
 }
+
+void PostDestroyCover() { WinPostToGui(DestroyCover); }

@@ -82,3 +82,5 @@ void ShowFrameMenuBar(bool shown);
 
 // WM_USER + 2: destroys the cover window.
 void PostDestroyCover();
+// The same at once, on the GUI thread.
+void DestroyCover();

@@ -39,6 +39,7 @@
 #include "shell/command_table.h"
 #include "shell/cover_window.h"
 #include "shell/main_frame.h"
+#include "shell/menus.h"
 #include "shell/pane_layout.h"
 #include "shell/shutdown.h"
 #include "shell/startup_threads.h"
@@ -95,6 +96,10 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   WinSetWindowPtr(client, SlotSettings, g_settings);
   WinSetWindowPtr(client, SlotGlobals, g_globals);
   WinSetWindowPtr(client, SlotHeapBase, const_cast<void*>(heap.Base()));
+  // The menu bar (resource 10000) comes with the frame, before it is first shown: added later,
+  // it moved and painted the whole window once more.
+  SetMenuBarLoader(BuildMenuBar);
+  if (g_settings->standardMenu) g_windows->menu = LoadMenuBar(frame);
 
   // Steps 13 to 16: place and show the frame.
   bool restored = g_settings->saveConfig &&
@@ -153,6 +158,9 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   StoreLayoutMetrics();
   LayoutPanes(g_windows->activeFileWindow);
   AttachDragAndDrop();
+  // The accelerator table, once every control whose mnemonic it may take exists.
+  InstallAccelerators(frame);
+  ReleaseMnemonicsTakenByAccelerators(frame);
 
   return true;
 }

@@ -92,14 +92,7 @@ void FindWindowsLoader(AppGlobals& globals) {
 }  // namespace
 
 void StartupThread(AppGlobals* globals) {
-  // The frame's menu bar and accelerator table (resource 10000), and "About..." in its system menu.
-  WinSendToGui([] {
-    HWND frame = g_windows->frame;
-    SetMenuBarLoader(BuildMenuBar);
-    if (g_settings->standardMenu) g_windows->menu = LoadMenuBar(frame);
-    InstallAccelerators(frame);
-    ReleaseMnemonicsTakenByAccelerators(frame);
-  });
+  // "About..." in the system menu.
   AppendAboutItem(g_windows->frame);
   StoreLayoutMetrics();
   ApplyWindowFont(g_settings->windowFont);
@@ -111,15 +104,21 @@ void StartupThread(AppGlobals* globals) {
     return;
   }
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
-  SetFocusIfAllowed(g_windows->fileContainer1);
-  if (!g_settings->saveConfig || !RestoreWindowLayout(*g_settings, *g_globals)) ShowPanes();
-  LayoutPanes(g_windows->activeFileWindow);
-  EnableCloseItem(g_windows->frame);
-  if (g_windows->coverWindow) PostDestroyCover();
-  CopyText(g_globals->statusText, " Ready!");
-  // A start-up warning (a start directory that could not be opened) stays readable.
-  if (!g_flags->errorShowing && !g_flags->warningShowing)
-    SetMessageLineText(g_globals->statusText);
+  // The panes appear in one step, painted once: shown, laid out and uncovered one call at a
+  // time, each call painted the whole window again.
+  WinSendToGui([] {
+    HWND client = g_windows->client;
+    client->setUpdatesEnabled(false);
+    SetFocusIfAllowed(g_windows->fileContainer1);
+    if (!g_settings->saveConfig || !RestoreWindowLayout(*g_settings, *g_globals)) ShowPanes();
+    LayoutPanes(g_windows->activeFileWindow);
+    EnableCloseItem(g_windows->frame);
+    DestroyCover();
+    CopyText(g_globals->statusText, " Ready!");
+    // A start-up warning (a start directory that could not be opened) stays readable.
+    if (!g_flags->errorShowing && !g_flags->warningShowing) SetMessageLineText(g_globals->statusText);
+    client->setUpdatesEnabled(true);
+  });
   ReportProfileNote();
 }
 

@@ -56,10 +56,8 @@ class CommandsTest : public ::testing::Test {
     platform::SetUserProfilePath(drives_.Native('C', "cfg/OS2.INI"));
     LoadSettings(*g_settings, *g_globals);
     ASSERT_TRUE(LoadMainWindow(heap_));
-    frame_ = qobject_cast<QMainWindow*>(g_windows->frame);
-    g_windows->menu = LoadMenuBar(frame_);
-    InstallAccelerators(frame_);
-    ReleaseMnemonicsTakenByAccelerators(frame_);
+    frame_ = qobject_cast<QMainWindow*>(g_windows->frame);  // with its menu bar and accelerators
+    ASSERT_NE(g_windows->menu, nullptr);
     SetCommandObserver([this](USHORT id) { seen_.push_back(id); });
     g_flags->appActive = 1;
   }

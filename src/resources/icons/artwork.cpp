@@ -2,8 +2,10 @@
 // of the cover and about windows (bitmaps 10003, 10005, 10006) and the tree's collapsed and
 // expanded buttons (10007, 10008). Run as
 //   corvalin_artwork OUTPUT_DIRECTORY
-// It writes program_icon_16/32/48/256.png and bitmap_10003/10005/10006/10007/10008.png.
+// It writes program_icon_16/32/48/256.img and bitmap_10003/10005/10006/10007/10008.img: the
+// pixels as they are shown (see the reader in artwork.cpp), so that a start decodes nothing.
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -224,9 +226,17 @@ QImage TreeButton(bool expanded) {
   return image;
 }
 
-bool Save(const QImage& image, const QDir& dir, const char* name) {
+bool Save(const QImage& picture, const QDir& dir, const char* name) {
   const QString path = dir.filePath(name);
-  if (image.save(path, "PNG")) return true;
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QFile file(path);
+  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  const quint32 header[3] = {0x4d494343u /* "CCIM" */, quint32(image.width()), quint32(image.height())};
+  ok = ok && file.write(reinterpret_cast<const char*>(header), sizeof header) == qint64(sizeof header);
+  for (int y = 0; ok && y < image.height(); ++y)
+    ok = file.write(reinterpret_cast<const char*>(image.constScanLine(y)), qint64(image.width()) * 4) ==
+         qint64(image.width()) * 4;
+  if (ok && file.flush()) return true;
   std::fprintf(stderr, "corvalin_artwork: cannot write %s\n", qPrintable(path));
   return false;
 }
@@ -242,10 +252,10 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QDir dir(QString::fromLocal8Bit(argv[1]));
   if (!dir.mkpath(".")) return 1;
-  bool ok = Save(ProgramIcon(16), dir, "program_icon_16.png") && Save(ProgramIcon(32), dir, "program_icon_32.png") &&
-            Save(ProgramIcon(48), dir, "program_icon_48.png") && Save(ProgramIcon(256), dir, "program_icon_256.png") &&
-            Save(Emblem(), dir, "bitmap_10003.png") && Save(CoverPicture(), dir, "bitmap_10005.png") &&
-            Save(CoverBand(), dir, "bitmap_10006.png") &&
-            Save(TreeButton(false), dir, "bitmap_10007.png") && Save(TreeButton(true), dir, "bitmap_10008.png");
+  bool ok = Save(ProgramIcon(16), dir, "program_icon_16.img") && Save(ProgramIcon(32), dir, "program_icon_32.img") &&
+            Save(ProgramIcon(48), dir, "program_icon_48.img") && Save(ProgramIcon(256), dir, "program_icon_256.img") &&
+            Save(Emblem(), dir, "bitmap_10003.img") && Save(CoverPicture(), dir, "bitmap_10005.img") &&
+            Save(CoverBand(), dir, "bitmap_10006.img") &&
+            Save(TreeButton(false), dir, "bitmap_10007.img") && Save(TreeButton(true), dir, "bitmap_10008.img");
   return ok ? 0 : 1;
 }

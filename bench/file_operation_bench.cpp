@@ -1,6 +1,6 @@
 // The copy worker over 10,000 files of 4 KiB in a real main window (offscreen), against
-// "cp -r" of the same tree: the progress line, the cursor and the deselects must cost nothing
-// measurable. Run by hand: ./build/file_operation_bench
+// "cp -r" of the same tree and beside the layer's copy alone: the progress line, the cursor and
+// the deselects must cost nothing measurable. Run by hand: ./build/file_operation_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -48,51 +51,43 @@ void EmptyDirectory(const std::string& dir) {
   std::filesystem::create_directories(dir);
 }
 
-void BM_CpRecursive(benchmark::State& state) {
+void CpRecursive() {
   const std::string command = "cp -r " + g_root + "/SRC/. " + g_root + "/DST";
-  for (auto _ : state) {
-    state.PauseTiming();
-    EmptyDirectory(g_root + "/DST");
-    state.ResumeTiming();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
-  }
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "file_operation_bench: cp failed\n");
 }
 
 // The layer's copy alone, file by file on this thread: what the worker adds is the rest.
-void BM_DosCopyLoop(benchmark::State& state) {
+void DosCopyLoop() {
   char source[64];
-  for (auto _ : state) {
-    state.PauseTiming();
-    EmptyDirectory(g_root + "/DST");
-    state.ResumeTiming();
-    for (int i = 0; i < kFiles; ++i) {
-      std::snprintf(source, sizeof source, "C:\\SRC\\f%05d.dat", i);
-      if (DosCopy(source, "C:\\DST", DCPY_EXISTING) != NO_ERROR) {
-        state.SkipWithError("copy failed");
-        break;
-      }
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(source, sizeof source, "C:\\SRC\\f%05d.dat", i);
+    if (DosCopy(source, "C:\\DST", DCPY_EXISTING) != NO_ERROR) {
+      std::fprintf(stderr, "file_operation_bench: the layer's copy failed\n");
+      return;
     }
   }
 }
 
-void BM_CopyWorker(benchmark::State& state) {
+void CopyWorker() {
   FileWindowData* window = g_fileWindow1;
-  for (auto _ : state) {
-    state.PauseTiming();
-    EmptyDirectory(g_root + "/DST");
-    bench_support::SelectAllRecords(window);
-    state.ResumeTiming();
-    if (!StartWindowOperation(window, OP_COPY, "C:\\DST")) {
-      state.SkipWithError("the copy did not start");
-      break;
-    }
-    bench_support::ServeGuiUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); });
-    while (!WaitForWorkers(100)) {
-    }
+  if (!StartWindowOperation(window, OP_COPY, "C:\\DST")) {
+    std::fprintf(stderr, "file_operation_bench: the copy did not start\n");
+    return;
   }
+  bench_support::ServeGuiUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); });
+  while (!WaitForWorkers(100)) {
+  }
+}
+
+long CopiedFiles() {
   std::error_code ec;
-  long copied = std::distance(std::filesystem::directory_iterator(g_root + "/DST", ec), {});
-  if (copied != kFiles) state.SkipWithError("not every file copied");
+  return std::distance(std::filesystem::directory_iterator(g_root + "/DST", ec), {});
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The re-read of the other window that ends every copy into the directory it shows.
@@ -103,9 +98,6 @@ void BM_ReadTargetWindow(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_CpRecursive)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DosCopyLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CopyWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTargetWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
@@ -121,24 +113,49 @@ int main(int argc, char** argv) {
   CopyText(g_fileWindow2->directory, "C:\\DST");
   ReadDirectory(g_fileWindow2);
 
+  // The three copies take turns, each into an emptied target, round after round: the disk's
+  // speed drifts over a run, and a ratio is taken within each round.
+  constexpr int kRounds = 7;
+  std::vector<double> cp, layer, worker, workerRatio, layerRatio;
+  const std::function<void()> copies[] = {CpRecursive, DosCopyLoop, CopyWorker};
+  for (int round = 0; round < kRounds; ++round) {
+    double seconds[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (round + k) % 3;
+      EmptyDirectory(g_root + "/DST");
+      if (which == 2) {
+        // The other window shows the emptied target, as it would before a copy into it.
+        bench_support::RunBesideGui([] { ReadDirectory(g_fileWindow2); });
+        bench_support::SelectAllRecords(g_fileWindow1);
+      }
+      const auto start = std::chrono::steady_clock::now();
+      copies[which]();
+      seconds[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (CopiedFiles() != kFiles) {
+        std::fprintf(stderr, "file_operation_bench: not every file copied\n");
+        return 1;
+      }
+    }
+    cp.push_back(seconds[0]);
+    layer.push_back(seconds[1]);
+    worker.push_back(seconds[2]);
+    layerRatio.push_back(seconds[1] / seconds[0]);
+    workerRatio.push_back(seconds[2] / seconds[0]);
+  }
+
   benchmark::Initialize(&argc, argv);
   bench_support::SecondsReporter reporter(g_seconds);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const double cp = g_seconds["BM_CpRecursive/iterations:3"];
-  const double worker = g_seconds["BM_CopyWorker/iterations:3"];
-  const double layer = g_seconds["BM_DosCopyLoop/iterations:3"];
   const double reread = g_seconds["BM_ReadTargetWindow/iterations:3"];
-  std::printf("\nCopy of %d files of 4 KiB: cp -r %.1f ms, copy worker in the window %.1f ms\n", kFiles, cp * 1e3,
-              worker * 1e3);
-  std::printf("The layer's copy alone, file by file: %.1f ms\n", layer * 1e3);
-  if (cp > 0) {
-    std::printf("Goal: the worker within 1.2x of cp -r; ratio %.2f\n", worker / cp);
-    std::printf("Goal: the layer's copy within 1.1x of cp -r; ratio %.2f\n", layer / cp);
-  }
-  std::printf("The closing re-read of the target window: %.1f ms\n", reread * 1e3);
-  if (layer > 0)
-    std::printf("The window's share: (worker - re-read) / layer copy alone %.2f\n", (worker - reread) / layer);
+  std::printf("\nCopy of %d files of 4 KiB, medians of %d rounds: cp -r %.1f ms, the layer's copy file by file "
+              "%.1f ms, the copy worker in the window %.1f ms\n",
+              kFiles, kRounds, Median(cp) * 1e3, Median(layer) * 1e3, Median(worker) * 1e3);
+  std::printf("Goal: the worker within 1.2x of cp -r; ratio %.2f (median of the rounds' ratios)\n", Median(workerRatio));
+  std::printf("Goal: the layer's copy within 1.1x of cp -r; ratio %.2f (median of the rounds' ratios)\n",
+              Median(layerRatio));
+  std::printf("The worker beside the layer's copy alone: %.2f\n", Median(worker) / Median(layer));
+  std::printf("A full re-read of the target window, which the copy into it no longer needs: %.1f ms\n", reread * 1e3);
   std::fflush(stdout);
 
   bench_support::CloseBenchWindow(heap);

@@ -123,6 +123,7 @@ struct Target {
   dev_t directoryDevice = 0;  // of the target's directory, when the target named it
   bool directoryKnown = false;
   bool directoryTrusted = false;  // taken from the last copy, not looked at
+  bool probed = true;             // false: exists is not known, the name was not looked up
 };
 
 // The directory this thread's last copy went into: a copy of many files into one directory
@@ -131,10 +132,17 @@ struct Target {
 struct KnownDirectory {
   std::string path;
   dev_t device = 0;
+  // New names are not looked up before the copy: the link that names the new file fails on an
+  // existing one. Off once a name there was found taken (a copy over an older copy), so that
+  // the copy of such a directory is not made twice over.
+  bool linkFirst = true;
 };
 thread_local KnownDirectory t_knownDirectory;
 
-APIRET ResolveTarget(const std::string& source, std::string target, Target& out, bool trustKnown = false) {
+// With unprobed, a target inside a known directory is not looked up: out.exists stays false and
+// out.probed tells so.
+APIRET ResolveTarget(const std::string& source, std::string target, Target& out, bool trustKnown = false,
+                     bool unprobed = false) {
   struct stat st;
   const bool known = trustKnown && !target.empty() && t_knownDirectory.path == target;
   if (known || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
@@ -146,6 +154,10 @@ APIRET ResolveTarget(const std::string& source, std::string target, Target& out,
     target += platform::NativeBaseName(source);
   }
   out.path = target;
+  if (unprobed && out.directoryKnown) {
+    out.probed = false;
+    return NO_ERROR;
+  }
   if (lstat(target.c_str(), &out.st) == 0) {
     out.exists = true;
     out.followedOk = stat(target.c_str(), &out.followed) == 0;
@@ -368,7 +380,8 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-APIRET CopyRegular(const std::string& source, const Target& target, bool durable) {
+// An unprobed target whose name proves taken: nothing is left behind, and taken is set.
+APIRET CopyRegular(const std::string& source, const Target& target, bool durable, bool* taken = nullptr) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) return ApiretFromErrno(errno);
   struct stat st;
@@ -403,6 +416,10 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
   if (!err && unnamed) {
     err = NameUnnamed(out, target, name);
     if (!err && !target.exists) name.clear();  // already under the target's name
+    if (err == EEXIST && !target.probed && taken) {
+      *taken = true;
+      name.clear();
+    }
   }
   close(in);
   if (close(out) != 0 && !err) err = errno;
@@ -440,9 +457,23 @@ APIRET NotReadyOr(APIRET rc, const char* source, const char* target) {
 APIRET CopyOnce(const std::string& from, const struct stat& sourceSt, const std::string& to, ULONG option,
                 const char* driveTarget, bool trustKnown, bool& trusted) {
   Target dest;
-  APIRET resolved = ResolveTarget(from, to, dest, trustKnown);
+  // A file into the directory of the last copy: its name is taken or not when the copy links it.
+  const bool linkFirst = trustKnown && S_ISREG(sourceSt.st_mode) && t_knownDirectory.linkFirst &&
+                         !to.empty() && t_knownDirectory.path == to;
+  APIRET resolved = ResolveTarget(from, to, dest, trustKnown, linkFirst);
   trusted = dest.directoryTrusted;
   if (resolved) return resolved;
+  if (!dest.probed) {
+    RemoveLeftoverTemporaries(platform::NativeDirectoryOf(dest.path));
+    bool taken = false;
+    const APIRET rc = CopyRegular(from, dest, (option & DCPY_DURABLE) != 0, &taken);
+    if (rc == NO_ERROR || rc == ERROR_INTERRUPT) return rc;
+    // A name taken, or a failure that an existing target must be told before: looked up now,
+    // and the rules for an existing target decide.
+    t_knownDirectory.linkFirst = false;
+    dest = {};
+    if (APIRET again = ResolveTarget(from, to, dest, trustKnown)) return again;
+  }
   // An existing target directory shows its drive is there.
   std::string probed;
   if (!dest.directoryKnown && driveTarget)

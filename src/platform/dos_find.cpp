@@ -28,7 +28,10 @@ constexpr std::size_t kMaxHandles = 1024;
 constexpr ULONG kMayHaveBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 // Names read ahead of the caller; their stat and attribute reads run on several cores, since
 // the kernel's per-name lookups are most of a large directory's listing time.
+// Names read ahead at a time: few at first, so that the first files show at once, then more,
+// so that a large directory wakes the helpers seldom.
 constexpr std::size_t kReadAhead = 128;
+constexpr std::size_t kReadAheadMost = 2048;
 constexpr std::size_t kParallelFrom = 16;
 
 struct Candidate {
@@ -53,6 +56,7 @@ struct Search {
   bool hasPending = false;
   FILEFINDBUF3 pending;
   std::vector<Candidate> candidates;
+  std::size_t ahead = 0;  // names read ahead the last time
   std::vector<FILEFINDBUF3> ready;  // entries made ahead, in directory order
   std::vector<char> accepted;
   std::size_t readyPos = 0;
@@ -164,9 +168,10 @@ bool MakeEntry(Search& s, const char* name, unsigned char dtype, FILEFINDBUF3& e
 
 // Reads the next names of the directory and makes their entries; false at the end.
 bool ReadAhead(Search& s) {
-  s.candidates.resize(kReadAhead);
+  const std::size_t ahead = s.ahead = s.ahead ? std::min(s.ahead * 2, kReadAheadMost) : kReadAhead;
+  s.candidates.resize(ahead);
   std::size_t n = 0;
-  while (n < kReadAhead) {
+  while (n < ahead) {
     struct dirent* d = readdir(s.dir);
     if (!d) break;
     const char* name = d->d_name;

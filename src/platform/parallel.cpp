@@ -15,8 +15,12 @@ struct Job {
   std::size_t count;
   std::atomic<std::size_t> next{0};
 
+  // Pieces are taken a few at a time: one shared counter per piece kept the threads waiting on
+  // each other's caches.
   void Work() {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) (*piece)(i);
+    constexpr std::size_t kTaken = 8;
+    for (std::size_t first; (first = next.fetch_add(kTaken, std::memory_order_relaxed)) < count;)
+      for (std::size_t i = first, end = std::min(first + kTaken, count); i < end; ++i) (*piece)(i);
   }
 };
 

@@ -124,6 +124,42 @@ TEST(DosCopy, ATargetDirectoryChangedBetweenCopiesIsLookedAtAgain) {
   EXPECT_TRUE(StrayTemporaries(drives.Root('D')).empty());
 }
 
+// The second and later copies into one directory do not look the new name up first: a name
+// found taken at the link must still get every rule of an existing target.
+TEST(DosCopy, ANameTakenInTheDirectoryOfTheLastCopyKeepsTheRulesOfAnExistingTarget) {
+  TempDrives drives("CD");
+  for (const char* name : {"first", "kept", "replaced", "sub", "twin", "later"}) drives.WriteFile('C', name, name);
+  const std::string dir = drives.Native('D', "DIR");
+  drives.MakeDir('D', "DIR");
+  drives.WriteFile('D', "DIR/kept", "old kept");
+  drives.WriteFile('D', "DIR/replaced", "old replaced");
+  drives.MakeDir('D', "DIR/sub");
+  ASSERT_EQ(link(drives.Native('C', "twin").c_str(), (dir + "/twin").c_str()), 0);
+
+  ASSERT_EQ(DosCopy("C:\\first", "D:\\DIR", 0), NO_ERROR);  // the directory is known from now on
+  struct Case {
+    const char* name;
+    ULONG option;
+    APIRET rc;
+    const char* contents;  // of the target afterwards; nullptr: a directory
+  } cases[] = {
+      {"kept", 0, ERROR_ACCESS_DENIED, "old kept"},
+      {"replaced", DCPY_EXISTING, NO_ERROR, "replaced"},
+      {"sub", DCPY_EXISTING, ERROR_ACCESS_DENIED, nullptr},
+      {"twin", DCPY_EXISTING, ERROR_SAME_FILE, "twin"},
+      {"later", 0, NO_ERROR, "later"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DosCopy(("C:\\" + std::string(c.name)).c_str(), "D:\\DIR", c.option), c.rc);
+    if (c.contents)
+      EXPECT_EQ(ReadAll(dir + "/" + c.name), c.contents);
+    else
+      EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
+  }
+  EXPECT_TRUE(StrayTemporaries(drives.Root('D')).empty());
+}
+
 TEST(DosCopy, CopiesALinkAsALinkAlsoADanglingOne) {
   TempDrives drives("CD");
   drives.WriteFile('C', "real.txt", "real data");

@@ -146,6 +146,9 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, QWidg
     tree->setItemDelegate(new NameDelegate(tree));
     // Both panes keep a horizontal scroll bar, so that their rows stand at the same heights.
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Titles only once the detail view is chosen: a shown header measures every title whenever
+    // a column changes, also while another view is in front.
+    tree->setHeaderHidden(true);
   }
   QItemSelectionModel* unused = right_->selectionModel();
   right_->setSelectionModel(left_->selectionModel());

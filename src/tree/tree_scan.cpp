@@ -295,17 +295,19 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
   if (!window) return false;
   const std::string drive(FieldText(window->driveRoot).substr(0, 2));
   const bool active = IsActive(window);
-  if (active && g_windows && g_windows->drivePane) WinSetWindowText(g_windows->drivePane, drive.c_str());
-  TreeModel* model = AttachTreeModel(window);
-  WinSendToGui([window] {
+  TreeModel* model = nullptr;
+  // The windows emptied in one trip to the GUI thread: this worker waits for each trip.
+  WinSendToGui([&] {
+    if (active && g_windows && g_windows->drivePane) WinSetWindowText(g_windows->drivePane, drive.c_str());
+    model = AttachTreeModel(window);
     window->directoryRecord = window->selectedRecord = window->recentRecord = nullptr;
     if (window->treeModel) window->treeModel->Clear();
+    if (!window->expandOnly) {
+      ClearFileWindow(window);
+      if (window->dialog) WinSetWindowText(window->dialog, "");
+      if (active && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, "Reading...");
+    }
   });
-  if (!window->expandOnly) {
-    ClearFileWindow(window);
-    if (window->dialog) WinSetWindowText(window->dialog, "");
-    if (active && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, "Reading...");
-  }
 
   TreeRecords tree;
   window->treeBuild = &tree;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -227,18 +228,28 @@ int CopyData(int in, int out, off_t size, dev_t from, const Target& target) {
     return errno;
   }
   // Pseudo files report no size and copy nothing through the fast path: read them to the end.
+  // An empty file ends at the first read, into a small buffer: the large one, made for every
+  // empty file, cost more than the rest of its copy.
   if (fast && total > 0) return 0;
-  std::vector<char> buffer(1 << 20);
+  char small[4096];
+  std::unique_ptr<char[]> large;
+  char* buffer = small;
+  size_t capacity = sizeof small;
   off_t copied = 0;
   for (;;) {
-    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (copied > 0 && !large) {
+      large = std::make_unique_for_overwrite<char[]>(1 << 20);
+      buffer = large.get();
+      capacity = 1 << 20;
+    }
+    ssize_t n = read(in, buffer, capacity);
     if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
         return errno;

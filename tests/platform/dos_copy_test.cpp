@@ -124,6 +124,21 @@ TEST(DosCopy, ATargetDirectoryChangedBetweenCopiesIsLookedAtAgain) {
   EXPECT_TRUE(StrayTemporaries(drives.Root('D')).empty());
 }
 
+// A pseudo file tells no size and gives its data only to reads; an empty file gives none.
+TEST(DosCopy, CopiesAPseudoFileByReadingAndAnEmptyFileAsEmpty) {
+  TempDrives drives("C");
+  drives.WriteFile('C', "empty", "");
+  ASSERT_EQ(DosCopy("C:\\empty", drives.Native('C', "empty.copy").c_str(), 0), NO_ERROR);
+  EXPECT_EQ(ReadAll(drives.Native('C', "empty.copy")), "");
+  // More than the first small read: the rest goes through the large buffer.
+  const std::string source = "/proc/self/smaps";
+  ASSERT_EQ(DosCopy(source.c_str(), drives.Native('C', "smaps").c_str(), 0), NO_ERROR);
+  const std::string copied = ReadAll(drives.Native('C', "smaps"));
+  EXPECT_GT(copied.size(), 4096u);
+  EXPECT_NE(copied.find("Size:"), std::string::npos);
+  EXPECT_EQ(copied.back(), '\n');  // whole lines: not cut at a buffer's end
+}
+
 // The second and later copies into one directory do not look the new name up first: a name
 // found taken at the link must still get every rule of an existing target.
 TEST(DosCopy, ANameTakenInTheDirectoryOfTheLastCopyKeepsTheRulesOfAnExistingTarget) {

@@ -20,9 +20,10 @@
 
 namespace {
 
-// Sessions whose end is reported, with the name the report uses.
-std::mutex g_mutex;
-std::map<ULONG, std::string> g_reported;
+// Sessions whose end is reported, with the name the report uses. Never destroyed: a session's
+// watcher may report its end while the process exits.
+std::mutex& g_mutex = *new std::mutex;
+std::map<ULONG, std::string>& g_reported = *new std::map<ULONG, std::string>;
 
 bool ContainsAny(const std::string& upper, std::initializer_list<const char*> parts) {
   for (const char* part : parts)

@@ -61,6 +61,8 @@ unset CORVALIN
 
 shot() { command -v import >/dev/null && import -window root "$artifacts/dnd-$1.png" 2>/dev/null; }
 said() { grep -c -F -- "$1" "$CORVALIN_LOG" 2>/dev/null; }
+# Waits up to 30 s for a text the drop's work ends with (a sanitized program is slow).
+await_said() { for _ in $(seq 300); do [ "$(said "$1")" -ge 1 ] && return 0; sleep 0.1; done; return 1; }
 
 win="" WX=0 WY=0
 start_app() {
@@ -181,8 +183,9 @@ if start_app 'C:\src' 'C:\dst'; then
   if start_peer "$tmp/offer.out" offer "$tmp/offer.out" "$tmp/c/ext/$odd"; then
     drag_screen "$PX" "$PY" $(at "${W2_AREA[@]}") ctrl
     shot from-peer
+    await_said 'Copied    1 of    1 selected file(s)' || fail "no completion text for the other program's drop"
     if cmp -s "$tmp/c/ext/$odd" "$tmp/c/dst/$odd"; then :; else fail "the non-UTF-8 file did not arrive byte for byte"; fi
-    [ "$(said 'Copied    1 of    1 selected file(s)')" = 1 ] || fail "no completion text for the other program's drop"
+    [ "$(said 'Copied    1 of    1 selected file(s)')" = 1 ] || fail "more than one completion text for the other program's drop"
     stop_peer
   fi
   # ... and one outside every drive: refused with a reason.

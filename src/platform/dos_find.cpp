@@ -201,26 +201,25 @@ bool ReadAhead(Search& s) {
 }
 
 // Next entry of the search into e; false at the end.
-bool NextEntry(Search& s, FILEFINDBUF3& e) {
+// The next entry of the search: one made ahead (valid until the next call) or, for the exact
+// name and the dots, one made into scratch; nullptr at the end. No copy of a whole entry.
+const FILEFINDBUF3* NextEntry(Search& s, FILEFINDBUF3& scratch) {
   if (!s.wild) {
-    if (s.exactDone) return false;
+    if (s.exactDone) return nullptr;
     s.exactDone = true;
-    return MakeEntry(s, s.pattern.c_str(), DT_UNKNOWN, e);
+    return MakeEntry(s, s.pattern.c_str(), DT_UNKNOWN, scratch) ? &scratch : nullptr;
   }
   while (s.dotsPending > 0) {
     const char* name = s.dotsPending == 2 ? "." : "..";
     --s.dotsPending;
-    if (platform::MatchWildcard(s.pattern, name) && MakeEntry(s, name, DT_DIR, e)) return true;
+    if (platform::MatchWildcard(s.pattern, name) && MakeEntry(s, name, DT_DIR, scratch)) return &scratch;
   }
   for (;;) {
     while (s.readyPos < s.ready.size()) {
       std::size_t i = s.readyPos++;
-      if (s.accepted[i]) {
-        e = s.ready[i];
-        return true;
-      }
+      if (s.accepted[i]) return &s.ready[i];
     }
-    if (!ReadAhead(s)) return false;
+    if (!ReadAhead(s)) return nullptr;
   }
 }
 
@@ -233,17 +232,17 @@ APIRET Fill(Search& s, void* buffer, ULONG length, ULONG* count) {
   ULONG n = 0;
   FILEFINDBUF3 local;
   while (n < wanted) {
-    FILEFINDBUF3* e = &local;
+    const FILEFINDBUF3* e;
     if (s.hasPending) {
       e = &s.pending;
-    } else if (!NextEntry(s, local)) {
+    } else if (!(e = NextEntry(s, local))) {
       break;
     }
     std::size_t start = (used + 7) & ~std::size_t(7);
     std::size_t size = kNameOffset + e->cchName + 1;
     if (start + size > length) {
       if (e != &s.pending) {
-        s.pending = local;
+        s.pending = *e;
         s.hasPending = true;
       }
       break;

@@ -28,15 +28,9 @@ fail() { echo "e2e_dnd FAIL: $*"; failures=$((failures + 1)); }
 
 # From the top of the e2e range down, so that the other e2e script (from its bottom up) is not met.
 display=""
-for n in $(seq 140 -1 90); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
+. "$(cd "$(dirname "$0")" && pwd)/own_display.sh"
+start_own_xvfb 140 90 || { echo "e2e_dnd: FAIL: Xvfb did not start on any display from :140 to :90"; exit 1; }
 export QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e_dnd: FAIL: Xvfb did not start on $display"; exit 1; }
 if command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
   wm_pid=$!

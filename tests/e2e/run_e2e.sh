@@ -39,15 +39,9 @@ trap cleanup EXIT
 failures=0
 fail() { echo "e2e FAIL: $*"; failures=$((failures + 1)); }
 
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
+. "$here/own_display.sh"
+start_own_xvfb 90 140 || { echo "e2e: FAIL: Xvfb did not start on any display from :90 to :140"; exit 1; }
 export QT_QPA_PLATFORM=xcb  # the test runner asks for offscreen; a user sees a real window
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: FAIL: Xvfb did not start on $display"; exit 1; }
 # A desktop has a window manager: it decides which window is active after start-up.
 if command -v openbox >/dev/null; then
   # Its own configuration, but Alt+Space left to the program's system menu.

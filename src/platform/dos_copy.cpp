@@ -367,7 +367,13 @@ int NameUnnamed(int fd, const Target& target, std::string& name) {
     if (rc != 0 && (errno == ENOENT || errno == EPERM))
       rc = linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
     if (rc == 0) return 0;
-    if (errno != EEXIST || !target.exists) return errno;
+    const int err = errno;
+    if (err != EEXIST || !target.exists) {
+      // The name tried was the target's own: not this copy's to remove when it fails, also
+      // not when another file took it meanwhile.
+      if (!target.exists) name.clear();
+      return err;
+    }
   }
   return EEXIST;
 }
@@ -391,8 +397,7 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-// An unprobed target whose name proves taken: nothing is left behind, and taken is set.
-APIRET CopyRegular(const std::string& source, const Target& target, bool durable, bool* taken = nullptr) {
+APIRET CopyRegular(const std::string& source, const Target& target, bool durable) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) return ApiretFromErrno(errno);
   struct stat st;
@@ -427,10 +432,6 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
   if (!err && unnamed) {
     err = NameUnnamed(out, target, name);
     if (!err && !target.exists) name.clear();  // already under the target's name
-    if (err == EEXIST && !target.probed && taken) {
-      *taken = true;
-      name.clear();
-    }
   }
   close(in);
   if (close(out) != 0 && !err) err = errno;
@@ -474,10 +475,10 @@ APIRET CopyOnce(const std::string& from, const struct stat& sourceSt, const std:
   APIRET resolved = ResolveTarget(from, to, dest, trustKnown, linkFirst);
   trusted = dest.directoryTrusted;
   if (resolved) return resolved;
+  const bool durable = (option & DCPY_DURABLE) != 0;
   if (!dest.probed) {
     RemoveLeftoverTemporaries(platform::NativeDirectoryOf(dest.path));
-    bool taken = false;
-    const APIRET rc = CopyRegular(from, dest, (option & DCPY_DURABLE) != 0, &taken);
+    const APIRET rc = CopyRegular(from, dest, durable);
     if (rc == NO_ERROR || rc == ERROR_INTERRUPT) return rc;
     // A name taken, or a failure that an existing target must be told before: looked up now,
     // and the rules for an existing target decide.
@@ -494,7 +495,6 @@ APIRET CopyOnce(const std::string& from, const struct stat& sourceSt, const std:
     if (S_ISDIR(dest.st.st_mode)) return ERROR_ACCESS_DENIED;  // never replaced by a file
     if (!(option & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
   }
-  bool durable = (option & DCPY_DURABLE) != 0;
   RemoveLeftoverTemporaries(platform::NativeDirectoryOf(dest.path));
   if (S_ISLNK(sourceSt.st_mode)) return CopySymlink(from, sourceSt, dest, durable);
   return CopyRegular(from, dest, durable);

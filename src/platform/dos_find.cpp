@@ -27,9 +27,9 @@ constexpr std::size_t kNameOffset = offsetof(FILEFINDBUF3, achName);
 constexpr std::size_t kMaxHandles = 1024;
 constexpr ULONG kMayHaveBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 // Names read ahead of the caller; their stat and attribute reads run on several cores, since
-// the kernel's per-name lookups are most of a large directory's listing time.
-// Names read ahead at a time: few at first, so that the first files show at once, then more,
-// so that a large directory wakes the helpers seldom.
+// the kernel's per-name lookups are most of a large directory's listing time. Few at first, so
+// that the first files show at once, then more, so that a large directory wakes the helpers
+// seldom.
 constexpr std::size_t kReadAhead = 128;
 constexpr std::size_t kReadAheadMost = 2048;
 constexpr std::size_t kParallelFrom = 16;
@@ -200,7 +200,6 @@ bool ReadAhead(Search& s) {
   return true;
 }
 
-// Next entry of the search into e; false at the end.
 // The next entry of the search: one made ahead (valid until the next call) or, for the exact
 // name and the dots, one made into scratch; nullptr at the end. No copy of a whole entry.
 const FILEFINDBUF3* NextEntry(Search& s, FILEFINDBUF3& scratch) {

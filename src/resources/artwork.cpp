@@ -5,6 +5,8 @@
 #include <QResource>
 #include <cstring>
 
+#include "resources/artwork_format.h"
+
 // Outside every namespace, as the resource initialiser is declared there.
 static void InitArtwork() {
   static const bool done = [] {
@@ -16,17 +18,17 @@ static void InitArtwork() {
 
 namespace {
 
-// A picture as the artwork tool wrote it: "CCIM", width, height, then the premultiplied ARGB
-// pixels row by row. Shown straight from the program image, nothing to decode at a start.
+// A picture as the artwork tool wrote it, shown straight from the program image: nothing to
+// decode at a start.
 QPixmap ArtworkPicture(const QString& name) {
   InitArtwork();
   const QResource resource(":/artwork/" + name);
   const auto* data = resource.data();
-  quint32 header[3] = {};
+  ArtworkHeader header{};
   if (!data || resource.compressionAlgorithm() != QResource::NoCompression || resource.size() < qint64(sizeof header)) return {};
-  std::memcpy(header, data, sizeof header);
-  const qint64 width = header[1], height = header[2];
-  if (header[0] != 0x4d494343u || width < 1 || height < 1 || width > 4096 || height > 4096 ||
+  std::memcpy(&header, data, sizeof header);
+  const qint64 width = header.width, height = header.height;
+  if (header.magic != kArtworkMagic || width < 1 || height < 1 || width > 4096 || height > 4096 ||
       resource.size() != qint64(sizeof header) + width * height * 4)
     return {};
   const QImage image(data + sizeof header, int(width), int(height), int(width) * 4,

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "resources/artwork_format.h"
+
 namespace {
 
 const QColor kNavy(0, 0, 128);
@@ -231,8 +233,8 @@ bool Save(const QImage& picture, const QDir& dir, const char* name) {
   const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QFile file(path);
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  const quint32 header[3] = {0x4d494343u /* "CCIM" */, quint32(image.width()), quint32(image.height())};
-  ok = ok && file.write(reinterpret_cast<const char*>(header), sizeof header) == qint64(sizeof header);
+  const ArtworkHeader header{kArtworkMagic, std::uint32_t(image.width()), std::uint32_t(image.height())};
+  ok = ok && file.write(reinterpret_cast<const char*>(&header), sizeof header) == qint64(sizeof header);
   for (int y = 0; ok && y < image.height(); ++y)
     ok = file.write(reinterpret_cast<const char*>(image.constScanLine(y)), qint64(image.width()) * 4) ==
          qint64(image.width()) * 4;

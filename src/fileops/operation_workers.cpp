@@ -311,11 +311,7 @@ class WindowJob : public FileJobObserver {
       if (model) model->InvalidateAll();
       if (window->dialog) WinSetDlgItemText(window->dialog, window->statusLineId, totals.c_str());
       // The last file gone: the status panel must not go on describing it.
-      if (model && model->Count() == 0 && g_windows && g_windows->statusPanel) {
-        for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE,
-                          ID_CURSORED_TIME, ID_CURSORED_ATTRIBUTES})
-          WinSetDlgItemText(g_windows->statusPanel, id, "");
-      }
+      if (model && model->Count() == 0) ClearFileFields();
     });
   }
 

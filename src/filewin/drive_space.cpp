@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/app_records.h"
+#include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/drive_info.h"
@@ -10,10 +11,6 @@
 namespace {
 
 constexpr USHORT MSG_DRIVE_DATA = 7082;
-
-void SetPanelText(USHORT id, const char* text) {
-  if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, id, text);
-}
 
 }  // namespace
 
@@ -68,10 +65,10 @@ void ShowDriveSpace(ULONG driveNumber) {
   FormatDriveBytes(used, usedText);
   FormatDriveBytes(free, freeText);
   WinSendToGui([&] {
-    SetPanelText(1004, "Drive Used");
-    SetPanelText(1006, "Drive Free");
-    SetPanelText(1032, usedText);
-    SetPanelText(1036, freeText);
+    SetPanelField(1004, "Drive Used");
+    SetPanelField(1006, "Drive Free");
+    SetPanelField(1032, usedText);
+    SetPanelField(1036, freeText);
   });
 }
 

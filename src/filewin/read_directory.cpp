@@ -107,11 +107,17 @@ void ForgetSelection(FileWindowData* window) {
   window->selectedBytes = 0;
 }
 
+}  // namespace
+
 void SetPanelField(USHORT id, const char* text) {
   if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, id, text);
 }
 
-}  // namespace
+void ClearFileFields() {
+  for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+                    ID_CURSORED_ATTRIBUTES})
+    SetPanelField(id, "");
+}
 
 std::string BuildSearchSpec(const char* directory, const char* pattern) {
   std::string spec = directory;
@@ -243,9 +249,7 @@ void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes) {
         ShowSelectedBytes(window);
         ShowCursoredFile(window);
       } else {
-        for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
-                          ID_CURSORED_ATTRIBUTES})
-          SetPanelField(id, "");
+        ClearFileFields();
         window->cursoredPath[0] = '\0';
       }
       LogFileWindowFields();

@@ -23,6 +23,11 @@ constexpr USHORT ID_CURSORED_ATTRIBUTES = 1060;
 
 constexpr USHORT MSG_MEMORY_ERROR = 7030;
 
+// A field of the status panel; nothing while there is no panel.
+void SetPanelField(USHORT id, const char* text);
+// The selected bytes and the cursored file's fields blanked: no file to describe.
+void ClearFileFields();
+
 // The directory, a "\" only after a path longer than 3 characters (a root ends in one), the
 // pattern.
 std::string BuildSearchSpec(const char* directory, const char* pattern);

@@ -102,7 +102,7 @@ void DeselectAllWorker(FileWindowData* window) {
   });
   FreezeFileFields(false);
   ClearMessageLine();
-  if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, ID_SELECTED_BYTES, "");
+  SetPanelField(ID_SELECTED_BYTES, "");
   window->selectedCount = 0;
   window->selectedBytes = 0;
   window->selectionTracking = 1;

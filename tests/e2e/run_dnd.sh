@@ -128,6 +128,10 @@ start_peer() {
   pw="$(xdotool search --onlyvisible --name '^dnd-peer-' 2>/dev/null | head -n1)"
   eval "$(xdotool getwindowgeometry --shell "$pw" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
   PX=$((X + WIDTH / 2)) PY=$((Y + HEIGHT / 2))
+  # Active, as a user's press makes it: Ctrl pressed during its drag must reach it, not the
+  # window that had the keyboard before (on a loaded machine the press activated it too late).
+  xdotool windowactivate --sync "$pw" >/dev/null 2>&1
+  sleep 0.2
 }
 stop_peer() {
   [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null

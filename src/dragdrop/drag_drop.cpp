@@ -193,7 +193,9 @@ class DragDropFilter : public QObject {
         return true;
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const DropDecision decision = Decide(site, drop->position().toPoint());
+        // The keys of the last position: the drag reports them with each move, and by now the
+        // user may have let go of Ctrl after the button.
+        const DropDecision decision = Decide(site, drop->position().toPoint(), keys_);
         if (decision.answer != DropAnswer::Drop || !Offered(drop, decision.operation)) {
           drop->ignore();
           return true;
@@ -219,9 +221,7 @@ class DragDropFilter : public QObject {
     return record ? record->fullPath : std::string();
   }
 
-  // The keys as they are now: during another program's drag the key events go to it, not here.
-  DropDecision Decide(const Site& site, QPoint at) {
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+  DropDecision Decide(const Site& site, QPoint at, Qt::KeyboardModifiers modifiers) {
     DropPlace place;
     place.directory = Directory(site, at);
     place.fileSystem = site.window->fileSystemName;
@@ -247,7 +247,9 @@ class DragDropFilter : public QObject {
   }
 
   void Answer(const Site& site, QDragMoveEvent* event) {
-    const DropDecision decision = Decide(site, event->position().toPoint());
+    // Asked of the display: during another program's drag the key events go to it, not here.
+    keys_ = QGuiApplication::queryKeyboardModifiers();
+    const DropDecision decision = Decide(site, event->position().toPoint(), keys_);
     answered_ = decision.answer == DropAnswer::Drop && Offered(event, decision.operation);
     if (!answered_) {
       event->ignore();
@@ -316,6 +318,7 @@ class DragDropFilter : public QObject {
   DragOffer offer_;
   std::string reported_;
   bool answered_ = false;
+  Qt::KeyboardModifiers keys_;
   bool pending_ = false;
   bool held_ = false;
   bool replaying_ = false;

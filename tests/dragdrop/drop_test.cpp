@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QTest>
+#include <QWindow>
 #include <cstdlib>
 #include <memory>
 
@@ -26,13 +30,16 @@ class DropTest : public WorkersFixture {
  protected:
   // The offer of a drag of names from window 1 (C:\<dir>), as a drop of this program reads it.
   static DragOffer OwnOffer(const std::string& dir, std::vector<std::string> names) {
+    std::unique_ptr<QMimeData> data = OwnDragData(dir, std::move(names));
+    return ReadDragOffer(*data, QCoreApplication::applicationPid());
+  }
+  static std::unique_ptr<QMimeData> OwnDragData(const std::string& dir, std::vector<std::string> names) {
     DragSource source;
     source.process = QCoreApplication::applicationPid();
     source.window = 1;
     source.directory = DrivePath(dir);
     source.names = std::move(names);
-    std::unique_ptr<QMimeData> data(MakeDragMimeData(source));
-    return ReadDragOffer(*data, source.process);
+    return std::unique_ptr<QMimeData>(MakeDragMimeData(source));
   }
   // Another program's text/uri-list of native paths.
   static DragOffer ForeignOffer(const std::vector<std::string>& natives) {
@@ -224,6 +231,49 @@ TEST_F(DropTest, AnotherProgramsFilesAreCopiedByteForByte) {
   Drop(ForeignOffer({Dir("EXT/plain.txt")}), nullptr, DrivePath("TREE"), OP_MOVE);
   EXPECT_EQ(Names(g_fileWindow2), std::vector<std::string>{"plain.txt"});
   EXPECT_FALSE(fs::exists(Dir("EXT/plain.txt")));
+}
+
+// The drop does what the drag's last position was answered with: a user lets go of Ctrl right
+// after the button, and a loaded program handles the drop later.
+TEST_F(DropTest, TheKeysOfTheLastPositionDecideThoughLetGoBeforeTheDrop) {
+  struct Case {
+    Qt::KeyboardModifiers held;
+    bool copied;
+  };
+  for (const Case& c : {Case{Qt::ControlModifier, true}, Case{Qt::NoModifier, false}}) {
+    SCOPED_TRACE(c.copied ? "Ctrl" : "no key");
+    fs::remove_all(Dir("SRC"));
+    fs::remove_all(Dir("DST"));
+    drives_.WriteFile('C', "SRC/a.txt", "a");
+    drives_.MakeDir('C', "DST");
+    Show(g_fileWindow1, "SRC");
+    Show(g_fileWindow2, "DST");
+    g_settings->dragDefault = 1;
+    FileContainer* container = ContainerOf(g_fileWindow2);
+    ASSERT_NE(container, nullptr);
+    QWidget* viewport = container->CurrentView()->viewport();
+    QWindow* window = viewport->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+
+    std::unique_ptr<QMimeData> data = OwnDragData("SRC", {"a.txt"});
+    const QPoint at = viewport->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    if (c.held) QTest::keyPress(window, Qt::Key_Control, c.held);
+    QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, c.held);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, offered, data.get(), Qt::LeftButton, c.held);
+    QCoreApplication::sendEvent(viewport, &move);
+    ASSERT_TRUE(move.isAccepted());
+    if (c.held) QTest::keyRelease(window, Qt::Key_Control, Qt::NoModifier);
+    ASSERT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier);
+    QDropEvent drop(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(drop.dropAction(), c.copied ? Qt::CopyAction : Qt::MoveAction);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(Dir("DST/a.txt")); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
+    EXPECT_EQ(fs::exists(Dir("SRC/a.txt")), c.copied);
+    EXPECT_EQ(ReadAll(Dir("DST/a.txt")), "a");
+  }
 }
 
 TEST_F(DropTest, ABusyWindowTakesNoDrop) {

@@ -1,8 +1,11 @@
 // The copy worker over 10,000 files of 4 KiB in a real main window (offscreen), against
 // "cp -r" of the same tree and beside the layer's copy alone: the progress line, the cursor and
-// the deselects must cost nothing measurable. Run by hand: ./build/file_operation_bench
+// the deselects must cost nothing measurable. The layer's copy is shown beside the bare system
+// calls it needs. Run by hand: ./build/file_operation_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -45,10 +48,16 @@ constexpr int kFiles = 10000;
 std::string g_root;
 std::map<std::string, double> g_seconds;
 
+// Emptied and written out: the removal's journal commit (and a discard mount's trims) would
+// otherwise run during the copy that follows.
 void EmptyDirectory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir);
+  if (const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    syncfs(fd);
+    close(fd);
+  }
 }
 
 void CpRecursive() {
@@ -66,6 +75,34 @@ void DosCopyLoop() {
       return;
     }
   }
+}
+
+// The floors of the layer's copy: the system calls of a copy that keeps times and never shows
+// a partial file under the target's name (an unnamed file linked once complete), in a bare
+// loop; and the same calls with the file made under its name, which a killed copy leaves
+// half-written.
+void BareCopyLoop(bool unnamed) {
+  const int from = open((g_root + "/SRC").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int to = open((g_root + "/DST").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  char name[32];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%05d.dat", i);
+    struct stat st;
+    fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW);
+    const int in = openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    fstat(in, &st);
+    const int out = unnamed ? openat(to, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, st.st_mode & 0777)
+                            : openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    copy_file_range(in, nullptr, out, nullptr, st.st_size, 0);
+    flistxattr(in, nullptr, 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out, times);
+    if (unnamed) linkat(out, "", to, name, AT_EMPTY_PATH);
+    close(in);
+    close(out);
+  }
+  close(from);
+  close(to);
 }
 
 void CopyWorker() {
@@ -116,12 +153,14 @@ int main(int argc, char** argv) {
   // The three copies take turns, each into an emptied target, round after round: the disk's
   // speed drifts over a run, and a ratio is taken within each round.
   constexpr int kRounds = 7;
-  std::vector<double> cp, layer, worker, workerRatio, layerRatio;
-  const std::function<void()> copies[] = {CpRecursive, DosCopyLoop, CopyWorker};
+  std::vector<double> cp, layer, worker, workerRatio, layerRatio, unnamedRatio, namedRatio;
+  const std::function<void()> copies[] = {CpRecursive, DosCopyLoop, CopyWorker, [] { BareCopyLoop(true); },
+                                          [] { BareCopyLoop(false); }};
+  constexpr int kCopies = sizeof copies / sizeof copies[0];
   for (int round = 0; round < kRounds; ++round) {
-    double seconds[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      const int which = (round + k) % 3;
+    double seconds[kCopies] = {};
+    for (int k = 0; k < kCopies; ++k) {
+      const int which = (round + k) % kCopies;
       EmptyDirectory(g_root + "/DST");
       if (which == 2) {
         // The other window shows the emptied target, as it would before a copy into it.
@@ -141,6 +180,8 @@ int main(int argc, char** argv) {
     worker.push_back(seconds[2]);
     layerRatio.push_back(seconds[1] / seconds[0]);
     workerRatio.push_back(seconds[2] / seconds[0]);
+    unnamedRatio.push_back(seconds[3] / seconds[0]);
+    namedRatio.push_back(seconds[4] / seconds[0]);
   }
 
   benchmark::Initialize(&argc, argv);
@@ -154,6 +195,10 @@ int main(int argc, char** argv) {
   std::printf("Goal: the worker within 1.2x of cp -r; ratio %.2f (median of the rounds' ratios)\n", Median(workerRatio));
   std::printf("Goal: the layer's copy within 1.1x of cp -r; ratio %.2f (median of the rounds' ratios)\n",
               Median(layerRatio));
+  std::printf("  its floor, the bare system calls of a copy that never shows a partial file: ratio %.2f\n",
+              Median(unnamedRatio));
+  std::printf("  the same calls making the file under its name (no such guarantee): ratio %.2f\n",
+              Median(namedRatio));
   std::printf("The worker beside the layer's copy alone: %.2f\n", Median(worker) / Median(layer));
   std::printf("A full re-read of the target window, which the copy into it no longer needs: %.1f ms\n", reread * 1e3);
   std::fflush(stdout);

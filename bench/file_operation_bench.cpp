@@ -150,39 +150,37 @@ int main(int argc, char** argv) {
   CopyText(g_fileWindow2->directory, "C:\\DST");
   ReadDirectory(g_fileWindow2);
 
-  // The three copies take turns, each into an emptied target, round after round: the disk's
-  // speed drifts over a run, and a ratio is taken within each round.
+  // The copies take turns, each into an emptied target, round after round: the disk's speed
+  // drifts over a run, and a ratio is taken within each round.
+  enum Copy { kCp, kLayer, kWorker, kUnnamed, kNamed, kCopies };
+  const std::function<void()> copies[kCopies] = {CpRecursive, DosCopyLoop, CopyWorker, [] { BareCopyLoop(true); },
+                                                 [] { BareCopyLoop(false); }};
   constexpr int kRounds = 7;
-  std::vector<double> cp, layer, worker, workerRatio, layerRatio, unnamedRatio, namedRatio;
-  const std::function<void()> copies[] = {CpRecursive, DosCopyLoop, CopyWorker, [] { BareCopyLoop(true); },
-                                          [] { BareCopyLoop(false); }};
-  constexpr int kCopies = sizeof copies / sizeof copies[0];
+  std::vector<double> seconds[kCopies];
   for (int round = 0; round < kRounds; ++round) {
-    double seconds[kCopies] = {};
     for (int k = 0; k < kCopies; ++k) {
       const int which = (round + k) % kCopies;
       EmptyDirectory(g_root + "/DST");
-      if (which == 2) {
+      if (which == kWorker) {
         // The other window shows the emptied target, as it would before a copy into it.
         bench_support::RunBesideGui([] { ReadDirectory(g_fileWindow2); });
         bench_support::SelectAllRecords(g_fileWindow1);
       }
       const auto start = std::chrono::steady_clock::now();
       copies[which]();
-      seconds[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[which].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       if (CopiedFiles() != kFiles) {
         std::fprintf(stderr, "file_operation_bench: not every file copied\n");
         return 1;
       }
     }
-    cp.push_back(seconds[0]);
-    layer.push_back(seconds[1]);
-    worker.push_back(seconds[2]);
-    layerRatio.push_back(seconds[1] / seconds[0]);
-    workerRatio.push_back(seconds[2] / seconds[0]);
-    unnamedRatio.push_back(seconds[3] / seconds[0]);
-    namedRatio.push_back(seconds[4] / seconds[0]);
   }
+  // The median of one copy's time over cp's, round by round.
+  auto ratio = [&](Copy copy) {
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) ratios.push_back(seconds[copy][round] / seconds[kCp][round]);
+    return Median(ratios);
+  };
 
   benchmark::Initialize(&argc, argv);
   bench_support::SecondsReporter reporter(g_seconds);
@@ -191,15 +189,14 @@ int main(int argc, char** argv) {
   const double reread = g_seconds["BM_ReadTargetWindow/iterations:3"];
   std::printf("\nCopy of %d files of 4 KiB, medians of %d rounds: cp -r %.1f ms, the layer's copy file by file "
               "%.1f ms, the copy worker in the window %.1f ms\n",
-              kFiles, kRounds, Median(cp) * 1e3, Median(layer) * 1e3, Median(worker) * 1e3);
-  std::printf("Goal: the worker within 1.2x of cp -r; ratio %.2f (median of the rounds' ratios)\n", Median(workerRatio));
+              kFiles, kRounds, Median(seconds[kCp]) * 1e3, Median(seconds[kLayer]) * 1e3, Median(seconds[kWorker]) * 1e3);
+  std::printf("Goal: the worker within 1.2x of cp -r; ratio %.2f (median of the rounds' ratios)\n", ratio(kWorker));
   std::printf("Goal: the layer's copy within 1.1x of cp -r; ratio %.2f (median of the rounds' ratios)\n",
-              Median(layerRatio));
+              ratio(kLayer));
   std::printf("  its floor, the bare system calls of a copy that never shows a partial file: ratio %.2f\n",
-              Median(unnamedRatio));
-  std::printf("  the same calls making the file under its name (no such guarantee): ratio %.2f\n",
-              Median(namedRatio));
-  std::printf("The worker beside the layer's copy alone: %.2f\n", Median(worker) / Median(layer));
+              ratio(kUnnamed));
+  std::printf("  the same calls making the file under its name (no such guarantee): ratio %.2f\n", ratio(kNamed));
+  std::printf("The worker beside the layer's copy alone: %.2f\n", Median(seconds[kWorker]) / Median(seconds[kLayer]));
   std::printf("A full re-read of the target window, which the copy into it no longer needs: %.1f ms\n", reread * 1e3);
   std::fflush(stdout);
 

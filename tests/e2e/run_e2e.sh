@@ -173,11 +173,17 @@ fi
 (cd "$tmp/big" && mkdir -p d{1..150}/e{1..100})
 if start_app 'E:\'; then
   keys F3
-  if grep -q ' Ready!' "$CORVALIN_LOG"; then
-    echo "e2e: note: start-up was done before F3 arrived; F3 during start-up not observed"
-  fi
-  if wait_ready; then
-    kill -0 "$app_pid" 2>/dev/null || fail "F3 during start-up ended the program"
+  sleep 0.5
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    # Ended: right only when start-up had finished before F3 came.
+    if grep -q ' Ready!' "$CORVALIN_LOG"; then
+      echo "e2e: note: start-up was done before F3 arrived; F3 during start-up not observed"
+      wait_exit "F3 after a quick start-up"
+    else
+      fail "F3 during start-up ended the program"
+      app_pid=""
+    fi
+  elif wait_ready; then
     keys F3
     wait_exit "F3 after start-up"
   fi

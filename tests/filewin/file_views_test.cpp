@@ -282,8 +282,10 @@ TEST_F(FileViewsTest, PageKeysMoveOnePagePerPressInTheTextView) {
     expected = std::min(expected + page, 2999);
     ASSERT_EQ(static_cast<int>(window->model->Cursored()->row), expected);
     EXPECT_EQ(SelectedRows(window), std::vector<int>{expected});
-    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(window->model->index(expected))))
-        << expected << " page " << page << " hbar " << list->horizontalScrollBar()->value() << "/" << list->horizontalScrollBar()->maximum() << " rect " << list->visualRect(window->model->index(expected)).x() << " vp " << list->viewport()->width() << " cur " << list->currentIndex().row();
+    // Rows past the first layout batch are placed a moment later; the view follows them then.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return list->viewport()->rect().intersects(list->visualRect(window->model->index(expected))); }, 2000))
+        << expected;
   }
   Press(list, Qt::Key_PageUp);
   EXPECT_EQ(static_cast<int>(window->model->Cursored()->row), 2999 - page);

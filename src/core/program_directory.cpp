@@ -1,11 +1,13 @@
 #include "core/program_directory.h"
 
+#include <mutex>
 #include <optional>
 
 #include "core/app_records.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/environment.h"
+#include "platform/held_directory.h"
 #include "platform/fixed_text.h"
 
 std::string CutAtLastSeparator(std::string_view path) {
@@ -63,4 +65,50 @@ void FindProgramDirectory(AppGlobals& globals) {
 
   CopyText(globals.programDirectory, programDirectory);
   CopyText(globals.workDirectory, AppendPathName(programDirectory, "WORKDIR"));
+}
+
+namespace {
+
+constexpr const char* kRunPrefix = "run.";
+
+struct RunDirectory {
+  std::mutex lock;
+  std::string workDirectory;  // the one it lies below
+  platform::HeldDirectory held;
+};
+
+RunDirectory& Run() {
+  static RunDirectory run;
+  return run;
+}
+
+}  // namespace
+
+APIRET RunWorkDirectory(const char* workDirectory, std::string& path) {
+  path.clear();
+  const std::string work = workDirectory ? workDirectory : "";
+  if (work.empty()) return ERROR_PATH_NOT_FOUND;
+  RunDirectory& run = Run();
+  std::lock_guard guard(run.lock);
+  if (run.workDirectory != work || !run.held.Present()) {
+    run.held.Release();
+    run.workDirectory.clear();
+    if (APIRET rc = run.held.Make(work.c_str(), kRunPrefix)) return rc;
+    run.workDirectory = work;
+  }
+  path = run.held.Path();
+  return NO_ERROR;
+}
+
+void RemoveRunWorkDirectory() {
+  RunDirectory& run = Run();
+  std::lock_guard guard(run.lock);
+  run.held.Remove();
+  run.workDirectory.clear();
+}
+
+unsigned RemoveDeadRunDirectories(const char* workDirectory) {
+  unsigned removed = 0;
+  if (workDirectory && workDirectory[0]) platform::RemoveUnheldDirectories(workDirectory, kRunPrefix, &removed);
+  return removed;
 }

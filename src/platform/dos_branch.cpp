@@ -414,12 +414,9 @@ APIRET MakeUniqueDirectory(const char* parent, const char* prefix, std::string& 
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) return ApiretFromErrno(errno);
   const std::string created(buffer.data());
+  // Below a directory no drive holds, the native path names it.
   std::string drive;
-  if (!ToDrivePath(created, drive)) {
-    rmdir(created.c_str());
-    return ERROR_PATH_NOT_FOUND;
-  }
-  made = drive;
+  made = ToDrivePath(created, drive) ? drive : created;
   return NO_ERROR;
 }
 

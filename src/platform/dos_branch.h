@@ -84,7 +84,8 @@ APIRET FindInBranch(const char* path, std::string_view pattern, const BranchWalk
 APIRET MoveDirectory(const char* source, const char* target);
 
 // A directory of its own below parent (drive form), named prefix and six random characters, for
-// the owner only (mkdtemp): no other run and no earlier content share it. made: its drive form.
+// the owner only (mkdtemp): no other run and no earlier content share it. made: its drive form,
+// or its native path when no drive holds it.
 APIRET MakeUniqueDirectory(const char* parent, const char* prefix, std::string& made);
 
 }  // namespace platform

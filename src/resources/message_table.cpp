@@ -152,6 +152,8 @@ constexpr MessageEntry kMessages[] = {
     {7230, "Browsing archive members is not available in this version."},
     {7632, "An edited member is still open in its editor. Close the editor first."},
     {7231, "The zip viewer is open. Close it first."},
+    // WorkDir shows the unpacked archive in a file window, which shows directories of drives only.
+    {7232, "The work directory %s is on no drive: no file window can show it."},
     // A program or the zip directory typed on the notebook's Path page that is not there: kept
     // as typed, since it may yet be installed or mounted.
     {7620, "Program %s not found. It is kept as the setting."},

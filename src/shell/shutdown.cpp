@@ -13,6 +13,7 @@
 #include "core/worker.h"
 #include "core/file_job.h"
 #include "core/file_window_data.h"
+#include "core/program_directory.h"
 #include "fileops/operation_state.h"
 #include "filewin/read_directory.h"
 #include "core/dialog_registry.h"
@@ -96,6 +97,7 @@ bool EmptyWorkDirectory(const char* workDirectory) {
 void ShutDown() {
   RemoveLaunchers();  // sessions that end later find no records to report in
   EmptyWorkDirectory(g_globals->workDirectory);
+  RemoveRunWorkDirectory();
   RemoveWindowListEntry();
   DestroyHelp();
   DestroySettingsNotebook();

@@ -10,6 +10,7 @@
 #include "core/app_records.h"
 #include "core/worker.h"
 #include "core/file_window_data.h"
+#include "core/program_directory.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -92,6 +93,8 @@ void FindWindowsLoader(AppGlobals& globals) {
 }  // namespace
 
 void StartupThread(AppGlobals* globals) {
+  // What runs that died left in the work directory goes while the windows come up.
+  RemoveDeadRunDirectories(globals->workDirectory);
   // "About..." in the system menu.
   AppendAboutItem(g_windows->frame);
   StoreLayoutMetrics();

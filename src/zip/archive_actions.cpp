@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/program_directory.h"
 #include "platform/dos.h"
 #include "platform/dos_branch.h"
 #include "platform/drive_map.h"
@@ -39,6 +40,15 @@ std::string RunnableArchive(const std::string& program, const std::string& archi
 }
 
 bool NameIsData(const std::string& name) { return !name.empty() && name.find_first_of("\r\n") == std::string::npos; }
+
+// A fresh directory in this run's own part of the work directory.
+APIRET MakeRunDirectory(const std::string& workDirectory, const char* prefix, std::string& made) {
+  std::string run;
+  if (APIRET rc = RunWorkDirectory(workDirectory.c_str(), run)) return rc;
+  return platform::MakeUniqueDirectory(run.c_str(), prefix, made);
+}
+
+char SeparatorOf(const std::string& directory) { return platform::IsNativeAbsolute(directory) ? '/' : '\\'; }
 
 }  // namespace
 
@@ -102,6 +112,8 @@ ArchiveOutcome DeleteMembers(const std::string& zipProgram, const std::string& a
   };
   std::vector<std::string> said;
   CollectWarnings(run, said);
+  const ZipScratch scratch(archive);
+  scratch.AddTo(run.arguments);
   const ArchiverResult result = RunArchiver(run);
   outcome.warnings = said;
   outcome.done = !result.Failed();
@@ -153,9 +165,10 @@ ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string
 }
 
 std::string MemberPath(const std::string& directory, const std::string& member) {
+  const char separator = SeparatorOf(directory);
   std::string path = directory;
-  if (!path.empty() && path.back() != '\\') path += '\\';
-  for (char c : member) path += c == '/' ? '\\' : c;
+  if (!path.empty() && path.back() != separator) path += separator;
+  for (char c : member) path += c == '/' ? separator : c;
   return path;
 }
 
@@ -179,7 +192,7 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
     outcome.failure = "Filename incompatible with work directory.";
     return outcome;
   }
-  if (APIRET rc = platform::MakeUniqueDirectory(workDirectory.c_str(), prefix, copy.directory)) {
+  if (APIRET rc = MakeRunDirectory(workDirectory, prefix, copy.directory)) {
     outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
     return outcome;
   }
@@ -198,7 +211,7 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
   std::string walked = copy.directory;
   for (std::size_t start = 0;;) {
     const std::size_t end = member.find('/', start);
-    walked += '\\';
+    walked += SeparatorOf(copy.directory);
     walked += member.substr(start, end == std::string::npos ? std::string::npos : end - start);
     platform::EntryKind kind{};
     const APIRET rc = platform::QueryEntryKind(walked.c_str(), kind);
@@ -223,7 +236,7 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,
                          std::string& made) {
   ArchiveOutcome outcome;
-  if (APIRET rc = platform::MakeUniqueDirectory(workDirectory.c_str(), "all.", made)) {
+  if (APIRET rc = MakeRunDirectory(workDirectory, "all.", made)) {
     outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
     return outcome;
   }
@@ -268,6 +281,8 @@ ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& ar
   };
   std::vector<std::string> said;
   CollectWarnings(run, said);
+  const ZipScratch scratch(archive);
+  scratch.AddTo(run.arguments);
   const ArchiverResult result = RunArchiver(run);
   outcome.warnings = said;
   outcome.done = !result.Failed();
@@ -279,19 +294,27 @@ ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& ar
   return outcome;
 }
 
-std::string KeepCopy(MemberCopy& copy) {
-  const std::string parent = DirectoryPart(copy.directory);
-  const std::string name = NamePart(copy.directory);
+std::string KeepCopy(MemberCopy& copy, const std::string& workDirectory) {
+  const std::string name = platform::IsNativeAbsolute(copy.directory) ? platform::NativeBaseName(copy.directory)
+                                                                      : NamePart(copy.directory);
   std::string kept;
-  if (platform::JoinPath(parent, "." + name, kept) == NO_ERROR && DosMove(copy.directory.c_str(), kept.c_str()) == NO_ERROR) {
-    copy.path = MemberPath(kept, copy.member);
-    copy.directory = kept;
+  if (platform::JoinPath(workDirectory, "." + name, kept) != NO_ERROR ||
+      DosMove(copy.directory.c_str(), kept.c_str()) != NO_ERROR) {
+    // That name is taken (another run kept a copy under it): a holder of its own.
+    std::string holder;
+    if (platform::MakeUniqueDirectory(workDirectory.c_str(), ".kept.", holder) != NO_ERROR ||
+        platform::JoinPath(holder, name, kept) != NO_ERROR || DosMove(copy.directory.c_str(), kept.c_str()) != NO_ERROR)
+      return copy.path;
   }
+  copy.path = MemberPath(kept, copy.member);
+  copy.directory = kept;
   return copy.path;
 }
 
 APIRET CleanWorkDirectory(const char* workDirectory) {
-  const std::string top = workDirectory ? workDirectory : "";
+  RemoveDeadRunDirectories(workDirectory);
+  std::string top;
+  if (APIRET rc = RunWorkDirectory(workDirectory, top)) return rc;
   if (top.size() <= 3) return ERROR_ACCESS_DENIED;
   APIRET first = NO_ERROR;
   // Its subdirectories (links to directories are no subdirectories: the file pass takes them).
@@ -299,7 +322,7 @@ APIRET CleanWorkDirectory(const char* workDirectory) {
   HDIR handle = HDIR_CREATE;
   FILEFINDBUF3 found{};
   ULONG count = 1;
-  const std::string spec = top + "\\*";
+  const std::string spec = top + SeparatorOf(top) + "*";
   APIRET rc = DosFindFirst(spec.c_str(), &handle, MUST_HAVE_DIRECTORY | FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM |
                                                       FIND_NOFOLLOW_LINKS | FIND_SAME_FILE_SYSTEM,
                            &found, sizeof found, &count, FIL_STANDARD);

@@ -48,17 +48,19 @@ ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string
 
 // One member unpacked for browse or edit.
 struct MemberCopy {
-  std::string directory;  // the private directory below the work directory (drive form)
-  std::string path;       // the copy in it (drive form)
+  std::string directory;  // the private directory in this run's part of the work directory
+  std::string path;       // the copy in it (drive form; native where no drive holds it)
   std::string member;     // the member name as the archive holds it
   platform::FileStamp stamp;
 };
-// Makes a fresh directory below workDirectory and unpacks the member into it. Only a regular
+// Makes a fresh directory in this run's part of workDirectory (RunWorkDirectory) and unpacks
+// the member into it. Only a regular
 // file counts: a member restored as a link (or anything else) is refused and never opened.
 ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
                             const std::string& member, const std::string& workDirectory, const char* prefix,
                             MemberCopy& copy);
-// Every member into a fresh directory below workDirectory (WorkDir); made: that directory.
+// Every member into a fresh directory in this run's part of workDirectory (WorkDir); made: that
+// directory.
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,
                          std::string& made);
 // Whether the copy differs from what was unpacked (size, time or content). A copy that is no
@@ -68,13 +70,15 @@ bool CopyChanged(const MemberCopy& copy, APIRET* rc = nullptr);
 // it goes back under its own name and path (a link in its place is stored as a link, never
 // followed).
 ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& archive, const MemberCopy& copy);
-// After a failed repack: the private directory is renamed to begin with "." so that no cleaning
-// takes it; answers the copy's new path (or the old one when the rename failed).
-std::string KeepCopy(MemberCopy& copy);
+// After a failed repack: the private directory moves out of this run's part, which goes at
+// shut-down, to the top of workDirectory under a name beginning with ".", which no cleaning
+// takes; answers the copy's new path (or the old one when the move failed).
+std::string KeepCopy(MemberCopy& copy, const std::string& workDirectory);
 
-// Empties the work directory through directory handles: every subdirectory whose name does not
-// begin with "." (links are entries and are removed, never followed), then its own files. The
-// directory itself stays. Answers the first error.
+// Empties this run's part of the work directory through directory handles: every subdirectory
+// whose name does not begin with "." (links are entries and are removed, never followed), then
+// its own files; the part itself stays. Other runs' parts go only when no live run holds them.
+// Answers the first error.
 APIRET CleanWorkDirectory(const char* workDirectory);
-// The member name as a path below a directory ("/" becomes "\").
+// The member name as a path below a directory ("/" becomes "\" in drive form).
 std::string MemberPath(const std::string& directory, const std::string& member);

@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 #include "platform/session.h"
 #include "zip/archiver.h"
+#include "zip/zip_jobs.h"
 
 std::string UnquotedPath(const std::string& path) {
   if (path.size() >= 2 && path.front() == '"' && path.back() == '"') return path.substr(1, path.size() - 2);
@@ -40,6 +41,8 @@ ArchiveListingResult ListArchive(const ArchiveListing& listing) {
     return listing.cancelled && listing.cancelled();
   };
 
+  // What a zip that died left beside the archive goes at its next action.
+  RemoveDeadZipScratch(path);
   ListingStatus status;
   FILESTATUS3 info{};
   status.archiveExists = DosQueryPathInfo(path.c_str(), FIL_STANDARD, &info, sizeof info) == NO_ERROR;

@@ -23,6 +23,7 @@
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
+#include "core/program_directory.h"
 #include "core/settings_record.h"
 #include "core/worker.h"
 #include "fileops/operation_dialogs.h"
@@ -36,6 +37,7 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/session.h"
+#include "resources/message_table.h"
 #include "tree/drive_thread.h"
 #include "tree/tree_scan.h"
 #include "zip/archive_actions.h"
@@ -335,6 +337,16 @@ void WorkDirAction(ZipViewData* viewer, USHORT) {
     return;
   }
   const std::string workDirectory = g_globals->workDirectory;
+  // A file window shows directories of drives only: say so before anything is unpacked.
+  std::string run;
+  if (RunWorkDirectory(workDirectory.c_str(), run) == NO_ERROR && platform::IsNativeAbsolute(run)) {
+    std::string_view format;
+    LookupMessage(7232, &format);
+    char text[128];
+    std::snprintf(text, sizeof text, std::string(format).c_str(), workDirectory.c_str());
+    ReportErrorText(text, true, 2);
+    return;
+  }
   const std::string archive = Unquoted(viewer->archivePath);
   const std::string program = Programs(kUnzipProgram);
   Busy(viewer);
@@ -463,7 +475,7 @@ void RunMember(std::shared_ptr<MemberWork> work) {
   SessionEnd end;
   DosWaitSession(session, &end);
   if (EditorCannotWait() && !AskToPack(*work)) {
-    const std::string kept = KeepCopy(work->copy);
+    const std::string kept = KeepCopy(work->copy, work->workDirectory);
     ReportWarningText(("Not packed; the copy stays in " + kept).substr(0, 127).c_str());
     EndEdit(*work, false);
     return;
@@ -481,7 +493,7 @@ void RunMember(std::shared_ptr<MemberWork> work) {
   }
   if (!packed.done) {
     // The edit stays where the message says, out of every cleaning's way.
-    const std::string kept = KeepCopy(work->copy);
+    const std::string kept = KeepCopy(work->copy, work->workDirectory);
     ReportErrorText(packed.failure.substr(0, 127).c_str(), true, 2);
     ReportErrorText(("Not packed; the edited copy is kept as " + kept).substr(0, 127).c_str(), true, 2);
     Status(*work, "Not packed; the edited copy is kept as " + kept);

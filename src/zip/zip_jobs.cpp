@@ -80,6 +80,39 @@ JobSummary Refuse(const FileJob& job, FileJobObserver& observer, const JobItem* 
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kScratchPrefix = ".corvalin-zip-";
+
+// The archive's directory, native.
+std::string ArchiveDirectory(const std::string& archive) {
+  const std::string native = ArchiverPath(archive);
+  return native.empty() ? native : platform::NativeDirectoryOf(native);
+}
+
+}  // namespace
+
+void RemoveDeadZipScratch(const std::string& archive) {
+  const std::string directory = ArchiveDirectory(archive);
+  if (!directory.empty()) platform::RemoveUnheldDirectories(directory.c_str(), kScratchPrefix);
+}
+
+ZipScratch::ZipScratch(const std::string& archive) {
+  const std::string directory = ArchiveDirectory(archive);
+  if (directory.empty()) return;
+  platform::RemoveUnheldDirectories(directory.c_str(), kScratchPrefix);
+  held_.Make(directory.c_str(), kScratchPrefix);
+}
+
+ZipScratch::~ZipScratch() { held_.Remove(); }
+
+void ZipScratch::AddTo(std::vector<std::string>& arguments) const {
+  if (!held_.Holds()) return;
+  const std::string native = ArchiverPath(held_.Path());
+  if (native.empty()) return;
+  arguments.insert(arguments.begin(), {"-b", native});
+}
+
 std::string ArchiveMadeOf(const std::string& archive) {
   const std::size_t cut = archive.find_last_of("\\/");
   const std::string name = cut == std::string::npos ? archive : archive.substr(cut + 1);
@@ -142,7 +175,11 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
         line.find("zip I/O error:") != std::string_view::npos)
       if (said.size() < 10000) said.emplace_back(line);
   };
-  const ArchiverResult result = RunArchiver(run);
+  const ArchiverResult result = [&] {
+    const ZipScratch scratch(job.target);
+    scratch.AddTo(run.arguments);
+    return RunArchiver(run);
+  }();
 
   // Names it left out, each with its own line; the rest are in the archive.
   std::vector<std::string> lines = result.ErrorLines();

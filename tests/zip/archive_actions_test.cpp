@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_directory.h"
 #include "platform/dos.h"
 #include "platform/dos_branch.h"
 #include "support/temp_drives.h"
@@ -188,7 +189,9 @@ TEST_F(ArchiveActionsTest, AMemberIsUnpackedAloneAndPackedBackUnderItsOwnPath) {
   ArchiveOutcome outcome = UnpackMember(kUnzip, archive, "docs/r.txt", "C:\\WORKDIR", "edit.", copy);
   ASSERT_TRUE(outcome.done) << outcome.failure;
   EXPECT_EQ(copy.path, copy.directory + "\\docs\\r.txt");
-  EXPECT_EQ(copy.directory.rfind("C:\\WORKDIR\\edit.", 0), 0u) << copy.directory;
+  std::string run;
+  ASSERT_EQ(RunWorkDirectory("C:\\WORKDIR", run), NO_ERROR);
+  EXPECT_EQ(copy.directory.rfind(run + "\\edit.", 0), 0u) << copy.directory;
   EXPECT_FALSE(CopyChanged(copy));
   // A second unpack of the same member gets a directory of its own.
   MemberCopy second;
@@ -243,16 +246,22 @@ TEST_F(ArchiveActionsTest, LinksInAnArchiveAreNeverFollowed) {
   // A kept edit survives the cleaning; everything else goes, links as links.
   MemberCopy kept;
   ASSERT_TRUE(UnpackMember(kUnzip, "C:\\a.zip", "plain.txt", "C:\\WORKDIR", "edit.", kept).done);
-  const std::string keptPath = KeepCopy(kept);
-  EXPECT_NE(keptPath.find("\\.edit."), std::string::npos) << keptPath;
-  drives_.WriteFile('C', "WORKDIR/loose.txt", "x");
-  ASSERT_EQ(::symlink(outside.c_str(), drives_.Native('C', "WORKDIR/top-link").c_str()), 0);
+  const std::string keptPath = KeepCopy(kept, "C:\\WORKDIR");
+  EXPECT_EQ(keptPath.rfind("C:\\WORKDIR\\.edit.", 0), 0u) << keptPath;
+  std::string own;
+  ASSERT_EQ(RunWorkDirectory("C:\\WORKDIR", own), NO_ERROR);
+  const std::string runName = own.substr(own.rfind('\\') + 1);
+  drives_.WriteFile('C', "WORKDIR/" + runName + "/loose.txt", "x");
+  ASSERT_EQ(::symlink(outside.c_str(), drives_.Native('C', "WORKDIR/" + runName + "/top-link").c_str()), 0);
   EXPECT_EQ(CleanWorkDirectory("C:\\WORKDIR"), NO_ERROR);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(drives_.Native('C', "WORKDIR")))
     left.push_back(entry.path().filename().string());
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left.front().rfind(".edit.", 0), 0u);
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].rfind(".edit.", 0), 0u);
+  EXPECT_EQ(left[1], runName);
+  EXPECT_TRUE(fs::is_empty(drives_.Native('C', "WORKDIR/" + runName)));
   EXPECT_EQ(ReadAll(Native(keptPath)), "plain\n");
   EXPECT_EQ(ReadAll(outside + "/kept.txt"), "outside\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);

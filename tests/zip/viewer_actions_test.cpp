@@ -19,6 +19,7 @@
 
 #include "viewer_fixture.h"
 #include "core/dialog_registry.h"
+#include "core/program_directory.h"
 #include "core/settings_record.h"
 #include "core/worker.h"
 #include "filewin/file_list_model.h"
@@ -112,9 +113,17 @@ class ViewerActionsTest : public ZipViewerFixture {
   static std::string StatusLine(const ZipViewData* viewer) {
     return WinQueryWindowText(WinWindowFromID(viewer->dialog, ID_ZIP_STATUS));
   }
+  // This run's own part of the work directory.
+  std::string RunPart() {
+    std::string run;
+    EXPECT_EQ(RunWorkDirectory(g_globals->workDirectory, run), NO_ERROR);
+    return run;
+  }
   std::vector<std::string> WorkDirectoryEntries() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(drives_.Native('C', "PROG/WORKDIR")))
+    std::string relative = RunPart().substr(3);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    for (const auto& entry : fs::directory_iterator(drives_.Native('C', relative)))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -323,7 +332,7 @@ TEST_F(ViewerActionsTest, BrowsingAnArchiveMemberOpensItInTheViewer) {
   ViewerCommand(viewer, 2618);
   ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && Names(viewer) == std::vector<std::string>{"inside.txt"}; }, 20000));
   const std::string title = viewer->dialog->windowTitle().toStdString();
-  EXPECT_EQ(title.rfind("C:\\PROG\\WORKDIR\\browse.", 0), 0u) << title;
+  EXPECT_EQ(title.rfind(RunPart() + "\\browse.", 0), 0u) << title;
   EXPECT_NE(title.find("\\inner.zip"), std::string::npos) << title;
 }
 
@@ -376,7 +385,7 @@ TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember)
   FileWindowData* other = OtherFileWindowData(ActiveFileWindowData());
   ViewerCommand(viewer, 2620);
   ASSERT_TRUE(WaitUntil([&] { return OpenViewer() == nullptr; }, 20000)) << MessageLine();
-  ASSERT_TRUE(WaitUntil([&] { return std::string(other->directory).find("C:\\PROG\\WORKDIR\\all.") == 0; }, 20000))
+  ASSERT_TRUE(WaitUntil([&] { return std::string(other->directory).find(RunPart() + "\\all.") == 0; }, 20000))
       << other->directory << " / " << OtherFileWindowData(other)->directory << " " << MessageLine();
   std::string shown = std::string(other->directory).substr(3);
   std::replace(shown.begin(), shown.end(), '\\', '/');

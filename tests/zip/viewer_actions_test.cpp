@@ -27,6 +27,7 @@
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "support/child_recorder.h"
+#include "support/run_holder.h"
 #include "zip/archive_listing.h"
 #include "launch/launch.h"
 #include "zip/viewer_actions.h"
@@ -36,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FakeTerminal;
+using testing_support::RunHolder;
 using testing_support::WaitUntil;
 using testing_support::WriteProgram;
 
@@ -291,6 +293,64 @@ TEST_F(ViewerActionsTest, TwoEditsAtOnceArePackedBackUnderTheirOwnNames) {
   // Closing empties the work directory.
   EXPECT_TRUE(CloseZipViewer());
   EXPECT_TRUE(WorkDirectoryEntries().empty());
+}
+
+// Two runs with one program directory: each run's cleaning takes its own unpacked copies and
+// those of runs that died, never the edit of a run that still lives.
+TEST_F(ViewerActionsTest, ClosingTheViewerLeavesAnotherLiveRunsEdit) {
+  ZipViewData* viewer = Open({"a.txt", "note.txt"});
+  ASSERT_NE(viewer, nullptr);
+  RunHolder editing({"edit", g_globals->workDirectory, "C:\\DATA\\t.zip", "note.txt"});
+  RunHolder ending({"edit", g_globals->workDirectory, "C:\\DATA\\t.zip", "a.txt"});
+  ASSERT_FALSE(editing.Made().empty());
+  ASSERT_FALSE(ending.Made().empty());
+  auto native = [&](std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return drives_.Native('C', path.substr(3));
+  };
+  const std::string copy = native(editing.Made()), part = fs::path(copy).parent_path().parent_path().string();
+  ASSERT_EQ(ReadAll(copy), "note.txt\n");
+  EXPECT_TRUE(CloseZipViewer());
+  EXPECT_EQ(ReadAll(copy), "note.txt\n");
+  // A run that ends takes its own part with it.
+  const std::string endingPart = fs::path(native(ending.Made())).parent_path().parent_path().string();
+  EXPECT_EQ(ending.Finish(), 0);
+  EXPECT_FALSE(fs::exists(endingPart));
+  // A run that dies leaves its part, which no one holds any more: the next start takes it, and
+  // nothing of a live run.
+  editing.Kill();
+  const std::string own = native(RunPart());
+  ASSERT_TRUE(fs::exists(part));
+  EXPECT_EQ(RemoveDeadRunDirectories(g_globals->workDirectory), 1u);
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_TRUE(fs::is_directory(own));
+}
+
+// The program directory on no drive: the member copies are made all the same (named natively),
+// and WorkDir, whose file window shows drives only, says which directory is on none.
+TEST_F(ViewerActionsTest, AWorkDirectoryOnNoDriveStillServesEditAndWorkDirSaysWhy) {
+  char outside[] = "/tmp/corvalin-nodrive-XXXXXX";
+  ASSERT_NE(::mkdtemp(outside), nullptr);
+  const std::string work = std::string(outside) + "/WORKDIR";
+  ASSERT_TRUE(fs::create_directory(work));
+  UseTestEditor();
+  ZipViewData* viewer = Open({"a.txt"});
+  ASSERT_NE(viewer, nullptr);
+  CopyText(g_globals->workDirectory, work);
+  Edit(viewer, "a.txt");
+  ReleaseEditors();
+  ASSERT_TRUE(WaitUntil([&] { return viewer->edits == 0 && Idle(viewer); }, 30000)) << StatusLine(viewer);
+  EXPECT_EQ(Member("a.txt"), "a.txt\nedited\n") << StatusLine(viewer) << " / " << MessageLine();
+
+  ViewerCommand(viewer, 2620);
+  EXPECT_EQ(OpenViewer(), viewer);
+  EXPECT_EQ(MessageLine(), "The work directory " + work + " is on no drive: no file window can show it.");
+  EXPECT_TRUE(CloseZipViewer());
+  std::string run;
+  ASSERT_EQ(RunWorkDirectory(work.c_str(), run), NO_ERROR);
+  EXPECT_TRUE(fs::is_empty(run));
+  RemoveRunWorkDirectory();
+  fs::remove_all(outside);
 }
 
 TEST_F(ViewerActionsTest, AnEditorThatCannotStartEndsTheEditAtOnce) {

@@ -16,9 +16,12 @@
 #include "core/program_directory.h"
 #include "platform/dos.h"
 #include "platform/dos_branch.h"
+#include "support/child_recorder.h"
+#include "support/run_holder.h"
 #include "support/temp_drives.h"
 #include "zip/archive_actions.h"
 #include "zip/archiver.h"
+#include "zip/list_archive.h"
 
 namespace {
 
@@ -265,6 +268,72 @@ TEST_F(ArchiveActionsTest, LinksInAnArchiveAreNeverFollowed) {
   EXPECT_EQ(ReadAll(Native(keptPath)), "plain\n");
   EXPECT_EQ(ReadAll(outside + "/kept.txt"), "outside\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
+// zip's temporary goes into a directory of the run's own beside the archive; what a zip that
+// died left there goes at the next action on an archive of that directory, and nothing else
+// does: not a live run's temporary, not the user's own files, whatever their names.
+TEST_F(ArchiveActionsTest, ADeadZipsTemporaryGoesAtTheNextActionThereAndNothingElse) {
+  const std::string archive = MakeArchive({"a.txt", "b.txt", "c.txt"});
+  // zip itself, its words recorded on the way.
+  testing_support::ChildRecorder zip(drives_, "zip-words", 0, "", "exec /usr/bin/zip \"$@\"\n");
+  drives_.WriteFile('C', "zi123456", "mine\n");
+  drives_.WriteFile('C', ".corvalin-zip-file", "mine\n");
+  drives_.WriteFile('C', "OUTSIDE/kept.txt", "outside\n");
+  ASSERT_EQ(::symlink(drives_.Native('C', "OUTSIDE").c_str(), drives_.Native('C', ".corvalin-zip-link").c_str()), 0);
+  testing_support::RunHolder live({"scratch", archive, "ziLIVE00"});
+  ASSERT_FALSE(live.Made().empty());
+
+  const std::vector<std::string> expected = {".corvalin-zip-file", ".corvalin-zip-link", fs::path(live.Made()).filename().string(),
+                                             "OUT", "OUTSIDE", "SRC", "WORKDIR", "a.zip", "zi123456", "zip-words.record.args",
+                                             "zip-words.record.cwd", "zip-words.record.env", "bin"};
+  const struct {
+    const char* action;
+    std::function<bool()> run;
+  } actions[] = {
+      {"delete", [&] { return DeleteMembers(zip.Path(), archive, {"c.txt"}).done; }},
+      {"repack",
+       [&] {
+         MemberCopy copy;
+         if (!UnpackMember(kUnzip, archive, "b.txt", "C:\\WORKDIR", "edit.", copy).done) return false;
+         std::ofstream(Native(copy.path), std::ios::app) << "edited\n";
+         return RepackMember(zip.Path(), archive, copy).done;
+       }},
+      {"listing",
+       [&] {
+         ArchiveListing listing;
+         listing.archivePath = archive;
+         listing.program = kUnzip;
+         return ListArchive(listing).outcome == ListingOutcome::Complete;
+       }},
+  };
+  for (const auto& action : actions) {
+    testing_support::RunHolder dead({"scratch", archive, "ziDEAD00"});
+    ASSERT_FALSE(dead.Made().empty()) << action.action;
+    dead.Kill();
+    ASSERT_TRUE(fs::exists(dead.Made() + "/ziDEAD00")) << action.action;
+    EXPECT_TRUE(action.run()) << action.action;
+    EXPECT_FALSE(fs::exists(dead.Made())) << action.action;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(drives_.Root('C'))) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(left, sorted) << action.action;
+  }
+  // zip was told to write its temporary in a directory of its own beside the archive.
+  const std::vector<std::string> words = zip.Args();
+  ASSERT_GE(words.size(), 2u);
+  EXPECT_EQ(words[0], "-b");
+  EXPECT_EQ(words[1].rfind(drives_.Root('C') + "/.corvalin-zip-", 0), 0u) << words[1];
+  EXPECT_EQ(Members(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Member("b.txt"), "b.txt\nedited\n");
+  EXPECT_EQ(ReadAll(live.Made() + "/ziLIVE00"), "PK");
+  EXPECT_EQ(ReadAll(drives_.Native('C', "zi123456")), "mine\n");
+  EXPECT_EQ(ReadAll(drives_.Native('C', "OUTSIDE/kept.txt")), "outside\n");
+  // A run that ends removes its own.
+  EXPECT_EQ(live.Finish(), 0);
+  EXPECT_FALSE(fs::exists(live.Made()));
 }
 
 TEST(UnzipLiteral, EscapesWhatUnzipWouldMatch) {

@@ -93,8 +93,11 @@ void FindWindowsLoader(AppGlobals& globals) {
 }  // namespace
 
 void StartupThread(AppGlobals* globals) {
-  // What runs that died left in the work directory goes while the windows come up.
+  // What runs that died left in the work directory goes while the windows come up; this run's
+  // own part is held from now on.
   RemoveDeadRunDirectories(globals->workDirectory);
+  std::string ownPart;
+  RunWorkDirectory(globals->workDirectory, ownPart);
   // "About..." in the system menu.
   AppendAboutItem(g_windows->frame);
   StoreLayoutMetrics();

@@ -54,8 +54,8 @@ struct MemberCopy {
   platform::FileStamp stamp;
 };
 // Makes a fresh directory in this run's part of workDirectory (RunWorkDirectory) and unpacks
-// the member into it. Only a regular
-// file counts: a member restored as a link (or anything else) is refused and never opened.
+// the member into it. Only a regular file counts: a member restored as a link (or anything
+// else) is refused and never opened.
 ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
                             const std::string& member, const std::string& workDirectory, const char* prefix,
                             MemberCopy& copy);

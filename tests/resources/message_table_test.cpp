@@ -141,6 +141,7 @@ const Expected kExpected[] = {
     {7229, "Execution of file from within zip file is not supported."},
     {7230, "Browsing archive members is not available in this version."},
     {7231, "The zip viewer is open. Close it first."},
+    {7232, "The work directory %s is on no drive: no file window can show it."},
     {7632, "An edited member is still open in its editor. Close the editor first."},
     {7620, "Program %s not found. It is kept as the setting."},
     {7621, "Directory %s not found. It is kept as the setting."},

@@ -276,7 +276,8 @@ QWidget* MakeSetupPage(QWidget* parent) {
     QCheckBox* box = CheckBox(group, option.id, option.text);
     if (g_settings && option.id != 6226) box->setChecked(SetupChecked(*g_settings, option.id));
     const USHORT id = option.id;
-    QObject::connect(box, &QCheckBox::clicked, box, [page, id](bool checked) { SetupClicked(page, id, checked); });
+    // An init-capture: clang 14 cannot capture a structured binding by name.
+    QObject::connect(box, &QCheckBox::clicked, box, [page = page, id](bool checked) { SetupClicked(page, id, checked); });
     place(box);
   }
   for (USHORT id = 6232; id <= 6244; id += 2) {

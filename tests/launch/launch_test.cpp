@@ -242,7 +242,7 @@ TEST_F(LaunchTest, CommandsHandTheCursoredFileOnAndNeedASelection) {
   const std::string native = drives_.Native('C', "DATA/read me.txt");
   for (auto [command, program] : {std::pair{3083, &editor}, {1112, &viewer}, {3074, &printer}}) {
     EXPECT_TRUE(DispatchCommand(g_windows->client, static_cast<USHORT>(command)));
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return program->Ran(); }))
+    ASSERT_TRUE(testing_support::WaitUntil([&, program = program] { return program->Ran(); }))
         << command << " " << Newest(MessageHistory::Info) << " | " << Newest(MessageHistory::Warning) << " | " << Newest(MessageHistory::Error);
     EXPECT_EQ(program->Args(), std::vector<std::string>{native}) << command;
   }

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/dos_errors.h"
@@ -176,6 +178,28 @@ Runner RunnerFor(const std::string& native) {
 
 // --- the end of a session ---
 
+// The runner's "exit N" or "signal N" and a line break. Anything else (a code out of range too)
+// is not the runner's and says nothing about the program.
+bool ReadRunnerStatus(const std::string& path, bool& exited, int& code) {
+  std::FILE* f = std::fopen(path.c_str(), "re");
+  if (!f) return false;
+  char buffer[32];
+  const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
+  std::fclose(f);
+  std::string_view text(buffer, got);
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  const bool byExit = text.starts_with("exit ");
+  if (!byExit && !text.starts_with("signal ")) return false;
+  text.remove_prefix(byExit ? 5 : 7);
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  if (byExit ? value > 255 : value < 1 || value > 64) return false;
+  exited = byExit;
+  code = value;
+  return true;
+}
+
 void Finish(ULONG id, int status, std::string lastLine) {
   SessionEnd end;
   std::function<void(const SessionEnd&)> observer;
@@ -193,16 +217,8 @@ void Finish(ULONG id, int status, std::string lastLine) {
   end.code = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
   // Through a terminal: the program's own status, which the runner left behind.
   if (!statusFile.empty()) {
-    if (std::FILE* f = std::fopen(statusFile.c_str(), "re")) {
-      int code = 0;
-      char kind[16] = {};
-      if (std::fscanf(f, "%15s %d", kind, &code) == 2) {
-        end.exited = std::strcmp(kind, "exit") == 0;
-        end.code = code;
-        lastLine.clear();  // the program wrote into the terminal; what is left is the terminal's own noise
-      }
-      std::fclose(f);
-    }
+    if (ReadRunnerStatus(statusFile, end.exited, end.code))
+      lastLine.clear();  // the program wrote into the terminal; what is left is the terminal's own noise
     ::unlink(statusFile.c_str());
   }
   end.lastErrorLine = std::move(lastLine);

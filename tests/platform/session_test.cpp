@@ -198,6 +198,33 @@ TEST_F(SessionTest, TextScreenSessionsRunInTheTerminalAndKeepTheProgramsStatus) 
   EXPECT_EQ(termArgs.back(), "one arg");
 }
 
+// Whatever else lies where the runner's status belongs, the terminal's own end stands.
+TEST_F(SessionTest, OnlyTheRunnersStatusStandsForTheProgramsEnd) {
+  const std::string status = drives_.Native('C', "status.in");
+  const std::string terminal = WriteProgram(drives_, 'C', "terminal",
+      "while [ $# -gt 0 ]; do [ \"$1\" = --status ] && cat '" + status + "' > \"$2\" && exit 3; shift; done\nexit 4\n");
+  ::setenv("CORVALIN_TERMINAL", terminal.c_str(), 1);
+  struct Case {
+    const char* text;
+    bool exited;
+    int code;
+  } cases[] = {
+      {"exit 7\n", true, 7},     {"signal 9\n", false, 9},   {"exit 255", true, 255},
+      {"{\n6", true, 3},         {"exi 5\n", true, 3},       {"exit 256\n", true, 3},
+      {"exit -1\n", true, 3},    {"exit 99999999999\n", true, 3}, {"signal 0\n", true, 3},
+      {"signal 65\n", true, 3},  {"exit 5 more\n", true, 3}, {"", true, 3},
+  };
+  for (const Case& c : cases) {
+    drives_.WriteFile('C', "status.in", c.text);
+    STARTDATA request = Request("/bin/true");
+    request.SessionType = SSF_TYPE_WINDOWABLEVIO;
+    const SessionEnd end = Run(request);
+    EXPECT_EQ(end.exited, c.exited) << c.text;
+    EXPECT_EQ(end.code, c.code) << c.text;
+  }
+  ::unsetenv("CORVALIN_TERMINAL");
+}
+
 TEST_F(SessionTest, StartsThatCannotHappenSayWhy) {
   const std::string text = drives_.WriteFile('C', "bin/notexec", "#!/bin/sh\nexit 0\n");  // no execute bit
   // An OS/2 program: MZ with an LX header behind it.

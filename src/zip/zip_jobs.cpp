@@ -146,6 +146,9 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
   ArchiverRun run;
   run.program = program;
   run.arguments = platform::SplitArguments(job.switches);
+  // A lone "-" is an empty group of switches; zip would take it for the archive, written to its
+  // standard output.
+  std::erase(run.arguments, "-");
   run.arguments.push_back(archive);
   run.arguments.push_back("-@");
   run.title = ZipTitle(job.target);

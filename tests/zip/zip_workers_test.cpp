@@ -133,6 +133,26 @@ TEST_F(ZipWorkersTest, ANameZipLeftOutIsReportedWithItsOwnLine) {
   EXPECT_NE(error.find("name not matched"), std::string::npos) << error;
 }
 
+// A lone "-" is an empty group of switches, as typed or as a stored string cleaned of "-ee"
+// leaves it; zip itself would take it for an archive written to its standard output.
+TEST_F(ZipWorkersTest, ALoneDashAmongTheSwitchesIsNoArchiveName) {
+  fs::create_directories(Dir("OUT"));
+  drives_.WriteFile('C', "SRC/one.txt", "one");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "OUT");
+  for (const char* switches : {" -j -", " - -j", " - -jq -"}) {
+    fs::remove(Dir("OUT/noname00.zip"));
+    Select(g_fileWindow1);
+    ZipCommand(g_fileWindow1);
+    ASSERT_NE(g_windows->zipDialog, nullptr);
+    Field(g_windows->zipDialog, DID_ZIP_SWITCHES)->setText(switches);
+    StartAndWait(g_windows->zipDialog, DID_ZIP_START, g_fileWindow1);
+    ASSERT_TRUE(fs::exists(Dir("OUT/noname00.zip"))) << switches << ": " << LastInfo();
+    EXPECT_EQ(Members(Dir("OUT/noname00.zip")), std::vector<std::string>{"one.txt"}) << switches;
+    EXPECT_EQ(LastInfo(), "Archiving complete - C:\\OUT\\noname00.zip") << switches;
+  }
+}
+
 TEST_F(ZipWorkersTest, ANameWithALineBreakZipsNothing) {
   fs::create_directories(Dir("OUT"));
   drives_.WriteFile('C', "SRC/fine.txt", "fine");

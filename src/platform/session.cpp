@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -114,6 +115,8 @@ std::vector<std::string> NeededLibraries(int fd) {
     if (strtab < 0) return needed;
     for (const Dyn& d : entries) {
       if (d.d_tag != DT_NEEDED) continue;
+      // The offset is the file's to choose: one past any file is no name.
+      if (d.d_un.d_val > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - strtab)) continue;
       char name[128] = {};
       if (::pread(fd, name, sizeof name - 1, strtab + static_cast<std::int64_t>(d.d_un.d_val)) <= 0) continue;
       needed.emplace_back(name);

@@ -2,12 +2,16 @@
 // environment and end with a chosen code.
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -320,6 +324,38 @@ TEST_F(SessionTest, AppTypeComesFromTheHeader) {
     EXPECT_EQ(DosQueryAppType(gui, &type), NO_ERROR);
     EXPECT_EQ(type, APPTYPE_ELF_GUI) << gui;
   }
+}
+
+// A library name's offset is the file's to choose: one past any file is passed over (it once
+// overflowed the offset sum), and the names after it still count.
+TEST_F(SessionTest, AnElfNameOffsetPastAnyFileIsPassedOver) {
+  struct Image {
+    Elf64_Ehdr header;
+    Elf64_Phdr load, dynamic;
+    Elf64_Dyn entries[4];
+    char strings[16];
+  } image{};
+  std::memcpy(image.header.e_ident, ELFMAG, SELFMAG);
+  image.header.e_ident[EI_CLASS] = ELFCLASS64;
+  image.header.e_ident[EI_DATA] = ELFDATA2LSB;
+  image.header.e_ident[EI_VERSION] = EV_CURRENT;
+  image.header.e_type = ET_EXEC;
+  image.header.e_machine = EM_X86_64;
+  image.header.e_phoff = offsetof(Image, load);
+  image.header.e_ehsize = sizeof(Elf64_Ehdr);
+  image.header.e_phentsize = sizeof(Elf64_Phdr);
+  image.header.e_phnum = 2;
+  image.load = {PT_LOAD, PF_R, 0, 0, 0, sizeof image, sizeof image, 0x1000};
+  image.dynamic = {PT_DYNAMIC, PF_R, offsetof(Image, entries), offsetof(Image, entries), offsetof(Image, entries),
+                   sizeof image.entries, sizeof image.entries, 8};
+  image.entries[0] = {DT_STRTAB, {offsetof(Image, strings)}};
+  image.entries[1] = {DT_NEEDED, {std::numeric_limits<std::int64_t>::max()}};
+  image.entries[2] = {DT_NEEDED, {1}};
+  std::memcpy(image.strings, "\0libX11.so.6", 13);
+  const std::string path = drives_.WriteFile('C', "gui", std::string(reinterpret_cast<const char*>(&image), sizeof image));
+  ULONG type = 0;
+  EXPECT_EQ(DosQueryAppType(path.c_str(), &type), NO_ERROR);
+  EXPECT_EQ(type, APPTYPE_ELF_GUI);
 }
 
 TEST_F(SessionTest, FifosAndDevicesAreNeverReadNorWaitedOn) {

@@ -306,15 +306,13 @@ Dialog* OpenChangeDialog(FileWindowData* window, DialogKind kind, USHORT firstFo
   entry.source = window;
   RegisterDialog(std::move(entry));
   SetupDialogFrame(dialog);
-  FileRecord* first = BuildSelectionList(window);
-  if (!first) {
+  // The title counts these files, and Set changes these, whatever the selection is by then.
+  if (!ChooseSelection(state)) {
     dialog->Cancel();
     ReportWarning(7134);
     return nullptr;
   }
-  state->selectionList = window->selectionList;
-  state->currentRecord = first;
-  SetTitle(dialog, title, window->selectionList ? window->selectionList->count : 1);
+  SetTitle(dialog, title, static_cast<ULONG>(state->chosen.size()));
   window->operationCode = code;
   return dialog;
 }

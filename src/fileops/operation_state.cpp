@@ -80,3 +80,14 @@ FileRecord* BuildSelectionList(FileWindowData* window) {
   }
   return first;
 }
+
+FileRecord* ChooseSelection(OperationState* state) {
+  if (!state) return nullptr;
+  FileWindowData* window = state->sourceWindow;
+  FileRecord* first = BuildSelectionList(window);
+  state->chosen.clear();
+  for (FileRecord* record = first; record; record = record->next) state->chosen.push_back(record);
+  state->selectionList = window ? window->selectionList : nullptr;
+  state->currentRecord = first;
+  return first;
+}

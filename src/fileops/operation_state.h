@@ -4,6 +4,7 @@
 // attribute and date/time) operation.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/file_window_data.h"
 #include "core/file_job.h"
@@ -34,6 +35,9 @@ struct OperationState {
   FileRecord* currentRecord;
   FileRecord* nextRecord;  // saved before the current record may be freed
   SelectionList* selectionList;
+  // The files a dialog was opened for, kept apart from the window's list, which the next rebuild
+  // overwrites; when set, the operation runs on these and not on the selection at its start.
+  std::vector<FileRecord*> chosen;
   TID workerThread;  // zip and unzip
   char terminationQueue[64];
   // Pause, continue and cancel of the running job; shared with its worker, which outlives the
@@ -63,3 +67,7 @@ void TakeSourceWindow(OperationState* state);
 // Links the selected records of the window in display order into its SelectionList; answers
 // the first (nullptr when none is selected).
 FileRecord* BuildSelectionList(FileWindowData* window);
+
+// Builds the window's list and keeps its records in the state as the files the operation runs
+// on; answers the first (nullptr when none is selected).
+FileRecord* ChooseSelection(OperationState* state);

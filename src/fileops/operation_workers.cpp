@@ -510,24 +510,27 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   if (!state && !(state = NewWindowState(source))) return false;
   if (target) CopyText(state->target, target);
   if (!state->sourceDirectory[0]) CopyText(state->sourceDirectory, source->directory);
-  FileRecord* first = BuildSelectionList(source);
-  if (!first) {
+  // A dialog that keeps the files it was opened for runs on them; the others take the selection.
+  std::vector<FileRecord*> chosen = std::move(state->chosen);
+  if (chosen.empty()) {
+    for (FileRecord* record = BuildSelectionList(source); record; record = record->next) chosen.push_back(record);
+    state->selectionList = source->selectionList;
+  }
+  if (chosen.empty()) {
     ReportWarning(7134);
     source->operationCode = OP_IDLE;
     ReleaseOperationState(state);
     return false;
   }
-  state->selectionList = source->selectionList;
-  state->total = source->selectionList ? source->selectionList->count : 0;
-  state->currentRecord = first;
+  state->total = static_cast<ULONG>(chosen.size());
+  state->currentRecord = chosen.front();
 
   FileJob job;
   job.kind = KindOf(code);
   job.target = code == OP_ZIP ? state->targetPath : state->target;
   job.switches = state->switchString;
   job.options = OptionsOfSettings();
-  for (FileRecord* record = first; record && job.items.size() < state->total; record = record->next)
-    job.items.push_back(ItemOf(state->sourceDirectory, record));
+  for (FileRecord* record : chosen) job.items.push_back(ItemOf(state->sourceDirectory, record));
   DescribeChange(code, *state, job);
   return LaunchJob(source, code, state, std::move(job));
 }

@@ -168,6 +168,39 @@ TEST_F(AttributeTest, DateTimeSetsTheSecondsTypedOnEveryFile) {
   EXPECT_TRUE(SelectedNames(g_fileWindow1).empty());
 }
 
+// Set changes the files the dialog was opened for and counted in its title, not what is selected
+// by the time Set is pressed.
+TEST_F(AttributeTest, SetChangesTheFilesTheDialogWasOpenedFor) {
+  ShowFiles({"a.txt", "b.txt", "c.txt"}, {"a.txt", "b.txt"});
+  const std::string untouched = MtimeText(Path("c.txt"));
+  HWND dialog = OpenAttributesDialog(g_fileWindow1);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(WinQueryWindowText(dialog), "Change File Attributes - ( 2 files )");
+  Select(g_fileWindow1, {"c.txt"});
+  Click(dialog, kAttributeButtons[0].set);
+  Click(dialog, DID_ATTRIBUTES_SET);
+  WaitIdle();
+  EXPECT_EQ(ModeOf(Path("a.txt")), 0444u);
+  EXPECT_EQ(ModeOf(Path("b.txt")), 0444u);
+  EXPECT_EQ(ModeOf(Path("c.txt")), 0644u);
+  EXPECT_EQ(LastInfo(), "Changed attributes    2 of    2 selected file(s)");
+  EXPECT_EQ(SelectedNames(g_fileWindow1), std::vector<std::string>{"c.txt"}) << "selected since, and not changed";
+
+  Select(g_fileWindow1, {"a.txt"});
+  dialog = OpenDateTimeDialog(g_fileWindow1);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(WinQueryWindowText(dialog), "Change File Date/Time - ( 1 file)");
+  Select(g_fileWindow1, {"b.txt", "c.txt"});
+  const int wanted[6] = {3, 15, 1994, 10, 20, 58};
+  for (int field = 0; field < 6; ++field) Type(dialog, field, wanted[field]);
+  Click(dialog, DID_DATETIME_SET);
+  WaitIdle();
+  EXPECT_EQ(MtimeText(Path("a.txt")), "03/15/1994 10:20:58");
+  EXPECT_NE(MtimeText(Path("b.txt")), "03/15/1994 10:20:58");
+  EXPECT_EQ(MtimeText(Path("c.txt")), untouched);
+  EXPECT_EQ(LastInfo(), "Changed Date/Time for    1 of    1 selected file(s)");
+}
+
 TEST_F(AttributeTest, AnImpossibleDateKeepsTheDialogAndCancelChangesNothing) {
   ShowFiles({"a.txt"}, {"a.txt"});
   const std::string before = MtimeText(Path("a.txt"));

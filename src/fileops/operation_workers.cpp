@@ -276,8 +276,12 @@ class WindowJob : public FileJobObserver {
           model->SetEmphasisOf(deselected.data(), static_cast<ULONG>(deselected.size()), CRA_SELECTED, false);
         if (!removed.empty()) model->RemoveRecords(removed.data(), static_cast<ULONG>(removed.size()));
       }
-      if (current && model && model->IndexOf(current).isValid()) {
-        window->currentRecord = current;
+      // A file moved or deleted away hands the panel to the one the cursor passed to: the panel
+      // must not go on describing a file that is no longer there.
+      FileRecord* shown = current;
+      if (shown && model && !model->IndexOf(shown).isValid()) shown = model->Cursored();
+      if (shown && model && model->IndexOf(shown).isValid()) {
+        window->currentRecord = shown;
         if (FileContainer* container = ContainerOf(window)) ScrollToCursored(window, container->CurrentView());
         ShowCursoredFile(window);
       }

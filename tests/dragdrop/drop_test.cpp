@@ -94,6 +94,27 @@ TEST_F(DropTest, FromWindowOneToWindowTwoMovesAndBothWindowsFollow) {
   EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
 }
 
+// The cursored file dragged away: the status panel describes the file the cursor passed to.
+TEST_F(DropTest, MovingTheCursoredFileAwayShowsTheNextInThePanel) {
+  drives_.WriteFile('C', "SRC/a.txt", "a");
+  drives_.WriteFile('C', "SRC/b.txt", "bbbbbbb");
+  drives_.MakeDir('C', "DST");
+  ASSERT_EQ(g_windows->activeFileWindow, g_fileWindow1->dialog);
+  Show(g_fileWindow2, "DST");
+  Show(g_fileWindow1, "SRC");
+  auto field = [](USHORT id) { return WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, id)); };
+  ASSERT_EQ(field(ID_CURSORED_NAME), "a.txt");
+  // The drag starts in the window, which keeps the focus: its end refocuses nothing.
+  WinSetFocus(HWND_DESKTOP, g_fileWindow1->container);
+  QApplication::processEvents();
+  ASSERT_TRUE(g_fileWindow1->container->hasFocus());
+  Drop(OwnOffer("SRC", {"a.txt"}), g_fileWindow2, DrivePath("DST"), OP_MOVE);
+  ASSERT_EQ(Names(g_fileWindow1), std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(field(ID_CURSORED_NAME), "b.txt");
+  EXPECT_EQ(field(ID_CURSORED_SIZE), " 7");
+  EXPECT_EQ(g_fileWindow1->currentRecord, g_fileWindow1->model->Cursored());
+}
+
 // The drag holds names, not records: a read of the window in between leaves the drop the
 // window's new records (or none, when it shows another directory now).
 TEST_F(DropTest, AWindowReadDuringTheDragIsMetByName) {

@@ -332,6 +332,14 @@ std::string OtherSelectedText(ULONG count, std::uint64_t bytes) {
   return text;
 }
 
+void FocusFirstControl(HWND dialog) {
+  if (!dialog) return;
+  const auto entry = RegisteredDialog(dialog);
+  HWND control = entry ? FirstFocusControl(*entry) : dialog;
+  if (control == dialog || !control->isEnabled() || !control->isVisibleTo(dialog)) control = FocusChild(dialog);
+  WinSetFocus(HWND_DESKTOP, control);
+}
+
 void PlaceOverFileWindows(QDialog* dialog) {
   QRect area;
   for (HWND pane : {g_windows ? g_windows->fileWindow1 : nullptr, g_windows ? g_windows->fileWindow2 : nullptr}) {
@@ -402,7 +410,7 @@ HWND OpenDialog(Kind kind, FileWindowData* window) {
   // where no window manager gives it one.
   dialog->raise();
   dialog->activateWindow();
-  dialog->setFocus();
+  FocusFirstControl(dialog);
   // A proposal that would copy or move the files onto themselves must not be startable.
   dialog->ValidateTarget();
   return dialog;
@@ -475,7 +483,7 @@ bool FillOperationDialog(OperationState* state) {
   }
   if (dialog->isVisible()) {
     dialog->activateWindow();
-    dialog->setFocus();
+    FocusFirstControl(dialog);
   }
   return true;
 }

@@ -67,6 +67,10 @@ bool WindowFree(const FileWindowData& window);
 // "n other selected file(s) (bytes)" for count selected of these bytes in all.
 std::string OtherSelectedText(ULONG count, std::uint64_t bytes);
 
+// Focuses the dialog's registered first control (the first one that can take the focus when that
+// one cannot): a dialog focused itself leaves nothing for the keys or a screen reader.
+void FocusFirstControl(HWND dialog);
+
 // Over the file-window area, spanning its width, at its bottom (the zip dialogs too).
 void PlaceOverFileWindows(QDialog* dialog);
 

@@ -272,7 +272,7 @@ HWND OpenArchiveDialog(const Layout& layout, FileWindowData* window) {
   PlaceOverFileWindows(dialog);
   dialog->raise();
   dialog->activateWindow();
-  dialog->setFocus();
+  FocusFirstControl(dialog);
   dialog->Validate();
   return dialog;
 }
@@ -395,6 +395,7 @@ HWND OpenMemberUnzipDialog(QWidget* owner, const std::string& firstMember, const
   PlaceOverFileWindows(dialog);
   dialog->raise();
   dialog->activateWindow();
+  FocusFirstControl(dialog);
   dialog->Validate();
   return dialog;
 }

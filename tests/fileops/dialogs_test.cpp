@@ -227,6 +227,39 @@ TEST_F(OperationDialogsTest, BothWindowsOnTheSourceDirectoryCannotStart) {
   EXPECT_FALSE(Button(copy, 1912)->isEnabled());
 }
 
+// The dialogs open, and come back from a Ctrl-click refresh, with their start button focused: a
+// dialog focused itself gives the keys and a screen reader nothing. A target that cannot be used
+// takes the focus instead.
+TEST_F(OperationDialogsTest, TheStartButtonHasTheFocusOnOpeningAndAfterARefresh) {
+  const struct {
+    HWND (*open)(FileWindowData*);
+    USHORT start, firstLine;
+  } cases[] = {{OpenCopyDialog, 1912, 1902}, {OpenMoveDialog, 1932, 1922}, {OpenDeleteDialog, 1955, 1942}};
+  auto focused = [] { return QApplication::focusWidget(); };
+  for (const auto& c : cases) {
+    Select({0, 1});
+    HWND dialog = c.open(g_fileWindow1);
+    ASSERT_NE(dialog, nullptr);
+    HWND start = WinWindowFromID(dialog, c.start);
+    EXPECT_TRUE(WaitUntil([&] { return focused() == start; }, 1000)) << c.start << " focus on " << focused();
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(dialog, c.firstLine));
+    g_flags->ctrlHeld = 1;
+    Select({0, 1, 2});
+    ASSERT_TRUE(RefreshOperationDialog(g_fileWindow1));
+    g_flags->ctrlHeld = 0;
+    EXPECT_TRUE(WaitUntil([&] { return focused() == start; }, 1000)) << c.start << " after the refresh";
+    CancelOperationDialog(dialog, OperationOf(g_fileWindow1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The window the focus went back to shows its tree, which would write into the next target.
+    ASSERT_TRUE(WaitUntil([&] { return focused() == FocusChild(g_fileWindow1->container); }, 1000));
+    ASSERT_TRUE(WaitForWorkers(5000));
+  }
+  Show(g_fileWindow2, "C:\\DATA");
+  HWND copy = OpenCopyDialog(g_fileWindow1);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return focused() == WinWindowFromID(copy, 1906); }, 1000)) << focused();
+}
+
 TEST_F(OperationDialogsTest, CtrlClickRefreshKeepsTheEditedTarget) {
   drives_.MakeDir('C', "ELSE");
   Select({0, 1, 2});

@@ -245,6 +245,28 @@ TEST_F(ZipWorkersTest, AMissingZipGives7156AndNoDialog) {
   EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
 }
 
+// Zip and Unzip open with their start button focused, not the dialog itself.
+TEST_F(ZipWorkersTest, TheDialogsOpenWithTheStartButtonFocused) {
+  MakeZip("SRC", "one.zip", {{"1.txt", "first"}});
+  Show(g_fileWindow1, "SRC");
+  Select(g_fileWindow1);
+  for (bool zip : {true, false}) {
+    if (zip)
+      ZipCommand(g_fileWindow1);
+    else
+      UnzipCommand(g_fileWindow1);
+    HWND dialog = zip ? g_windows->zipDialog : g_windows->unzipDialog;
+    ASSERT_NE(dialog, nullptr) << zip;
+    HWND start = WinWindowFromID(dialog, zip ? DID_ZIP_START : DID_UNZIP_START);
+    ASSERT_TRUE(start->isEnabled()) << zip;
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == start; }, 1000))
+        << zip << " focus on " << QApplication::focusWidget();
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(g_fileWindow1->operationCode, OP_IDLE);
+  }
+}
+
 TEST_F(ZipWorkersTest, UnzipTwoArchivesCountsOnlyWhatWasUnpacked) {
   MakeZip("SRC", "one.zip", {{"1.txt", "first"}});
   MakeZip("SRC", "two.ZIP", {{"2.txt", "second"}, {"3.txt", "third"}});

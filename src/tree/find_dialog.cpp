@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,6 +140,8 @@ class FindDialog : public QDialog {
     connect(erase_, &QPushButton::clicked, this, [this] { Erase(); });
     connect(allFixed_, &QCheckBox::clicked, this, [this](bool on) { AllFixed(on); });
     connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Jump(item); });
+    // Enter on a result is its double click; passed on, it would press Find and search again.
+    results_->installEventFilter(this);
   }
 
   ~FindDialog() override {
@@ -191,6 +194,16 @@ class FindDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override {
     End();
     event->accept();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == results_ && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Jump(results_->currentItem());
+        return true;
+      }
+    }
+    return QDialog::eventFilter(watched, event);
   }
 
  private:

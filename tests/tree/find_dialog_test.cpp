@@ -224,6 +224,29 @@ TEST_F(FindDialogTest, FindsOverTwoDrivesOneNotReadyAndGoesToADirectoryOnDoubleC
     return WaitForWorkers(50) && g_fileWindow1->model->Count() == 2 && g_fileWindow1->operationCode == 0;
   }));
   EXPECT_STREQ(g_fileWindow1->directory, "C:\\CFG");
+
+  // Enter on a result does what its double click does: nothing on a file line, and never a
+  // second search.
+  CopyText(g_fileWindow1->directory, "C:\\");
+  ASSERT_TRUE(DispatchCommand(g_windows->client, 3032));
+  Find("*.conf");
+  ASSERT_TRUE(Finished());
+  results = Control<QListWidget>(2106);
+  auto enter = [results](int row) {
+    results->setFocus();
+    results->setCurrentRow(row);
+    QTest::keyClick(results, Qt::Key_Return);
+  };
+  enter(3);
+  EXPECT_TRUE(Finished()) << "no search started";
+  EXPECT_EQ(Lines().size(), 4);
+  ASSERT_NE(g_windows->findDialog, nullptr);
+  enter(2);
+  EXPECT_EQ(g_windows->findDialog, nullptr);
+  ASSERT_TRUE(WaitUntil([] {
+    return WaitForWorkers(50) && g_fileWindow1->model->Count() == 2 && g_fileWindow1->operationCode == 0;
+  }));
+  EXPECT_STREQ(g_fileWindow1->directory, "C:\\CFG");
 }
 
 TEST_F(FindDialogTest, StopOrCloseDuringASearchEndsTheWorkerWithoutWaitingForIt) {

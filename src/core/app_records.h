@@ -77,6 +77,8 @@ struct AppGlobals {
   // Where the help library and the icon are read from: the program's own directory, which
   // differs from the program directory when that had to move to the per-user config directory.
   char installDirectory[CCHMAXPATH];
+  // Waits for the showing error or warning to have had its time, then takes the line.
+  char lineWhenFree[128];
 };
 
 // Indices into windowNames.

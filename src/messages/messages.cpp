@@ -246,6 +246,20 @@ void SetMessageLineText(const char* text) {
   RequestApply();
 }
 
+void SetMessageLineTextWhenFree(const char* text) {
+  {
+    std::lock_guard lock(messages::ReportLock());
+    if (!RecordsReady()) return;
+    if (g_flags->errorShowing || g_flags->warningShowing) {
+      CopyLine(g_globals->lineWhenFree, text ? text : "");
+      return;
+    }
+    g_globals->lineWhenFree[0] = '\0';
+    SetLine(text ? text : "", false, 0, "status");
+  }
+  RequestApply();
+}
+
 void ClearMessageLineIfShowing(const char* text) {
   if (!text || !*text) return;
   {
@@ -270,7 +284,12 @@ void MessageLineTimerExpired() {
     g_flags->warningShowing = 0;
     g_flags->infoShowing = 0;
     g_flags->statusShowing = 0;
-    SetLine("", false, 0);
+    if (g_globals->lineWhenFree[0]) {
+      SetLine(g_globals->lineWhenFree, false, 0, "status");
+      g_globals->lineWhenFree[0] = '\0';
+    } else {
+      SetLine("", false, 0);
+    }
   }
   RequestApply();
 }

@@ -39,6 +39,9 @@ void ClearMessageLine();
 // Puts a text on the line without a level flag or persistence (" Ready!"): it stays until the
 // next report replaces it.
 void SetMessageLineText(const char* text);
+// The same once no error or warning owns the line: at once, or when the showing one's time has
+// run out, in place of the blank (a start-up warning must not leave the line without " Ready!").
+void SetMessageLineTextWhenFree(const char* text);
 // Blanks the line when it still shows exactly text (a count that no longer holds), nothing else.
 void ClearMessageLineIfShowing(const char* text);
 // Timer 12 of the status panel: the message line's persistence has run out.

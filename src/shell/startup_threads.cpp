@@ -121,8 +121,9 @@ void StartupThread(AppGlobals* globals) {
     EnableCloseItem(g_windows->frame);
     DestroyCover();
     CopyText(g_globals->statusText, " Ready!");
-    // A start-up warning (a start directory that could not be opened) stays readable.
-    if (!g_flags->errorShowing && !g_flags->warningShowing) SetMessageLineText(g_globals->statusText);
+    // A start-up warning (a start directory that could not be opened) stays readable for its
+    // time; " Ready!" follows it.
+    SetMessageLineTextWhenFree(g_globals->statusText);
     client->setUpdatesEnabled(true);
   });
   ReportProfileNote();

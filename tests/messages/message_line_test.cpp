@@ -265,4 +265,28 @@ TEST_F(MessageLine, SelectedBytesShowTheirTrueSize) {
   EXPECT_EQ(selected_->text().toStdString(), " 1,234");
 }
 
+// A text for the free line waits while an error or warning owns it and takes the place of the
+// blank once its time has run out; on a free line it shows at once.
+TEST_F(MessageLine, TextForTheFreeLineFollowsTheShowingReport) {
+  for (bool error : {false, true}) {
+    SCOPED_TRACE(error ? "error" : "warning");
+    MessageLineTimerExpired();
+    if (error)
+      ReportError(7080, false, 2);
+    else
+      ReportWarning(7134);
+    const std::string shown = Line();
+    SetMessageLineTextWhenFree(" Ready!");
+    EXPECT_EQ(Line(), shown);
+    MessageLineTimerExpired();
+    EXPECT_EQ(Line(), " Ready!");
+    EXPECT_EQ(g_flags->warningShowing.load() + g_flags->errorShowing.load(), 0u);
+    MessageLineTimerExpired();
+    EXPECT_EQ(Line(), "") << "once only";
+  }
+  ReportInfo(7102);
+  SetMessageLineTextWhenFree(" Ready!");
+  EXPECT_EQ(Line(), " Ready!") << "an info does not hold it back";
+}
+
 }  // namespace

@@ -13,6 +13,10 @@
 #include "platform/profile.h"
 #include "settings/settings.h"
 #include "core/system_menu.h"
+#include "core/worker.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "shell/startup_threads.h"
 #include "shell/command_table.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
@@ -61,6 +65,28 @@ TEST_F(MainWindowTest, BuildsTheFrameWithItsPanesHiddenUntilStartUpIsDone) {
   EXPECT_EQ(WinQueryWindowPtr(g_windows->client, SlotSettings), g_settings);
   EXPECT_EQ(WinQueryWindowPtr(g_windows->client, SlotGlobals), g_globals);
   EXPECT_EQ(WinQueryWindowPtr(g_windows->client, SlotHeapBase), heap_.Base());
+}
+
+// A warning of the start-up (a tree cache that cannot be read) keeps the line for its time;
+// " Ready!" follows it instead of a blank line.
+TEST_F(MainWindowTest, ReadyFollowsAStartUpWarningOnceItHasHadItsTime) {
+  auto line = [] { return WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)); };
+  drives_.WriteFile('C', "DATA/a.txt", "a");
+  for (FileWindowData* window : {g_fileWindow1, g_fileWindow2}) {
+    CopyText(window->directory, "C:\\DATA");
+    CopyText(window->driveRoot, "C:\\");
+    ReadDirectory(window);
+  }
+  g_settings->delay = 1;
+  ReportWarning(7282);
+  const std::string warning = line();
+  ASSERT_EQ(warning, "CORVALIN.DAT is not a file that can be read. The tree cache is not used.");
+  g_flags->initDone = 1;
+  ASSERT_TRUE(StartWorker([globals = g_globals] { StartupThread(globals); }, 0x8000));
+  ASSERT_TRUE(WaitForWorkers(10000));
+  EXPECT_EQ(g_windows->coverWindow, nullptr);
+  EXPECT_EQ(line(), warning) << "the warning keeps its time";
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return line() == " Ready!"; }, 5000)) << line();
 }
 
 TEST_F(MainWindowTest, ClosingStoresTheLayoutOnlyWhenNotMinimised) {

@@ -61,6 +61,11 @@ class PauseStrip : public QWidget {
     abort_->setDefault(paused);
   }
   QPushButton* AbortButton() const { return abort_; }
+  // The button a user reaching the strip wants: pause while it runs, Continue while it waits.
+  QPushButton* FocusButton() const {
+    if (continue_->isVisibleTo(this)) return continue_;
+    return pause_->isVisibleTo(this) ? pause_ : nullptr;
+  }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -127,6 +132,15 @@ void PauseOperation(FileWindowData* window) {
     strip->Pause();
     strip->AbortButton()->setFocus();
   });
+}
+
+bool FocusPauseStrip(FileWindowData* window) {
+  PauseStrip* strip = StripOf(window);
+  if (!strip || !window->operationCode || !strip->isVisible()) return false;
+  QPushButton* button = strip->FocusButton();
+  if (!button) return false;
+  WinSetFocus(HWND_DESKTOP, button);
+  return true;
 }
 
 void ShowPausedButtons(FileWindowData* window) {

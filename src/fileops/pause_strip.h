@@ -18,5 +18,9 @@ void CenterPauseStrip(FileWindowData* window);
 // The worker found the pause request set: Abort and Continue showing, the pause button hidden.
 // Any thread.
 void ShowPausedButtons(FileWindowData* window);
+// F7 and F8 on a busy window: focuses the strip's pause button, or Continue while the operation
+// waits paused. False when the window has no strip showing (the caller focuses the window).
+// GUI thread.
+bool FocusPauseStrip(FileWindowData* window);
 // Hides and destroys the window's strip, if it has one. Any thread.
 void DestroyPauseStrip(FileWindowData* window);

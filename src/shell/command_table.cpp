@@ -14,6 +14,7 @@
 #include "core/file_window_data.h"
 #include "fileops/attribute_dialogs.h"
 #include "fileops/operation_dialogs.h"
+#include "fileops/pause_strip.h"
 #include "fileops/rename_dialog.h"
 #include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
@@ -386,8 +387,8 @@ bool FocusPaneCommand(USHORT command, FileWindowData&) {
     case 3130:
     case 3132: {
       FileWindowData* target = command == 3130 ? g_fileWindow1 : g_fileWindow2;
-      // A busy window's pause strip and abort window come with the file operations.
-      if (target) FocusDirectly(target->container ? target->container : target->dialog);
+      // A busy window is reached at its pause strip, where the keys can pause or go on.
+      if (target && !FocusPauseStrip(target)) FocusDirectly(target->container ? target->container : target->dialog);
       break;
     }
     case 3134: FocusDirectly(g_windows->statusPanel); break;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <thread>
 
+#include "core/commands.h"
 #include "fileops/pause_strip.h"
 #include "filewin/file_container.h"
 #include "filewin/file_window.h"
@@ -186,6 +187,37 @@ TEST_F(WorkersTest, EscInABusyWindowPausesOnlyWhenItHasAStrip) {
 
   DestroyPauseStrip(g_fileWindow1);
   EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
+  g_fileWindow1->operationCode = OP_IDLE;
+  SetOperationOf(g_fileWindow1, nullptr);
+  FreeOperationState(state);
+}
+
+// F7 and F8 reach a busy window at its pause strip: the pause button while it runs, Continue
+// while it waits; a window without a strip showing takes the focus itself.
+TEST_F(WorkersTest, FocusCommandsReachABusyWindowAtItsPauseStrip) {
+  drives_.WriteFile('C', "SRC/a", "a");
+  Show(g_fileWindow1, "SRC");
+  OperationState* state = AllocOperationState();
+  ASSERT_NE(state, nullptr);
+  state->sourceWindow = g_fileWindow1;
+  SetOperationOf(g_fileWindow1, state);
+  g_fileWindow1->operationCode = OP_COPY;
+  HWND strip = LoadPauseStrip(state);
+  ASSERT_NE(strip, nullptr);
+  auto button = [&](USHORT id) { return WinWindowFromID(strip, id); };
+  auto focusAfter = [](USHORT command, HWND expected) {
+    WinSetFocus(HWND_DESKTOP, g_windows->driveList);
+    EXPECT_TRUE(DispatchCommand(g_windows->client, command));
+    return WaitUntil([&] { return QApplication::focusWidget() == expected; }, 1000);
+  };
+  EXPECT_TRUE(focusAfter(3130, button(DID_PAUSE_BUTTON))) << QApplication::focusWidget();
+  PauseOperation(g_fileWindow1);
+  EXPECT_TRUE(focusAfter(3130, button(DID_PAUSE_CONTINUE))) << QApplication::focusWidget();
+  EXPECT_TRUE(focusAfter(3132, FocusChild(g_fileWindow2->container))) << "the idle window itself";
+  qobject_cast<QPushButton*>(button(DID_PAUSE_ABORT))->click();
+  EXPECT_TRUE(focusAfter(3130, FocusChild(g_fileWindow1->container))) << "an aborted strip is gone";
+
+  DestroyPauseStrip(g_fileWindow1);
   g_fileWindow1->operationCode = OP_IDLE;
   SetOperationOf(g_fileWindow1, nullptr);
   FreeOperationState(state);

@@ -67,7 +67,9 @@ constexpr MenuEntry kSetup[] = {
 
 constexpr MenuEntry kHelp[] = {Item(3156, "Help ~index..."), Item(3158, "~General help..."),
                                Item(3160, "~Using help..."), Item(3162, "~Keys help..."),
-                               Separator(),                  Item(3166, "Product information...")};
+                               Separator(),                  Item(3166, "Product information..."),
+                               // Also in the system menu, which a window manager takes for its own.
+                               Item(3200, "About...")};
 
 constexpr MenuEntry kBar[] = {{K::Submenu, 3022, "~Drive", kDrive},     {K::Submenu, 3042, "Directory", kDirectory},
                               {K::Submenu, 3062, "Files", kFiles},      {K::Submenu, 3122, "~Windows", kWindows},

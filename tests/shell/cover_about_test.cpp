@@ -12,6 +12,8 @@
 
 #include "core/commands.h"
 #include "core/dialog_frame.h"
+#include "core/menu_items.h"
+#include "core/system_menu.h"
 #include "resources/artwork.h"
 #include "shell/about_window.h"
 #include "window_fixture.h"
@@ -128,6 +130,26 @@ TEST_F(CoverAndAbout, AboutOpensOnceAndEscGivesTheFocusBack) {
   about = g_windows->aboutWindow;
   QTest::mouseClick(WinWindowFromID(about, 10003), Qt::LeftButton);
   EXPECT_EQ(g_windows->aboutWindow, nullptr);
+}
+
+// A window manager takes Alt+Space and the title bar's menu for its own: About is reached
+// through the Help menu too, its last item.
+TEST_F(CoverAndAbout, TheHelpMenuOpensAboutAsTheSystemMenuDoes) {
+  g_flags->initDone = 1;
+  AppendAboutItem(g_windows->frame);
+  QApplication::processEvents();
+  ASSERT_NE(SystemMenuItem(g_windows->frame, ABOUT_COMMAND), nullptr) << "kept in the system menu";
+  QMenu* help = nullptr;
+  for (QAction* pullDown : g_windows->menu->findChildren<QAction*>())
+    if (MenuActionId(pullDown) == 3154) help = pullDown->menu();
+  ASSERT_NE(help, nullptr);
+  QAction* about = help->actions().isEmpty() ? nullptr : help->actions().back();
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(MenuActionId(about), ABOUT_COMMAND);
+  EXPECT_EQ(about->text().toStdString(), "About...");
+  EXPECT_TRUE(about->isEnabled());
+  about->trigger();
+  EXPECT_TRUE(testing_support::WaitUntil([] { return g_windows->aboutWindow && g_windows->aboutWindow->isVisible(); }));
 }
 
 TEST_F(CoverAndAbout, DialogFrameOffersMoveSizeCloseAndTheProgramIcon) {

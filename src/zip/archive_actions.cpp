@@ -1,5 +1,6 @@
 #include "zip/archive_actions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/program_directory.h"
@@ -8,6 +9,7 @@
 #include "platform/drive_map.h"
 #include "platform/session.h"
 #include "zip/archiver.h"
+#include "zip/safe_unpack.h"
 #include "zip/zip_jobs.h"
 
 namespace {
@@ -20,6 +22,13 @@ std::string Failure(const char* program, const std::string& archive, const Archi
   const std::string line = TrimBlanks(result.LastErrorLine());
   if (!line.empty()) return std::string(program) + ": " + line + " (" + how + ")";
   return std::string(program) + " failed on " + archive + " (" + how + ").";
+}
+
+// unzip's own cause where it gave one, else as Failure.
+std::string UnzipRunFailure(const std::string& archive, const ArchiverResult& result) {
+  const std::string cause = result.Started() && result.exited ? UnzipCause(result) : std::string();
+  if (cause.empty()) return Failure(kUnzipProgram, archive, result);
+  return std::string(kUnzipProgram) + ": " + cause + " (exit code " + std::to_string(result.code) + ")";
 }
 
 // zip's warnings come among its output when that is no terminal.
@@ -139,28 +148,39 @@ ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string
     outcome.warnings.push_back("Not extracted: the name " + member.substr(0, 60) + "... is too long for UNZIP.EXE.");
   for (const std::string& member : members)
     if (member.find_first_of("/\\") != std::string::npos) outcome.withPaths = true;
-  bool failed = false;
+  bool failed = false, incomplete = false;
+  // Each batch unpacks into a private directory of its own and is placed before the next runs:
+  // a link one batch made never carries a later one's files out of the target.
   for (const std::vector<std::string>& batch : batches.batches) {
     if (batch.empty()) continue;
-    ArchiverRun run;
-    run.program = unzipProgram;
-    run.arguments = platform::SplitArguments(switches);
-    run.arguments.push_back(native);
-    run.arguments.insert(run.arguments.end(), batch.begin(), batch.end());
-    run.title = UnzipTitle(archive);
-    run.workingDirectory = target;
-    const ArchiverResult result = RunArchiver(run);
-    ++outcome.runs;
-    // 1: done with warnings (a member not matched among them).
-    if (result.Started() && result.exited && (result.code == 0 || result.code == 1)) {
-      outcome.extracted += static_cast<unsigned>(batch.size());
-      if (result.code == 1) outcome.warnings.push_back(Failure(kUnzipProgram, archive, result));
-    } else if (!failed) {
+    SafeUnpackRequest request;
+    request.program = unzipProgram;
+    request.archive = native;
+    request.target = target;
+    request.switches = switches;
+    request.members = batch;
+    request.title = UnzipTitle(archive);
+    const SafeUnpackResult result = SafeUnpack(request);
+    if (!result.refused.empty()) {
+      if (!failed) outcome.failure = result.refused;
       failed = true;
-      outcome.failure = Failure(kUnzipProgram, archive, result);
+      break;
+    }
+    ++outcome.runs;
+    for (const std::string& text : result.notArrived) outcome.warnings.push_back(text);
+    if (!result.left.empty()) outcome.warnings.push_back("Not removed: " + result.left);
+    // 1: done with warnings (a member not matched among them).
+    if (result.unpacked) {
+      const std::size_t stayed = std::min(result.notArrived.size(), batch.size());
+      outcome.extracted += static_cast<unsigned>(batch.size() - stayed);
+      if (stayed) incomplete = true;
+      if (result.run.code == 1) outcome.warnings.push_back(Failure(kUnzipProgram, archive, result.run));
+    } else {
+      if (!failed) outcome.failure = UnzipRunFailure(archive, result.run);
+      failed = true;
     }
   }
-  outcome.done = !failed && batches.refused.empty();
+  outcome.done = !failed && !incomplete && batches.refused.empty();
   return outcome;
 }
 
@@ -240,14 +260,17 @@ ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& arc
     outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
     return outcome;
   }
-  ArchiverRun run;
-  run.program = unzipProgram;
-  run.arguments = {"-o", ArchiverPath(archive)};
-  run.title = UnzipTitle(archive);
-  run.workingDirectory = made;
-  const ArchiverResult result = RunArchiver(run);
-  outcome.done = result.Started() && result.exited && (result.code == 0 || result.code == 1);
-  if (!outcome.done) outcome.failure = Failure(kUnzipProgram, archive, result);
+  SafeUnpackRequest request;
+  request.program = unzipProgram;
+  request.archive = ArchiverPath(archive);
+  request.target = made;
+  request.switches = "-o";
+  request.title = UnzipTitle(archive);
+  const SafeUnpackResult result = SafeUnpack(request);
+  outcome.warnings = result.notArrived;
+  outcome.done = result.unpacked;
+  if (!result.refused.empty()) outcome.failure = result.refused;
+  else if (!outcome.done) outcome.failure = UnzipRunFailure(archive, result.run);
   return outcome;
 }
 

@@ -197,6 +197,11 @@ std::string ArchiveTotalsText(ULONG entries, std::uint64_t extracted, std::uint6
   return text;
 }
 
+bool StartsLikeZip(std::string_view head) {
+  if (head.size() < 4 || head[0] != 'P' || head[1] != 'K') return false;
+  return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8);
+}
+
 ListingOutcome ClassifyListing(const ListingStatus& status, const ListingReader& reader) {
   if (status.cancelled) return ListingOutcome::Cancelled;
   if (!status.started) return ListingOutcome::NoArchiver;
@@ -210,7 +215,9 @@ ListingOutcome ClassifyListing(const ListingStatus& status, const ListingReader&
     case 3:   // a severe format error: the list stops there
     case 51:  // the archive ended early
       return ListingOutcome::Damaged;
-    case 9: return status.archiveExists ? ListingOutcome::NotArchive : ListingOutcome::Missing;
+    case 9:  // no central directory: a file that begins as a zip was cut short or damaged
+      if (!status.archiveExists) return ListingOutcome::Missing;
+      return status.startsLikeZip ? ListingOutcome::Damaged : ListingOutcome::NotArchive;
     default: return ListingOutcome::Failed;
   }
 }

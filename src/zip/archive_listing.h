@@ -78,5 +78,8 @@ struct ListingStatus {
   int exitCode = 0;
   bool cancelled = false;
   bool archiveExists = true;
+  bool startsLikeZip = false;  // the file begins with a zip signature ("PK\3\4", "PK\5\6", "PK\7\8")
 };
+// Whether the first bytes of a file are a zip signature.
+bool StartsLikeZip(std::string_view head);
 ListingOutcome ClassifyListing(const ListingStatus& status, const ListingReader& reader);

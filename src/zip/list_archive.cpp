@@ -46,6 +46,13 @@ ArchiveListingResult ListArchive(const ArchiveListing& listing) {
   ListingStatus status;
   FILESTATUS3 info{};
   status.archiveExists = DosQueryPathInfo(path.c_str(), FIL_STANDARD, &info, sizeof info) == NO_ERROR;
+  if (status.archiveExists) {
+    char head[4] = {};
+    ULONG read = 0;
+    bool regular = false;
+    if (ReadFileHead(path.c_str(), head, sizeof head, &read, &regular) == NO_ERROR && regular)
+      status.startsLikeZip = StartsLikeZip(std::string_view(head, read));
+  }
   if (!run.program.empty()) {
     const ArchiverResult ran = RunArchiver(run);
     status.started = ran.Started();

@@ -8,6 +8,7 @@
 #include "platform/session.h"
 #include "resources/message_table.h"
 #include "zip/archiver.h"
+#include "zip/safe_unpack.h"
 #include "zip/switch_boxes.h"
 
 namespace {
@@ -40,7 +41,12 @@ std::string UnzipFailure(const std::string& archive, const ArchiverResult& resul
   if (result.Started() && result.exited) {
     switch (result.code) {
       case 9: return Fit(archive + " is not a ZIP file (UNZIP.EXE exit code 9).");
-      case 50: return Fit("Disk full while unzipping " + archive + " (UNZIP.EXE exit code 50).");
+      case 50: {
+        // 50 is any failed write: a read-only target as much as a full disk. unzip says which.
+        const std::string cause = UnzipCause(result);
+        if (!cause.empty()) return Fit(std::string(kUnzipProgram) + ": " + cause + " (exit code 50)");
+        return Fit("Disk full while unzipping " + archive + " (UNZIP.EXE exit code 50).");
+      }
       case 51: return Fit(archive + " ends before its end (UNZIP.EXE exit code 51).");
       default: break;
     }
@@ -238,24 +244,30 @@ JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl
       observer.ItemDone(item, ItemOutcome::Skipped);
       continue;
     }
-    ArchiverRun run;
-    run.program = program;
-    run.arguments = platform::SplitArguments(job.switches);
-    run.arguments.push_back(archive);
-    run.title = UnzipTitle(item.path);
-    run.workingDirectory = job.target;
-    run.cancelled = [&] { return control.Cancelled(); };
-    const ArchiverResult result = RunArchiver(run);
-    // 1: done, with warnings; 0: done.
-    const bool unpacked = result.Started() && result.exited && (result.code == 0 || result.code == 1);
-    if (unpacked) {
+    SafeUnpackRequest request;
+    request.program = program;
+    request.archive = archive;
+    request.target = job.target;
+    request.switches = job.switches;
+    request.title = UnzipTitle(item.path);
+    request.cancelled = [&] { return control.Cancelled(); };
+    const SafeUnpackResult unpack = SafeUnpack(request);
+    const ArchiverResult& result = unpack.run;
+    if (!unpack.refused.empty()) {
+      observer.ArchiverFailed(&item, Fit(unpack.refused), false);
+      observer.ItemDone(item, ItemOutcome::Failed);
+    } else if (unpack.unpacked) {
+      // 1: done, with warnings; 0: done.
       if (result.code == 1) observer.ArchiverFailed(&item, RunFailure(kUnzipProgram, item.path, result), true);
+      for (const std::string& text : unpack.notArrived) observer.ArchiverFailed(&item, Fit(text), true);
       observer.ItemDone(item, ItemOutcome::Unzipped);
       observer.Progress(++summary.done, summary.total);
     } else {
       if (!result.cancelled) observer.ArchiverFailed(&item, UnzipFailure(item.path, result), false);
+      for (const std::string& text : unpack.notArrived) observer.ArchiverFailed(&item, Fit(text), false);
       observer.ItemDone(item, ItemOutcome::Failed);
     }
+    if (!unpack.left.empty()) observer.ArchiverFailed(&item, Fit("Not removed: " + unpack.left), true);
     HonourPause(observer, control);
   }
   summary.cancelled = control.Cancelled();

@@ -1,0 +1,137 @@
+#include "zip/safe_unpack.h"
+
+#include <string_view>
+
+#include "platform/dos.h"
+#include "platform/dos_branch.h"
+#include "platform/dos_place.h"
+#include "platform/session.h"
+
+namespace {
+
+// What a failed target or private directory means to the user.
+std::string Cause(APIRET rc) {
+  switch (rc) {
+    case ERROR_WRITE_PROTECT: return "the drive is read-only";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_DISK_FULL: return "the disk is full";
+    case ERROR_NOT_SAME_DEVICE: return "another file system is mounted on its way";
+    default: return "error " + std::to_string(rc);
+  }
+}
+
+bool Has(const std::vector<std::string>& words, char letter) {
+  for (const std::string& word : words)
+    if (word.size() > 1 && word[0] == '-' && word.find(letter, 1) != std::string::npos) return true;
+  return false;
+}
+
+// unzip names each entry as it begins it: "  inflating: a/b.txt", "    linking: a  -> x".
+void NoteBegun(std::string_view line, std::vector<std::string>& begun) {
+  for (std::string_view verb : {"inflating: ", "extracting: ", "linking: "}) {
+    const std::size_t at = line.find(verb);
+    if (at == std::string_view::npos || line.find_first_not_of(' ') != at) continue;
+    std::string name(line.substr(at + verb.size()));
+    if (verb == "linking: ") name = name.substr(0, name.find(" -> "));
+    name = TrimBlanks(name);
+    if (!name.empty() && begun.size() < 10000) begun.push_back(name);
+    return;
+  }
+}
+
+}  // namespace
+
+std::string UnzipCause(const ArchiverResult& result) {
+  const std::vector<std::string> lines = result.ErrorLines();
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find("write error");
+    if (at == std::string::npos) continue;
+    return TrimBlanks(line.substr(0, line.find("Continue?")));
+  }
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    std::string last = TrimBlanks(lines[i]);
+    if (last.empty()) continue;
+    // "error:  cannot create a" and, indented below it, "Read-only file system".
+    if (i > 0 && !lines[i].empty() && (lines[i][0] == ' ' || lines[i][0] == '\t'))
+      last = TrimBlanks(lines[i - 1]) + ": " + last;
+    return last;
+  }
+  return "";
+}
+
+std::vector<std::string> PrivateRunSwitches(const std::string& switches) {
+  std::vector<std::string> out;
+  for (const std::string& word : platform::SplitArguments(switches)) {
+    if (word.size() < 2 || word[0] != '-') continue;
+    std::string kept = "-";
+    // q as well: the output goes to a pipe, and it names what unzip began.
+    for (char c : word.substr(1))
+      if (c != 'f' && c != 'u' && c != 'n' && c != 'o' && c != 'q') kept += c;
+    if (kept.size() > 1) out.push_back(kept);
+  }
+  out.push_back("-o");
+  return out;
+}
+
+SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
+  SafeUnpackResult result;
+  std::string staging;
+  if (APIRET rc = platform::MakeUniqueDirectory(request.target.c_str(), ".unzip.", staging)) {
+    result.refused = "Cannot unzip into " + request.target + ": " + Cause(rc) + ".";
+    return result;
+  }
+  const std::vector<std::string> given = platform::SplitArguments(request.switches);
+  ArchiverRun run;
+  run.program = request.program;
+  run.arguments = PrivateRunSwitches(request.switches);
+  run.arguments.push_back(request.archive);
+  run.arguments.insert(run.arguments.end(), request.members.begin(), request.members.end());
+  run.title = request.title;
+  run.workingDirectory = staging;
+  run.cancelled = request.cancelled;
+  std::vector<std::string> begun;
+  run.line = [&begun](std::string_view line) { NoteBegun(line, begun); };
+  result.run = RunArchiver(run);
+  result.ran = true;
+  const bool ended = result.run.Started() && !result.run.cancelled && result.run.exited &&
+                     (result.run.code == 0 || result.run.code == 1);
+  if (ended) {
+    platform::PlaceRules rules;
+    if (Has(given, 'f') || Has(given, 'u')) {
+      rules.replace = platform::PlaceReplace::IfNewer;
+      rules.onlyExisting = Has(given, 'f');
+    } else if (Has(given, 'o') && !Has(given, 'n')) {
+      rules.replace = platform::PlaceReplace::Always;
+    }
+    const bool quietKeep = Has(given, 'n');  // unzip -n keeps what is there without a word
+    platform::PlaceResult placed;
+    const APIRET rc = platform::PlaceBranch(staging.c_str(), request.target.c_str(), rules, placed);
+    if (rc != NO_ERROR) result.notArrived.push_back("Nothing unzipped into " + request.target + ": " + Cause(rc) + ".");
+    result.unpacked = rc == NO_ERROR;
+    result.placed = static_cast<unsigned>(placed.placed.size());
+    for (const std::string& name : placed.placed)
+      if (name.find('/') != std::string::npos) result.madeDirectories = true;
+    for (const platform::PlaceStayed& stayed : placed.stayed) {
+      std::string why;
+      switch (stayed.why) {
+        case platform::PlaceWhy::NotNewer:
+        case platform::PlaceWhy::NotThere: continue;  // what freshening leaves alone
+        case platform::PlaceWhy::Exists:
+          if (quietKeep) continue;
+          why = "Not unzipped, a file of that name is there: ";
+          break;
+        case platform::PlaceWhy::LinkInTheWay: why = "Not unzipped, a link or file is in the way of its directory: "; break;
+        case platform::PlaceWhy::LinkLeadsOut: why = "Not unzipped, the link leads outside the target: "; break;
+        case platform::PlaceWhy::NotPlaceable: why = "Not unzipped, not a file: "; break;
+        case platform::PlaceWhy::Failed: why = "Not unzipped (" + Cause(stayed.code) + "): "; break;
+      }
+      result.notArrived.push_back(why + stayed.name);
+    }
+  } else {
+    // Nothing of a failed run reaches a real name, a file cut short least of all.
+    for (const std::string& name : begun) result.notArrived.push_back("Not unzipped: " + name);
+  }
+  platform::BranchResult removed;
+  if (platform::DeleteBranch(staging.c_str(), {}, removed) != NO_ERROR) result.left = staging;
+  return result;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// One unzip run that never writes outside its target nor leaves a partial file under a real
+// name: unzip unpacks into a fresh private directory (mode 0700) inside the target, on its file
+// system, and only when it ended well is each file moved into place by the layer's no-follow
+// placement (platform::PlaceBranch): never through a link, never over an existing file unless
+// the switches say so, links kept only when they lead to a name inside the target. The private
+// directory goes at the end whatever happened. Runs on a worker.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zip/archiver.h"
+
+struct SafeUnpackRequest {
+  std::string program;               // ArchiverProgram's answer
+  std::string archive;               // as the archiver takes it (ArchiverPath)
+  std::string target;                // drive form, an existing directory
+  std::string switches;              // the user's unzip switches (f, u, n, o, j, q)
+  std::vector<std::string> members;  // names as unzip matches them (UnzipLiteral); none: every member
+  std::string title;
+  std::function<bool()> cancelled;
+};
+
+struct SafeUnpackResult {
+  std::string refused;     // nothing ran: why, in words
+  ArchiverResult run;      // unzip's run, when it ran
+  bool ran = false;
+  bool unpacked = false;   // unzip ended with 0 or 1 and its files went to placing (notArrived: what stayed)
+  unsigned placed = 0;     // files and links now under their real names
+  bool madeDirectories = false;
+  // Each file that did not arrive, in words that name it.
+  std::vector<std::string> notArrived;
+  // A private directory that could not be removed (drive form), else empty.
+  std::string left;
+};
+
+SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request);
+
+// unzip's own words for why it stopped, from its standard error: a failed write's line without
+// its prompt, else its last line (with the line it continues); empty when it said nothing.
+std::string UnzipCause(const ArchiverResult& result);
+
+// The switches for the run in the private directory: f, u, n and o taken out (nothing is there
+// to freshen or keep) and -o given; the rest as they stand.
+std::vector<std::string> PrivateRunSwitches(const std::string& switches);

@@ -18,6 +18,7 @@
 #include "platform/dos_branch.h"
 #include "support/child_recorder.h"
 #include "support/run_holder.h"
+#include "support/fs_scratch.h"
 #include "support/temp_drives.h"
 #include "zip/archive_actions.h"
 #include "zip/archiver.h"
@@ -344,6 +345,82 @@ TEST(UnzipLiteral, EscapesWhatUnzipWouldMatch) {
                {"-x", "\\-x"},         {"a-b", "a-b"},        {"b\\c", "b\\\\c"},
                {"what?", "what\\?"}};
   for (const auto& c : cases) EXPECT_EQ(UnzipLiteral(c.name), c.literal) << c.name;
+}
+
+// Every batch of an extraction is placed before the next one runs, and placing never goes
+// through a link: neither one an earlier batch made nor one that was in the target before.
+TEST_F(ArchiveActionsTest, ExtractionNeverWritesThroughALink) {
+  const std::string outside = drives_.MakeDir('C', "OUTSIDE");
+  ASSERT_EQ(::symlink(outside.c_str(), drives_.Native('C', "SRC/a").c_str()), 0);
+  std::vector<std::string> members = {"a"};
+  for (int i = 0; i < 6; ++i) {
+    members.push_back("filler-" + std::string(40, char('a' + i)) + ".txt");
+    drives_.WriteFile('C', "SRC/" + members.back(), "filler\n");
+  }
+  ArchiverRun run;
+  run.program = kZip;
+  run.arguments = {"-q", "--symlinks", drives_.Native('C', "a.zip")};
+  run.arguments.insert(run.arguments.end(), members.begin(), members.end());
+  run.workingDirectory = drives_.Native('C', "SRC");
+  ASSERT_FALSE(RunArchiver(run).Failed());
+  drives_.WriteFile('C', "SRC2/a/pwned.txt", "pwned\n");
+  drives_.WriteFile('C', "SRC2/b/x.txt", "x\n");
+  run.arguments = {"-q", drives_.Native('C', "a.zip"), "a/pwned.txt", "b/x.txt"};
+  run.workingDirectory = drives_.Native('C', "SRC2");
+  ASSERT_FALSE(RunArchiver(run).Failed());
+  members.push_back("a/pwned.txt");
+  members.push_back("b/x.txt");
+  // A link to outside stood in the target before.
+  ASSERT_EQ(::symlink(outside.c_str(), drives_.Native('C', "OUT/b").c_str()), 0);
+
+  const ExtractOutcome outcome = ExtractMembers(kUnzip, "C:\\a.zip", members, "C:\\OUT", "-o");
+  EXPECT_GT(outcome.runs, 1u) << "the link and the file below its name go in different runs";
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(outcome.done);
+  EXPECT_EQ(outcome.extracted, 7u);
+  // The link leading out was not made; the file below its name went into a directory of its own.
+  EXPECT_FALSE(fs::is_symlink(drives_.Native('C', "OUT/a")));
+  EXPECT_EQ(ReadAll(drives_.Native('C', "OUT/a/pwned.txt")), "pwned\n");
+  EXPECT_EQ(ReadAll(drives_.Native('C', "OUT/" + members[1])), "filler\n");
+  auto told = [&](const std::string& words) {
+    return std::any_of(outcome.warnings.begin(), outcome.warnings.end(),
+                       [&](const std::string& w) { return w.find(words) != std::string::npos; });
+  };
+  EXPECT_TRUE(told("the link leads outside the target: a")) << testing::PrintToString(outcome.warnings);
+  EXPECT_TRUE(told("in the way of its directory: b/x.txt")) << testing::PrintToString(outcome.warnings);
+  // No private directory stays behind.
+  for (const auto& entry : fs::directory_iterator(drives_.Native('C', "OUT")))
+    EXPECT_NE(entry.path().filename().string().rfind(".unzip.", 0), 0u) << entry.path();
+
+  // WorkDir: the same archive unpacked whole into the work directory keeps nothing leading out.
+  std::string all;
+  UnpackAll(kUnzip, "C:\\a.zip", "C:\\WORKDIR", all);
+  EXPECT_TRUE(fs::is_empty(outside));
+  ASSERT_FALSE(all.empty());
+  EXPECT_FALSE(fs::is_symlink(Native(all + "\\a")));
+}
+
+// A run that fails (a full disk) leaves nothing under a real name and names what did not arrive.
+TEST_F(ArchiveActionsTest, AFailedExtractionLeavesNoPartialFile) {
+  testing_support::TmpfsMount small(drives_.Native('C', "SMALL"), "2m");
+  if (!small.ok()) GTEST_SKIP() << "no tmpfs mount here (needs root)";
+  std::string big(3 * 1024 * 1024, '\0');  // does not compress
+  std::ifstream("/dev/urandom", std::ios::binary).read(big.data(), static_cast<std::streamsize>(big.size()));
+  drives_.WriteFile('C', "SRC/big.bin", big);
+  const std::string archive = MakeArchive({"small.txt"}, {});
+  ArchiverRun run;
+  run.program = kZip;
+  run.arguments = {"-q", drives_.Native('C', "a.zip"), "big.bin"};
+  run.workingDirectory = drives_.Native('C', "SRC");
+  ASSERT_FALSE(RunArchiver(run).Failed());
+
+  const ExtractOutcome outcome = ExtractMembers(kUnzip, archive, {"small.txt", "big.bin"}, "C:\\SMALL", "-o");
+  EXPECT_FALSE(outcome.done);
+  EXPECT_EQ(outcome.extracted, 0u);
+  EXPECT_TRUE(fs::is_empty(drives_.Native('C', "SMALL"))) << "neither a cut file nor the private directory stays";
+  EXPECT_NE(outcome.failure.find("disk full"), std::string::npos) << outcome.failure;
+  EXPECT_NE(std::find(outcome.warnings.begin(), outcome.warnings.end(), "Not unzipped: big.bin"), outcome.warnings.end())
+      << testing::PrintToString(outcome.warnings);
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ TEST(ClassifyListing, ExitStatusDecides) {
       {{true, true, 2}, &complete, ListingOutcome::Damaged},
       {{true, true, 3}, &partial, ListingOutcome::Damaged},
       {{true, true, 9, false, true}, &empty, ListingOutcome::NotArchive},
+      {{true, true, 9, false, true, true}, &empty, ListingOutcome::Damaged},  // begins as a zip, cut short
       {{true, true, 9, false, false}, &empty, ListingOutcome::Missing},
       {{true, false, 9}, &complete, ListingOutcome::Failed},  // a signal, whatever its number
       {{true, true, 4}, &empty, ListingOutcome::Failed},
@@ -158,6 +159,14 @@ TEST(ClassifyListing, ExitStatusDecides) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ClassifyListing(c.status, *c.reader), c.outcome) << c.status.exitCode << " " << c.status.exited;
+}
+
+TEST(StartsLikeZip, TheSignaturesOfAZipFileStart) {
+  using namespace std::string_literals;
+  for (const std::string& head : {"PK\x03\x04"s, "PK\x05\x06"s, "PK\x07\x08rest"s})
+    EXPECT_TRUE(StartsLikeZip(head)) << head;
+  for (const std::string& head : {""s, "PK"s, "PK\x03"s, "PK\x01\x02"s, "just some text"s, "\x7f" "ELF"s})
+    EXPECT_FALSE(StartsLikeZip(head)) << head;
 }
 
 }  // namespace

@@ -165,6 +165,8 @@ TEST_F(ZipViewerTest, WhatIsNoCompleteArchiveSaysSoAndNeverShowsTotals) {
   ASSERT_NE(second, std::string::npos);
   bytes.replace(second, 4, "XXXX");
   drives_.WriteFile('C', "DATA/damaged.zip", bytes);
+  // Cut short (a download that broke off): it begins as a zip but has no central directory.
+  drives_.WriteFile('C', "DATA/truncated.zip", bytes.substr(0, first / 2));
   const struct {
     const char* name;
     std::string text;
@@ -173,6 +175,7 @@ TEST_F(ZipViewerTest, WhatIsNoCompleteArchiveSaysSoAndNeverShowsTotals) {
       {"text.zip", Loaded(7158), 0},
       {"empty.zip", Loaded(7224), 0},
       {"damaged.zip", "1 files read: the archive is damaged and the list may be incomplete.", 1},
+      {"truncated.zip", "0 files read: the archive is damaged and the list may be incomplete.", 0},
   };
   for (const auto& c : cases) {
     ZipViewData* viewer = Enter(c.name);

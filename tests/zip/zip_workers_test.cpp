@@ -341,6 +341,74 @@ TEST_F(ZipWorkersTest, UnzipWithPathsMakesTheDirectoriesAndTheTreeShowsThem) {
   EXPECT_TRUE(WaitUntil([&] { return TreeShows(g_fileWindow2, "C:\\DEST\\sub"); }, 20000));
 }
 
+// Unzip of a whole archive onto a full disk: no cut file under its name, and the user is told
+// which file did not arrive.
+TEST_F(ZipWorkersTest, UnzipOntoAFullDiskLeavesNoPartialFile) {
+  if (!MountTmpfs("SMALL", "size=2m")) GTEST_SKIP() << "no tmpfs (needs root)";
+  std::string big(3 * 1024 * 1024, '\0');  // does not compress
+  std::ifstream("/dev/urandom", std::ios::binary).read(big.data(), static_cast<std::streamsize>(big.size()));
+  MakeZip("SRC", "big.zip", {{"big.bin", big}});
+  Show(g_fileWindow1, "SRC");
+  Select(g_fileWindow1);
+  UnzipCommand(g_fileWindow1);
+  HWND dialog = g_windows->unzipDialog;
+  ASSERT_NE(dialog, nullptr);
+  Field(dialog, DID_UNZIP_TARGET)->setText("C:\\SMALL");
+  StartAndWait(dialog, DID_UNZIP_START, g_fileWindow1);
+  EXPECT_TRUE(fs::is_empty(Dir("SMALL"))) << "neither a cut big.bin nor the private directory stays";
+  EXPECT_EQ(LastInfo(), "Unzipped    0 of    1 selected file(s)");
+  char errors[10][128];
+  CopyMessageHistory(MessageHistory::Error, errors);
+  std::vector<std::string> said(std::begin(errors), std::end(errors));
+  EXPECT_NE(std::find(said.begin(), said.end(), "Not unzipped: big.bin"), said.end()) << testing::PrintToString(said);
+}
+
+// A read-only target is no full disk: the user hears why.
+TEST_F(ZipWorkersTest, UnzipIntoAReadOnlyTargetSaysSo) {
+  MakeZip("SRC", "one.zip", {{"1.txt", "first"}});
+  fs::create_directories(Dir("DEST"));
+  if (!MountReadOnly("DEST")) GTEST_SKIP() << "no read-only bind mount here (needs root)";
+  Show(g_fileWindow1, "SRC");
+  Select(g_fileWindow1);
+  UnzipCommand(g_fileWindow1);
+  HWND dialog = g_windows->unzipDialog;
+  ASSERT_NE(dialog, nullptr);
+  Field(dialog, DID_UNZIP_TARGET)->setText("C:\\DEST");
+  StartAndWait(dialog, DID_UNZIP_START, g_fileWindow1);
+  const std::string error = Newest(MessageHistory::Error);
+  EXPECT_EQ(error.find("Disk full"), std::string::npos) << error;
+  EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+  EXPECT_EQ(LastInfo(), "Unzipped    0 of    1 selected file(s)");
+}
+
+// A link in the target never carries an archive's files out of it.
+TEST_F(ZipWorkersTest, UnzipNeverWritesThroughALinkInTheTarget) {
+  fs::create_directories(Dir("OUTSIDE"));
+  fs::create_directories(Dir("DEST"));
+  fs::create_directory_symlink(Dir("OUTSIDE"), Dir("DEST/a"));
+  fs::create_directories(Dir("work/a"));
+  std::ofstream(Dir("work/a/pwned.txt")) << "pwned";
+  std::ofstream(Dir("work/fine.txt")) << "fine";
+  ArchiverRun zip;
+  zip.program = "/usr/bin/zip";
+  zip.arguments = {"-rq", Dir("SRC/tree.zip"), "a", "fine.txt"};
+  zip.workingDirectory = Dir("work");
+  fs::create_directories(Dir("SRC"));
+  ASSERT_FALSE(RunArchiver(zip).Failed());
+  Show(g_fileWindow1, "SRC");
+  Select(g_fileWindow1);
+  UnzipCommand(g_fileWindow1);
+  HWND dialog = g_windows->unzipDialog;
+  ASSERT_NE(dialog, nullptr);
+  Field(dialog, DID_UNZIP_TARGET)->setText("C:\\DEST");
+  Field(dialog, DID_UNZIP_SWITCHES)->setText(" -o");
+  StartAndWait(dialog, DID_UNZIP_START, g_fileWindow1);
+  EXPECT_TRUE(fs::is_empty(Dir("OUTSIDE")));
+  EXPECT_EQ(ReadAll(Dir("DEST/fine.txt")), "fine");
+  const std::string warning = Newest(MessageHistory::Warning);
+  EXPECT_NE(warning.find("a/pwned.txt"), std::string::npos) << warning;
+}
+
 TEST_F(ZipWorkersTest, UnzipOnATextFileIsRefused) {
   drives_.WriteFile('C', "SRC/notes.txt", "text");
   Show(g_fileWindow1, "SRC");

@@ -109,8 +109,6 @@ SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
     if (rc != NO_ERROR) result.notArrived.push_back("Nothing unzipped into " + request.target + ": " + Cause(rc) + ".");
     result.unpacked = rc == NO_ERROR;
     result.placed = static_cast<unsigned>(placed.placed.size());
-    for (const std::string& name : placed.placed)
-      if (name.find('/') != std::string::npos) result.madeDirectories = true;
     for (const platform::PlaceStayed& stayed : placed.stayed) {
       std::string why;
       switch (stayed.why) {
@@ -130,6 +128,12 @@ SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
   } else {
     // Nothing of a failed run reaches a real name, a file cut short least of all.
     for (const std::string& name : begun) result.notArrived.push_back("Not unzipped: " + name);
+  }
+  constexpr std::size_t kNamed = 20;
+  if (result.notArrived.size() > kNamed + 1) {
+    const std::size_t more = result.notArrived.size() - kNamed;
+    result.notArrived.resize(kNamed);
+    result.notArrived.push_back("... and " + std::to_string(more) + " more not unzipped.");
   }
   platform::BranchResult removed;
   if (platform::DeleteBranch(staging.c_str(), {}, removed) != NO_ERROR) result.left = staging;

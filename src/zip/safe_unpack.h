@@ -27,8 +27,7 @@ struct SafeUnpackResult {
   bool ran = false;
   bool unpacked = false;   // unzip ended with 0 or 1 and its files went to placing (notArrived: what stayed)
   unsigned placed = 0;     // files and links now under their real names
-  bool madeDirectories = false;
-  // Each file that did not arrive, in words that name it.
+  // Each file that did not arrive, in words that name it (the first 20, then how many more).
   std::vector<std::string> notArrived;
   // A private directory that could not be removed (drive form), else empty.
   std::string left;

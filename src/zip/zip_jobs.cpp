@@ -7,6 +7,7 @@
 #include "platform/fixed_text.h"
 #include "platform/session.h"
 #include "resources/message_table.h"
+#include "zip/archive_listing.h"
 #include "zip/archiver.h"
 #include "zip/safe_unpack.h"
 #include "zip/switch_boxes.h"
@@ -40,7 +41,16 @@ std::string RunFailure(const char* program, const std::string& subject, const Ar
 std::string UnzipFailure(const std::string& archive, const ArchiverResult& result) {
   if (result.Started() && result.exited) {
     switch (result.code) {
-      case 9: return Fit(archive + " is not a ZIP file (UNZIP.EXE exit code 9).");
+      case 9: {
+        // No central directory: a file that begins as a zip was cut short or damaged.
+        char head[4] = {};
+        ULONG read = 0;
+        bool regular = false;
+        if (ReadFileHead(archive.c_str(), head, sizeof head, &read, &regular) == NO_ERROR && regular &&
+            StartsLikeZip(std::string_view(head, read)))
+          return Fit(archive + " is damaged: it cannot be read whole (UNZIP.EXE exit code 9).");
+        return Fit(archive + " is not a ZIP file (UNZIP.EXE exit code 9).");
+      }
       case 50: {
         // 50 is any failed write: a read-only target as much as a full disk. unzip says which.
         const std::string cause = UnzipCause(result);

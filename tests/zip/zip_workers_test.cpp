@@ -271,11 +271,13 @@ TEST_F(ZipWorkersTest, UnzipTwoArchivesCountsOnlyWhatWasUnpacked) {
   MakeZip("SRC", "one.zip", {{"1.txt", "first"}});
   MakeZip("SRC", "two.ZIP", {{"2.txt", "second"}, {"3.txt", "third"}});
   drives_.WriteFile('C', "SRC/fake.zip", "not an archive\n");
+  // A zip cut short: it begins as one, but its directory is gone.
+  drives_.WriteFile('C', "SRC/cut.zip", ReadAll(Dir("SRC/one.zip")).substr(0, 20));
   fs::create_directories(Dir("DEST"));
   Show(g_fileWindow1, "SRC");
   Show(g_fileWindow2, "DEST");
   for (bool withFake : {false, true}) {
-    Select(g_fileWindow1, withFake ? std::vector<std::string>{"one.zip", "two.ZIP", "fake.zip"}
+    Select(g_fileWindow1, withFake ? std::vector<std::string>{"one.zip", "two.ZIP", "fake.zip", "cut.zip"}
                                    : std::vector<std::string>{"one.zip", "two.ZIP"});
     UnzipCommand(g_fileWindow1);
     HWND dialog = g_windows->unzipDialog;
@@ -288,10 +290,16 @@ TEST_F(ZipWorkersTest, UnzipTwoArchivesCountsOnlyWhatWasUnpacked) {
     StartAndWait(dialog, DID_UNZIP_START, g_fileWindow1);
     EXPECT_EQ(ReadAll(Dir("DEST/1.txt")), "first");
     EXPECT_EQ(ReadAll(Dir("DEST/3.txt")), "third");
-    EXPECT_EQ(LastInfo(), withFake ? "Unzipped    2 of    3 selected file(s)" : "Unzipped    2 of    2 selected file(s)");
+    EXPECT_EQ(LastInfo(), withFake ? "Unzipped    2 of    4 selected file(s)" : "Unzipped    2 of    2 selected file(s)");
     if (withFake) {
-      const std::string error = Newest(MessageHistory::Error);
-      EXPECT_NE(error.find("C:\\SRC\\fake.zip is not a ZIP file"), std::string::npos) << error;
+      char errors[10][128];
+      CopyMessageHistory(MessageHistory::Error, errors);
+      const std::vector<std::string> said(std::begin(errors), std::end(errors));
+      auto told = [&](const std::string& words) {
+        return std::any_of(said.begin(), said.end(), [&](const std::string& e) { return e.find(words) != std::string::npos; });
+      };
+      EXPECT_TRUE(told("C:\\SRC\\fake.zip is not a ZIP file")) << testing::PrintToString(said);
+      EXPECT_TRUE(told("C:\\SRC\\cut.zip is damaged")) << testing::PrintToString(said);
     }
     const auto shown = Names(g_fileWindow2);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "2.txt"), shown.end()) << "the target's window re-read";

@@ -64,9 +64,16 @@ int MoveEntry(int from, int to, const std::string& name, bool replace) {
   const int err = errno;
   if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
   // No no-replace rename on this file system: a second name, then the first one goes.
-  if (linkat(from, name.c_str(), to, name.c_str(), 0) != 0) return errno;
-  unlinkat(from, name.c_str(), 0);
-  return 0;
+  if (linkat(from, name.c_str(), to, name.c_str(), 0) == 0) {
+    unlinkat(from, name.c_str(), 0);
+    return 0;
+  }
+  const int linkErr = errno;
+  if (linkErr != EPERM && linkErr != EOPNOTSUPP && linkErr != EMLINK) return linkErr;
+  // Nor hard links: a rename once the name was found free.
+  struct stat there{};
+  if (fstatat(to, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(from, name.c_str(), to, name.c_str()) == 0 ? 0 : errno;
 }
 
 class Placer {

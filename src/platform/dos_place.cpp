@@ -110,6 +110,7 @@ class Placer {
         result_.stayed.push_back({path, PlaceWhy::Failed, ApiretFromErrno(errno)});
         return;
       }
+      const bool made = !exists;
       if (!exists) {
         if (rules_.onlyExisting) {
           Refuse(from, name, path, PlaceWhy::NotThere, NO_ERROR);
@@ -138,6 +139,12 @@ class Placer {
         return;
       }
       Directory(inner.get(), into.get(), path);
+      if (made) {
+        // A directory made here takes the mode and times unzip gave its private twin.
+        fchmod(into.get(), source.st_mode & 0777);
+        const timespec times[2] = {source.st_atim, source.st_mtim};
+        futimens(into.get(), times);
+      }
       return;
     }
     if (!S_ISREG(source.st_mode) && !S_ISLNK(source.st_mode)) {

@@ -69,11 +69,17 @@ TEST_F(PlaceBranchTest, NeverThroughALinkNorOutsideTheTarget) {
   ASSERT_EQ(symlink("/etc", drives.Native('C', "STAGE/etc-link").c_str()), 0);
   ASSERT_EQ(symlink("../top.txt", drives.Native('C', "STAGE/real/up-link").c_str()), 0);
   ASSERT_EQ(symlink("../../top.txt", drives.Native('C', "STAGE/real/out-link").c_str()), 0);
+  chmod(drives.Native('C', "STAGE/real/deep").c_str(), 0750);
+  SetTime(drives.Native('C', "STAGE/real/deep"), 5000);
 
   platform::PlaceResult result;
   ASSERT_EQ(platform::PlaceBranch("C:\\STAGE", "C:\\OUT", {}, result), NO_ERROR);
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_EQ(ReadAll(drives.Native('C', "OUT/real/deep/ok.txt")), "ok");
+  struct stat made{};
+  ASSERT_EQ(stat(drives.Native('C', "OUT/real/deep").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mtim.tv_sec, 5000) << "a directory made keeps the time of its private twin";
+  EXPECT_EQ(made.st_mode & 0777, 0750u);
   EXPECT_EQ(ReadAll(drives.Native('C', "OUT/top.txt")), "top");
   EXPECT_EQ(fs::read_symlink(drives.Native('C', "OUT/real/up-link")), "../top.txt");
   EXPECT_FALSE(fs::is_symlink(drives.Native('C', "OUT/etc-link")));

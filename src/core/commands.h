@@ -10,7 +10,7 @@ struct FileWindowData;
 struct ShellServices {
   bool (*runCommand)(USHORT command) = nullptr;        // the command table, for the active file window
   bool (*clientCommand)(USHORT command) = nullptr;     // the client's own handling (menus, accelerators)
-  bool (*commandAvailable)(USHORT command) = nullptr;  // false for a command not built yet
+  bool (*commandAvailable)(USHORT command) = nullptr;  // false for a command the table lacks
   void (*layoutPanes)(HWND activeDialog) = nullptr;
   void (*toggleCompactMode)() = nullptr;
 };
@@ -20,7 +20,7 @@ void SetShellServices(const ShellServices& services);
 bool DispatchCommand(HWND window, USHORT command);
 // A menu item or an accelerator key: the client window's command handling.
 bool SendClientCommand(USHORT command);
-// False for a command whose dialog or worker is not part of the program yet.
+// False for a command the command table has no row for.
 bool CommandAvailable(USHORT command);
 // Lays out every pane of the main window for the active file window's dialog. Any thread.
 void RequestPaneLayout(HWND activeDialog);

@@ -43,6 +43,8 @@
 #include "tree/directory_dialog.h"
 #include "tree/directory_info.h"
 #include "tree/directory_ops.h"
+#include "tree/drive_pane.h"
+#include "tree/drive_query_dialog.h"
 #include "tree/drives.h"
 #include "tree/find_dialog.h"
 #include "tree/tree_scan.h"
@@ -53,9 +55,6 @@ namespace {
 
 std::function<void(USHORT)> g_observer;
 
-// A command whose dialog or worker belongs to a part of the program not built yet.
-bool NotAvailable(USHORT, FileWindowData&) { return false; }
-
 void FocusBack(FileWindowData& window) { SetFocusIfAllowed(window.dialog); }
 
 void LayoutPanesNow() {
@@ -65,7 +64,14 @@ void LayoutPanesNow() {
 // --- drives and directories ---
 
 bool Rescan(USHORT, FileWindowData& window) {
-  StartRescanThread(&window);  // reports 7040 itself
+  // A busy window is left alone, from whichever menu or key the request comes.
+  if (!BusyMark(window)) StartRescanThread(&window);  // reports 7040 itself
+  return true;
+}
+
+// Modeless and not remembered: one may stand open for each drive.
+bool DriveQueryCommand(USHORT, FileWindowData& window) {
+  OpenDriveQueryDialog(g_windows->client, SelectedDriveLetter(window));
   return true;
 }
 
@@ -260,12 +266,9 @@ bool ExecuteCommand(USHORT, FileWindowData& window) {
   return true;
 }
 
-char DriveLetterOf(const FileWindowData& window) {
-  return window.directory[0] ? window.directory[0] : (window.driveRoot[0] ? window.driveRoot[0] : 'C');
-}
-
 bool DriveToolCommand(USHORT command, FileWindowData& window) {
-  const char drive = DriveLetterOf(window);
+  const char selected = SelectedDriveLetter(window);
+  const char drive = selected ? selected : 'C';
   switch (command) {
     case 3028: RunCheckDisk(drive); break;
     case 3030: RunFormat(drive); break;
@@ -417,7 +420,7 @@ bool FocusFirstDialog(USHORT, FileWindowData&) {
 constexpr CommandEntry kTable[] = {
     // drive and directory
     {3024, Rescan}, {3044, Rescan},
-    {3026, NotAvailable},                        // drive query dialog 700
+    {3026, DriveQueryCommand},
     {3028, DriveToolCommand}, {3030, DriveToolCommand}, {3034, DriveToolCommand},
     {1124, FindCommand}, {3032, FindCommand},
     {3046, Expand},
@@ -469,10 +472,7 @@ const CommandEntry* Find(USHORT command) {
 
 std::span<const CommandEntry> CommandTable() { return kTable; }
 
-bool TableCommandAvailable(USHORT command) {
-  const CommandEntry* entry = Find(command);
-  return entry && entry->handler != NotAvailable;
-}
+bool TableCommandAvailable(USHORT command) { return Find(command) != nullptr; }
 
 void SetCommandObserver(std::function<void(USHORT)> observer) { g_observer = std::move(observer); }
 

@@ -21,8 +21,8 @@ std::span<const CommandEntry> CommandTable();
 // The dispatcher's body (DispatchCommand): acts on the active file window; true when it
 // handled the command.
 bool RunCommandTable(USHORT command);
-// False for a command whose dialog or worker is not part of the program yet: it answers false
-// and does nothing, and the menus show it disabled.
+// False for a command without a row in the table: it answers false and does nothing, and the
+// menus and buttons show it disabled.
 bool TableCommandAvailable(USHORT command);
 // The client window's command handling (menus and accelerators): only while the active file
 // window has its record.

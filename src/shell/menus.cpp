@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "shell/command_table.h"
 #include "shell/main_frame.h"
+#include "tree/drive_pane.h"
 #include "tree/drives.h"
 
 namespace {
@@ -99,14 +100,18 @@ void InitMenu(HWND menu, const FileWindowData& window) {
   auto enable = [menu](std::initializer_list<USHORT> ids, bool on) {
     for (USHORT id : ids) SetMenuItemEnabled(menu, id, on);
   };
-  enable({3028, 3030, 3024, 3044, 3048, 3050, 3052, 3070, 3062}, true);
-  if (BusyMark(window)) enable({3024, 3028, 3030, 3044, 3048, 3052, 3050, 3070, 3062}, false);
+  enable({3044, 3048, 3050, 3052, 3070, 3062}, true);
+  if (BusyMark(window)) enable({3044, 3048, 3052, 3050, 3070, 3062}, false);
   const std::string_view tree = TreeDirectory(window);
   if (SamePath(tree, FieldText(window.driveRoot))) enable({3048, 3050, 3070}, false);
-  const bool sameDrive = other && window.driveRoot[0] && SameLetter(other->directory, window.driveRoot[0]);
-  if (sameDrive) enable({3028, 3030}, false);
-  if (other && SamePath(tree, FieldText(other->directory))) enable({3048, 3050, 3070, 3028, 3030}, false);
-  if (other && BusyMark(*other) && sameDrive) enable({3024, 3028, 3030, 3044, 3048}, false);
+  // The drive the drive commands act on, as the drive list's and the tree's pop-ups judge it.
+  const char drive = SelectedDriveLetter(window);
+  const bool sameDrive = other && drive && SameLetter(other->directory, drive);
+  if (other && SamePath(tree, FieldText(other->directory))) enable({3048, 3050, 3070}, false);
+  if (other && BusyMark(*other) && sameDrive) enable({3044, 3048}, false);
+  for (USHORT id : {CMD_DRIVE_RESCAN, CMD_DRIVE_QUERY, CMD_DRIVE_CHECK, CMD_DRIVE_FORMAT, CMD_DRIVE_FIND_FILE,
+                    CMD_DRIVE_FIND_TEXT})
+    SetMenuItemEnabled(menu, id, DriveCommandEnabled(id, window, other));
 
   const bool first = &window == g_fileWindow1 || !g_fileWindow1;
   const ULONG view = g_settings ? (first ? g_settings->window1View : g_settings->window2View) : window.viewFlags;

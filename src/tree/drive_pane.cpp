@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/app_records.h"
+#include "core/commands.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "tree/drive_query_dialog.h"
 #include "tree/drive_thread.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
@@ -28,9 +28,6 @@ struct MenuItem {
 constexpr MenuItem kMenuItems[] = {{CMD_DRIVE_RESCAN, "Rescan\tCtrl+R"}, {CMD_DRIVE_QUERY, "Query...\tAlt+Q"},
                                    {CMD_DRIVE_CHECK, "Check..."},        {CMD_DRIVE_FORMAT, "Format..."},
                                    {CMD_DRIVE_FIND_FILE, "Find File...\tAlt+F"}, {CMD_DRIVE_FIND_TEXT, "Find Text..."}};
-
-// Commands whose tools or dialogs this version does not have yet: shown, never enabled.
-bool Available(USHORT id) { return id == CMD_DRIVE_RESCAN || id == CMD_DRIVE_QUERY; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -157,31 +154,42 @@ void FillDriveList(HWND window, ULONG driveMap) {
   list->setUpdatesEnabled(true);
 }
 
+char SelectedDriveLetter(const FileWindowData& window) {
+  if (window.selectedDrive[0]) return window.selectedDrive[0];
+  return window.driveRoot[0] ? window.driveRoot[0] : window.directory[0];
+}
+
 DriveMenuState DriveMenuRules(const FileWindowData& active, const FileWindowData& other) {
   DriveMenuState state{true, true, true};
-  if (active.operationCode) state = {false, false, false};
-  if (active.selectedDrive[0] && Upper(active.selectedDrive[0]) == Upper(other.directory[0]))
-    state.check = state.format = false;
-  if (active.treeDirectory[0] && SameTextIgnoringCase(active.treeDirectory, other.directory))
-    state.check = state.format = false;
-  if (other.operationCode && active.selectedDrive[0] && Upper(other.directory[0]) == Upper(active.selectedDrive[0]))
-    state = {false, false, false};
+  if (BusyMark(active)) state = {false, false, false};
+  const char drive = Upper(SelectedDriveLetter(active));
+  // Before the tree has a selection it shows the window's own directory.
+  const char* tree = active.treeDirectory[0] ? active.treeDirectory : active.directory;
+  if (drive && drive == Upper(other.directory[0])) state.check = state.format = false;
+  if (tree[0] && SameTextIgnoringCase(tree, other.directory)) state.check = state.format = false;
+  if (BusyMark(other) && drive && drive == Upper(other.directory[0])) state = {false, false, false};
   return state;
+}
+
+bool DriveCommandEnabled(USHORT command, const FileWindowData& active, const FileWindowData* other) {
+  if (!CommandAvailable(command)) return false;
+  DriveMenuState state{!BusyMark(active), !BusyMark(active), !BusyMark(active)};
+  if (other) state = DriveMenuRules(active, *other);
+  switch (command) {
+    case CMD_DRIVE_RESCAN: return state.rescan;
+    case CMD_DRIVE_CHECK: return state.check;
+    case CMD_DRIVE_FORMAT: return state.format;
+    default: return true;
+  }
 }
 
 void UpdateDriveMenu(HWND menuWindow) {
   auto* menu = qobject_cast<QMenu*>(menuWindow);
   FileWindowData* active = ActiveFileWindowData();
   FileWindowData* other = active ? OtherFileWindowData(active) : nullptr;
-  if (!menu || !active || !other) return;
-  const DriveMenuState state = DriveMenuRules(*active, *other);
-  for (const MenuItem& item : kMenuItems) {
-    bool enabled = Available(item.id);
-    if (item.id == CMD_DRIVE_RESCAN) enabled = enabled && state.rescan;
-    if (item.id == CMD_DRIVE_CHECK) enabled = enabled && state.check;
-    if (item.id == CMD_DRIVE_FORMAT) enabled = enabled && state.format;
-    if (QAction* action = ActionOf(menu, item.id)) action->setEnabled(enabled);
-  }
+  if (!menu || !active) return;
+  for (const MenuItem& item : kMenuItems)
+    if (QAction* action = ActionOf(menu, item.id)) action->setEnabled(DriveCommandEnabled(item.id, *active, other));
 }
 
 void DriveListSelected(const char* itemText) {
@@ -203,18 +211,6 @@ bool DriveListEntered(const char* itemText) {
 }
 
 void DriveMenuCommand(USHORT command) {
-  FileWindowData* active = ActiveFileWindowData();
-  if (!active) return;
-  switch (command) {
-    case CMD_DRIVE_RESCAN:
-      if (!active->operationCode) StartRescanThread(active);
-      break;
-    case CMD_DRIVE_QUERY: {
-      const char letter = active->selectedDrive[0] ? active->selectedDrive[0] : active->driveRoot[0];
-      OpenDriveQueryDialog(g_windows ? g_windows->client : nullptr, letter);
-      break;
-    }
-    default:
-      break;
-  }
+  // The menu bar's Drive menu holds the same commands: one dispatcher acts on both.
+  if (ActiveFileWindowData()) DispatchCommand(g_windows ? g_windows->driveList : nullptr, command);
 }

@@ -16,11 +16,17 @@ HWND LoadDrivePane(HWND client);
 // GUI thread only.
 void FillDriveList(HWND list, ULONG driveMap);
 
+// The drive the drive commands act on: the one last chosen in the drive list, else the
+// window's own.
+char SelectedDriveLetter(const FileWindowData& window);
 // Which drive menu items the two windows allow.
 struct DriveMenuState {
   bool rescan, check, format;
 };
 DriveMenuState DriveMenuRules(const FileWindowData& active, const FileWindowData& other);
+// The one enable rule of the drive commands 3024 to 3034, for the drive list's pop-up and the
+// menu bar alike. other may be null (the other window not made yet).
+bool DriveCommandEnabled(USHORT command, const FileWindowData& active, const FileWindowData* other);
 // Enables the pop-up menu's items for the active window as they stand now.
 void UpdateDriveMenu(HWND menu);
 
@@ -29,5 +35,5 @@ void UpdateDriveMenu(HWND menu);
 // unless the window is busy (answers whether a thread was started).
 void DriveListSelected(const char* itemText);
 bool DriveListEntered(const char* itemText);
-// The pop-up menu's commands.
+// The pop-up menu's commands, handed to the command dispatcher.
 void DriveMenuCommand(USHORT command);

@@ -37,6 +37,9 @@
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
 #include "shell/startup.h"
+#include "messages/messages.h"
+#include "tree/drive_pane.h"
+#include "support/child_recorder.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
 #include "zip/zip_viewer.h"
@@ -77,6 +80,7 @@ class CommandsTest : public ::testing::Test {
   void SetWindow(FileWindowData* w, const char* directory) {
     CopyText(w->directory, directory);
     CopyText(w->driveRoot, std::string(directory, 2) + "\\");
+    CopyText(w->selectedDrive, std::string(directory, 2) + "\\");
   }
   void ShowFrame() {
     for (HWND pane : {g_windows->fileWindow1, g_windows->fileWindow2, g_windows->statusPanel, g_windows->drivePane,
@@ -136,6 +140,13 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
       if (auto open = OpenDialogOfKind(kind)) {
         UnregisterDialog(open->dialog);
         delete open->dialog;
+        g_windows->frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(g_windows->frame));
+      }
+    // Alt+Q's Drive Query dialogs are not registered.
+    for (QWidget* w : g_windows->client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isWindow() && WinQueryWindowUShortId(w) == 700) {
+        delete w;
         g_windows->frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(g_windows->frame));
       }
@@ -212,12 +223,9 @@ TEST_F(CommandsTest, EveryMenuItemAndKeyHasItsRowAndTheRestAnswerFalse) {
   SetWindow(g_fileWindow1, "C:\\DATA");
   EXPECT_FALSE(RunCommandTable(2614)) << "without a zip viewer its Delete goes to default processing";
   EXPECT_FALSE(RunCommandTable(9999));
-  // A command that is not built yet answers false, opens nothing, and shows disabled.
-  EXPECT_FALSE(CommandAvailable(3026));
-  EXPECT_FALSE(RunCommandTable(3026));
-  EXPECT_FALSE(Item(3026).enabled);
+  // A command without a row shows disabled, and so does every button whose command has none.
+  EXPECT_FALSE(CommandAvailable(9999));
   EXPECT_TRUE(Item(3138).enabled);
-  // So is every button of the button bar and the status panel whose command is not built.
   int buttons = 0;
   for (HWND pane : {g_windows->buttonBar, g_windows->statusPanel}) {
     for (QPushButton* button : pane->findChildren<QPushButton*>()) {
@@ -304,6 +312,108 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(action->text(), "Selec&t All\tAlt+T");
   EXPECT_TRUE(action->shortcut().isEmpty()) << "the key belongs to the accelerator";
+}
+
+// The drive commands stand in the menu bar's Drive menu and in the drive list's pop-up: both
+// show each one enabled or not by the same rule, which judges the drive they act on.
+TEST_F(CommandsTest, TheMenuBarAndTheDriveListsPopUpAgreeOnEveryDriveCommand) {
+  auto* popup = qobject_cast<QMenu*>(g_windows->driveMenu);
+  ASSERT_NE(popup, nullptr);
+  auto popupEnabled = [popup](USHORT id) {
+    for (QAction* a : popup->actions())
+      if (a->data().toInt() == id) return a->isEnabled();
+    ADD_FAILURE() << "no pop-up item " << id;
+    return false;
+  };
+  struct Case {
+    const char* name;
+    const char* dir1;
+    const char* selected1;
+    const char* dir2;
+    USHORT busy1, busy2;
+    std::set<USHORT> disabled;
+  } cases[] = {
+      {"idle, other drive", "C:\\DATA", "C:\\", "D:\\OTHER", 0, 0, {}},
+      {"busy", "C:\\DATA", "C:\\", "D:\\OTHER", 112, 0, {3024, 3028, 3030}},
+      {"other on the same drive", "C:\\DATA", "C:\\", "C:\\PROG", 0, 0, {3028, 3030}},
+      {"other busy on the same drive", "C:\\DATA", "C:\\", "C:\\PROG", 0, 112, {3024, 3028, 3030}},
+      // The drive list's choice is the drive the commands act on, not the window's own.
+      {"another drive chosen in the list", "C:\\DATA", "D:\\", "C:\\PROG", 0, 112, {}},
+      {"the other window's drive chosen", "C:\\DATA", "D:\\", "D:\\OTHER", 0, 0, {3028, 3030}},
+  };
+  const USHORT drive[] = {3024, 3026, 3028, 3030, 3032, 3034};
+  for (const Case& c : cases) {
+    SetWindow(g_fileWindow1, c.dir1);
+    CopyText(g_fileWindow1->treeDirectory, c.dir1);
+    CopyText(g_fileWindow1->selectedDrive, c.selected1);
+    SetWindow(g_fileWindow2, c.dir2);
+    g_fileWindow1->operationCode = c.busy1;
+    g_fileWindow2->operationCode = c.busy2;
+    InitMenu(*g_fileWindow1);
+    UpdateDriveMenu(popup);
+    for (USHORT id : drive) {
+      EXPECT_EQ(Item(id).enabled, !c.disabled.count(id)) << c.name << ": menu bar " << id;
+      EXPECT_EQ(popupEnabled(id), !c.disabled.count(id)) << c.name << ": pop-up " << id;
+    }
+  }
+  g_fileWindow1->operationCode = g_fileWindow2->operationCode = 0;
+}
+
+// The pop-up's items and the menu bar's (Alt+Q) do what the Drive menu says, on the drive
+// chosen in the drive list.
+TEST_F(CommandsTest, TheDriveCommandsActOnTheSelectedDriveFromEitherMenu) {
+  auto* popup = qobject_cast<QMenu*>(g_windows->driveMenu);
+  ASSERT_NE(popup, nullptr);
+  auto trigger = [popup](USHORT id) {
+    for (QAction* a : popup->actions())
+      if (a->data().toInt() == id) a->trigger();
+  };
+  auto queryDialogs = [] {
+    std::vector<QWidget*> found;
+    for (QWidget* w : g_windows->client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible() && WinQueryWindowUShortId(w) == 700) found.push_back(w);
+    return found;
+  };
+  g_flags->initDone = 1;
+  SetWindow(g_fileWindow1, "C:\\DATA");
+  CopyText(g_fileWindow1->selectedDrive, "D:\\");
+  SetWindow(g_fileWindow2, "C:\\PROG");
+
+  trigger(3026);
+  ASSERT_EQ(queryDialogs().size(), 1u);
+  EXPECT_EQ(WinQueryWindowText(queryDialogs()[0]), "Drive  D:");
+  EXPECT_TRUE(ClientCommand(3026)) << "Alt+Q";
+  ASSERT_EQ(queryDialogs().size(), 2u) << "not remembered: a second one opens";
+  for (QWidget* w : queryDialogs()) {
+    EXPECT_EQ(WinQueryWindowText(w), "Drive  D:");
+    w->close();
+  }
+
+  trigger(3032);
+  EXPECT_NE(g_windows->findDialog, nullptr);
+  if (auto open = OpenDialogOfKind(DialogKind::Find)) {
+    UnregisterDialog(open->dialog);
+    delete open->dialog;
+  }
+
+  // The tools get the drive as their input; the formatter never formats here and says why.
+  testing_support::FakeTerminal terminal(drives_);
+  const struct {
+    USHORT id;
+    const char* started;
+  } tools[] = {{3030, "PMFORMAT.EXED:"}, {3028, "PMCHKDSK.EXED:"}, {3034, "PMSEEK.EXE"}};
+  for (const auto& tool : tools) {
+    g_globals->infoText[0] = '\0';
+    trigger(tool.id);
+    EXPECT_STREQ(g_globals->infoText, tool.started) << tool.id;
+  }
+  EXPECT_TRUE(testing_support::WaitUntil([] {
+    char errors[10][128];
+    CopyMessageHistory(MessageHistory::Error, errors);
+    for (const auto& line : errors)
+      if (std::string(line).rfind("PMFORMAT.EXE: D: ", 0) == 0) return true;
+    return false;
+  }, 10000));
 }
 
 TEST_F(CommandsTest, SelectionIsNeededAndReportedWhenMissing) {

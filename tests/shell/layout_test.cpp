@@ -349,8 +349,6 @@ TEST_F(LayoutWindow, ArrangementCommandsLayOutAgain) {
   EXPECT_EQ(g_fileWindow1->operationCode, 0);
   EXPECT_EQ(g_windows->fileWindow1->width(), side);
 
-  // Commands of other parts are not answered here yet.
-  for (USHORT id : {3026}) EXPECT_FALSE(DispatchCommand(g_windows->client, id)) << id;
   EXPECT_FALSE(frame_->Client()->Command(SC_RESTORE + 100));
 }
 

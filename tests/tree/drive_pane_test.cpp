@@ -156,7 +156,7 @@ TEST_F(DrivePaneTest, MenuRules) {
   }
 }
 
-TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesWhatThisVersionCanDo) {
+TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesThemByTheRules) {
   auto* menu = qobject_cast<QMenu*>(g_windows->driveMenu);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(WinQueryWindowUShortId(menu), ID_DRIVE_MENU);
@@ -171,14 +171,19 @@ TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesWhatThisVersionCanDo) {
     return out;
   };
   CopyText(windows_[0].selectedDrive, "X:\\");
+  CopyText(windows_[0].treeDirectory, "X:\\");
   CopyText(windows_[1].directory, "C:\\");
   UpdateDriveMenu(menu);
+  EXPECT_EQ(enabled(), (std::map<int, bool>{{3024, true}, {3026, true}, {3028, true}, {3030, true},
+                                              {3032, true}, {3034, true}}));
+  CopyText(windows_[1].directory, "X:\\Projects");
+  UpdateDriveMenu(menu);
   EXPECT_EQ(enabled(), (std::map<int, bool>{{3024, true}, {3026, true}, {3028, false}, {3030, false},
-                                              {3032, false}, {3034, false}}));
+                                              {3032, true}, {3034, true}}));
   windows_[0].operationCode = DRIVE_BUSY;
   UpdateDriveMenu(menu);
-  EXPECT_FALSE(enabled()[3024]);
-  EXPECT_TRUE(enabled()[3026]);
+  EXPECT_EQ(enabled(), (std::map<int, bool>{{3024, false}, {3026, true}, {3028, false}, {3030, false},
+                                              {3032, true}, {3034, true}}));
   windows_[0].operationCode = 0;
 }
 

@@ -194,9 +194,9 @@ TEST(HelpLibrary, KeysHelpListsEveryAccelerator) {
                         keys->text.find(std::string(", ") + key + " |") != std::string::npos;
     EXPECT_TRUE(listed) << key;
   }
-  // Above "Not in this version" stand only keys whose command works; below it only the others.
+  // Above a "Not in this version" section stand only keys whose command works; below it only
+  // the others. Without one every key works.
   const std::size_t later = keys->text.find("Not in this version");
-  ASSERT_NE(later, std::string::npos);
   for (const Accelerator& a : AcceleratorTable()) {
     char name[32];
     AcceleratorKeyName(a, name, sizeof name);

@@ -44,13 +44,13 @@ class ErrorDialog : public QDialog {
     auto* name = new QLabel(DisplayText(path ? path : ""), this);
     WinSetWindowId(name, ID_ERROR_FILENAME);
     name->setTextFormat(Qt::PlainText);
-    name->setAccessibleName("Filename");
+    WinAnnounceText(name, "Filename");  // heard as the file Enter replaces
     nameLabel->setBuddy(name);
     auto* causeLabel = new QLabel("Cause:", this);
     auto* causeText = new QLabel(DisplayText(cause ? cause : ""), this);
     WinSetWindowId(causeText, ID_ERROR_CAUSE);
     causeText->setTextFormat(Qt::PlainText);
-    causeText->setAccessibleName("Cause");
+    WinAnnounceText(causeText, "Cause");
     causeLabel->setBuddy(causeText);
     fields->addWidget(nameLabel, 0, 0);
     fields->addWidget(name, 0, 1);

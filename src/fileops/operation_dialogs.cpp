@@ -145,13 +145,13 @@ class OperationDialog : public OperationDialogFrame {
       // Says why the start button is greyed; empty while the target can be used.
       reason_ = new QLabel(this);
       WinSetWindowId(reason_, kTargetReason);
-      reason_->setAccessibleName("Why the target cannot be used");
+      WinAnnounceText(reason_, "Why the target cannot be used");
       reason_->setMinimumHeight(reason_->fontMetrics().height());  // the fixed height keeps its line
       grid->addWidget(reason_, 3, 1);
     } else {
       auto* warning = new QLabel(this);
       WinSetWindowId(warning, kDeleteWarning);
-      warning->setAccessibleName("Delete warning");
+      WinAnnounceText(warning, "Delete warning");
       grid->addWidget(warning, 2, 1);
       forceBox_ = new QCheckBox(ResourceText("Files Not Recoverable"), this);
       WinSetWindowId(forceBox_, kForceDeleteBox);
@@ -192,6 +192,7 @@ class OperationDialog : public OperationDialogFrame {
     std::string_view why;
     if (problem) LookupMessage(problem, &why);
     reason_->setText(QString::fromUtf8(why.data(), static_cast<int>(why.size())));
+    WinTextChanged(reason_);
     start_->setAccessibleDescription(reason_->text());
     start_->setEnabled(ok);
     if (!ok && isVisible()) target_->setFocus();

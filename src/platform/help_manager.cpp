@@ -5,6 +5,8 @@
 #include "platform/regular_file.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -201,10 +203,16 @@ auto OnGuiThread(Fn fn) {
   return result;
 }
 
+// A plain top-level widget reads as a filler to assistive technology: the help window says
+// it is a window, so that a screen reader announces it with its title.
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object);
+
 class HelpWindow : public QWidget {
  public:
   HelpWindow(const HELPTABLE* table, std::vector<HelpLibraryPanel> panels, const QString& title)
       : title_(title), table_(table) {
+    static const bool installed = (QAccessible::installFactory(HelpWindowAccessible), true);
+    (void)installed;
     setWindowTitle(title);
     setAccessibleName(title);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -580,6 +588,12 @@ class HelpWindow : public QWidget {
   QTextBrowser* browser_ = nullptr;
   QPointer<QWidget> lastOutsideFocus_;
 };
+
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("QWidget")) return nullptr;
+  auto* window = dynamic_cast<HelpWindow*>(object);
+  return window ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
 
 HelpWindow* Instance(HWND handle) {
   for (HelpWindow* w : g_instances)

@@ -63,7 +63,7 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
   textLayout->addWidget(Centred(texts, "File Management for Linux"));
   QLabel* version = Centred(texts, g_globals ? DisplayText(FieldText(g_globals->versionText)) : QString());
   WinSetWindowId(version, 810);
-  version->setAccessibleName("Version");
+  WinAnnounceText(version, "Version");
   textLayout->addWidget(version);
   layout->addWidget(texts);
 

@@ -60,7 +60,7 @@ CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
   auto* version = new QLabel(g_globals ? DisplayText(FieldText(g_globals->versionText)) : QString(), this);
   WinSetWindowId(version, 506);
   version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  version->setAccessibleName("Version");
+  WinAnnounceText(version, "Version");
   version->resize(version->sizeHint());
 
   auto* note = new QLabel(QString::fromUtf8("This is a \xc3\x9f" "eta Version"), this);
@@ -70,7 +70,7 @@ CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
 
   auto* progress = new QLabel(this);
   WinSetWindowId(progress, 510);
-  progress->setAccessibleName("Start-up progress");
+  WinAnnounceText(progress, "Start-up progress");
   progress->setAlignment(Qt::AlignCenter);
   progress->setTextFormat(Qt::PlainText);
   // Opaque, so that a new progress text repaints the line alone and not the cover beneath it.

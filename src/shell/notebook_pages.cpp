@@ -241,12 +241,12 @@ QWidget* MakeAboutPage(QWidget* parent) {
   grid->addWidget(Text(page, "Title:"), 0, 0);
   QLabel* title = Text(page, "Corvalin/2 - File Manager for Linux");
   WinSetWindowId(title, 6121);
-  title->setAccessibleName("Title");
+  WinAnnounceText(title, "Title");
   grid->addWidget(title, 0, 1);
   grid->addWidget(Text(page, "Version:"), 1, 0);
   QLabel* version = Text(page, g_globals ? g_globals->versionText : "");
   WinSetWindowId(version, 6122);
-  version->setAccessibleName("Version");
+  WinAnnounceText(version, "Version");
   grid->addWidget(version, 1, 1);
   grid->setColumnStretch(1, 1);
   layout->addStretch();

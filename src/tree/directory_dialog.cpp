@@ -66,7 +66,7 @@ class DirectoryDialog : public QDialog {
       deletes->addWidget(Button(id, text));
     notice_ = new QLabel(this);
     WinSetWindowId(notice_, kNotice);
-    notice_->setAccessibleName("Notice");
+    WinAnnounceText(notice_, "Notice");
     QSizePolicy keep = notice_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);  // the buttons keep their places
     notice_->setSizePolicy(keep);
@@ -145,6 +145,7 @@ class DirectoryDialog : public QDialog {
     rename_->setEnabled(r.entry);
     if (r.defaultButton) MakeDefault(r.defaultButton);
     notice_->setText(r.notice ? r.notice : "");
+    WinTextChanged(notice_);
     notice_->setVisible(r.notice != nullptr);
     ApplyMoveRules();
     ApplyCreateRules();

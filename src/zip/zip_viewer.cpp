@@ -218,14 +218,18 @@ class ArchiveContainer : public QWidget {
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     list_ = new QListView(this);
+    list_->setAccessibleName("Archive members");
     list_->setModel(model);
     list_->setFlow(QListView::TopToBottom);
     list_->setWrapping(true);
     list_->setResizeMode(QListView::Adjust);
     list_->setUniformItemSizes(true);
     splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setAccessibleName("Archive member details");
     left_ = new QTreeView(splitter_);
+    left_->setAccessibleName("Member names");
     right_ = new QTreeView(splitter_);
+    right_->setAccessibleName("Member details");
     for (QTreeView* pane : {left_, right_}) {
       pane->setModel(model);
       pane->setRootIsDecorated(false);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -71,6 +72,10 @@ class OperationDialogsTest : public MainWindowFixture {
     TrackSelection(g_fileWindow1);
   }
   static std::string Text(HWND dialog, USHORT id) { return WinQueryWindowText(WinWindowFromID(dialog, id)); }
+  // What a screen reader reads as the control's name.
+  static std::string Heard(HWND dialog, USHORT id) {
+    return QAccessible::queryAccessibleInterface(WinWindowFromID(dialog, id))->text(QAccessible::Name).toStdString();
+  }
   static QPushButton* Button(HWND dialog, USHORT id) { return qobject_cast<QPushButton*>(WinWindowFromID(dialog, id)); }
   static std::string Grouped(std::uint64_t bytes) {
     char text[32];
@@ -161,6 +166,7 @@ TEST_F(OperationDialogsTest, FirstLineSummaryAndTitleFollowTheSelection) {
     EXPECT_EQ(Text(del, 1942), first);
     EXPECT_EQ(Text(del, 1944), c.summary);
     EXPECT_EQ(Text(del, 1946), c.rows.size() > 1 ? "Deletes all selected files!" : "");
+    EXPECT_EQ(Heard(del, 1946), c.rows.size() > 1 ? "Deletes all selected files!" : "Delete warning");
     EXPECT_EQ(WinQueryWindowText(del), "Delete File(s)");
     EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_DELETE);
     CancelOperationDialog(del, OperationOf(g_fileWindow1));
@@ -211,6 +217,7 @@ TEST_F(OperationDialogsTest, TargetValidationEnablesTheStartButtonOrSaysWhyNot) 
     EXPECT_EQ(start->isEnabled(), c.reason == 0) << c.field << " " << c.target;
     EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog, 1959)), text(c.reason)) << c.target;
     EXPECT_EQ(start->accessibleDescription().toStdString(), text(c.reason)) << "a screen reader hears why";
+    if (c.reason) EXPECT_EQ(Heard(dialog, 1959), text(c.reason)) << "and reads it where it stands";
     EXPECT_STREQ(OperationOf(g_fileWindow1)->target, c.target);
     WinSetDlgItemText(dialog, c.field, "C:\\OUT");
     EXPECT_TRUE(start->isEnabled()) << c.target;

@@ -2,6 +2,7 @@
 // A main window on temporary drives with files to copy, move and delete; the operations started
 // as their dialogs start them, the error dialogs answered by a timer, and the file trees compared
 // before and after.
+#include <QAccessible>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -55,6 +56,8 @@ struct SeenDialog {
   std::vector<std::pair<USHORT, std::string>> buttons;  // id and text, in order
   std::vector<USHORT> disabled;                         // buttons that cannot be pressed
   QPoint at;                                            // top left on the screen
+  // What a screen reader reads of the file name and the cause: name, then description.
+  std::pair<std::string, std::string> heardFilename, heardCause;
 };
 
 // A mount made for the test (tmpfs, or a read-only bind), undone at the end.
@@ -131,6 +134,8 @@ class WorkersFixture : public MainWindowFixture {
       seen.buttons.emplace_back(WinQueryWindowUShortId(button), button->text().toStdString());
     }
     seen.at = dialog->frameGeometry().topLeft();
+    seen.heardFilename = Heard(dialog, ID_ERROR_FILENAME);
+    seen.heardCause = Heard(dialog, ID_ERROR_CAUSE);
     if (!answers_.empty()) {
       seen.answer = answers_.front();
       answers_.pop_front();
@@ -148,6 +153,11 @@ class WorkersFixture : public MainWindowFixture {
       button = qobject_cast<QPushButton*>(WinWindowFromID(dialog, DID_ERROR_CANCEL));
     }
     button->click();
+  }
+  static std::pair<std::string, std::string> Heard(QWidget* dialog, USHORT id) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(WinWindowFromID(dialog, id));
+    if (!a) return {"<missing>", ""};
+    return {a->text(QAccessible::Name).toStdString(), a->text(QAccessible::Description).toStdString()};
   }
   static std::string TextOf(QWidget* dialog, USHORT id) {
     auto* label = qobject_cast<QLabel*>(WinWindowFromID(dialog, id));

@@ -142,6 +142,9 @@ TEST_F(WorkersTest, ErrorDialogsShowTheirButtonsAndAnswerFromAnyThread) {
     EXPECT_EQ(seen_[0].title, c.title);
     EXPECT_EQ(seen_[0].filename, "C:\\DIR\\F");
     EXPECT_EQ(seen_[0].cause, c.cause);
+    // Heard too: Enter may replace this file.
+    EXPECT_EQ(seen_[0].heardFilename, (std::pair<std::string, std::string>("C:\\DIR\\F", "Filename")));
+    EXPECT_EQ(seen_[0].heardCause, (std::pair<std::string, std::string>(c.cause, "Cause")));
     EXPECT_EQ(seen_[0].defaultButton, c.defaultButton) << c.cause;
     EXPECT_EQ(seen_[0].disabled, c.disabled) << c.cause;
     if (!c.buttons.empty()) {

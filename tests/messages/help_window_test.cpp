@@ -1,4 +1,5 @@
 // The help window, F1, the help buttons, the help bar and both failure paths, as real windows.
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -96,6 +97,10 @@ TEST_F(HelpTest, ShowsAPanelByNumberWithItsTitleAndGoesBackAndForward) {
   ShowHelpPanel(14202);
   ASSERT_TRUE(HelpWindow() && HelpWindow()->isVisible());
   EXPECT_EQ(HelpWindow()->windowTitle(), "Corvalin/2 Help");
+  // A screen reader meets a window with its title, not a nameless filler.
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(HelpWindow());
+  EXPECT_EQ(heard->role(), QAccessible::Window);
+  EXPECT_EQ(heard->text(QAccessible::Name), "Corvalin/2 Help");
   EXPECT_EQ(Shown(), 14202);
   EXPECT_TRUE(HelpText().startsWith("Copy and Move Files")) << HelpText().left(80).toStdString();
 

@@ -1,6 +1,7 @@
 // The cover window, the about window, the shared dialog frame and the program's artwork.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -16,11 +17,19 @@
 #include "core/system_menu.h"
 #include "resources/artwork.h"
 #include "shell/about_window.h"
+#include "shell/notebook_pages.h"
 #include "window_fixture.h"
 
 namespace {
 
 // Distinct colours in an image: a drawn picture has many, a blank one or a fill has one.
+// What a screen reader reads of a text: its name and its description.
+std::pair<QString, QString> Heard(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  return {a->text(QAccessible::Name), a->text(QAccessible::Description)};
+}
+using Said = std::pair<QString, QString>;
+
 int Colours(const QImage& image) {
   QSet<QRgb> seen;
   for (int y = 0; y < image.height(); y += 2)
@@ -71,6 +80,18 @@ TEST_F(CoverAndAbout, CoverFillsTheClientWithItsPictureCentred) {
   EXPECT_EQ(progress->geometry().bottom(), picture->geometry().bottom() + 24);
   EXPECT_FALSE(picture->accessibleName().isEmpty());
   EXPECT_FALSE(WinWindowFromID(cover, 10006)->accessibleName().isEmpty());
+  // The values are heard, not only what they are.
+  EXPECT_EQ(Heard(version), Said("Version 0.99c", "Version"));
+  EXPECT_EQ(Heard(progress), Said("Start-up progress", "Start-up progress")) << "blank, it says what it is";
+  WinSetDlgItemText(cover, 510, "Initializing Window 2 - C:\\");
+  EXPECT_EQ(Heard(progress), Said("Initializing Window 2 - C:\\", "Start-up progress"));
+}
+
+TEST_F(CoverAndAbout, TheNotebooksAboutPageIsHeardWithItsValues) {
+  QWidget parent;
+  QWidget* page = notebook::MakeAboutPage(&parent);
+  EXPECT_EQ(Heard(WinWindowFromID(page, 6121)), Said("Corvalin/2 - File Manager for Linux", "Title"));
+  EXPECT_EQ(Heard(WinWindowFromID(page, 6122)), Said("Version 0.99c", "Version"));
 }
 
 TEST_F(CoverAndAbout, EscDoesNothingAndAClickRemovesTheCover) {
@@ -113,6 +134,7 @@ TEST_F(CoverAndAbout, AboutOpensOnceAndEscGivesTheFocusBack) {
   auto* version = qobject_cast<QLabel*>(WinWindowFromID(about, 810));
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(version->text(), "Version 0.99c");
+  EXPECT_EQ(Heard(version), Said("Version 0.99c", "Version"));
   auto* button = qobject_cast<QPushButton*>(WinWindowFromID(about, 10003));
   ASSERT_NE(button, nullptr);
   EXPECT_TRUE(button->isDefault());

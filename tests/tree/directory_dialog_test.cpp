@@ -1,5 +1,6 @@
 // The Modify Directory dialog's rules and buttons, and the Directory Info dialog's count, on real
 // widgets over temporary drives.
+#include <QAccessible>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,6 +85,11 @@ class DirectoryDialogTest : public TreeTest {
     return "<missing>";
   }
   static bool Enabled(HWND dialog, USHORT id) { return WinWindowFromID(dialog, id)->isEnabled(); }
+  // What a screen reader reads of a control: its name and its description.
+  static std::pair<std::string, std::string> Heard(HWND dialog, USHORT id) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(WinWindowFromID(dialog, id));
+    return {a->text(QAccessible::Name).toStdString(), a->text(QAccessible::Description).toStdString()};
+  }
   static void Type(HWND dialog, USHORT id, const char* text) {
     qobject_cast<QLineEdit*>(WinWindowFromID(dialog, id))->setText(QString::fromUtf8(text));
   }
@@ -106,6 +112,7 @@ TEST_F(DirectoryDialogTest, FieldsFollowTheDirectoryAndTheButtonsDoTheirWork) {
   EXPECT_TRUE(Enabled(dialog, 2308)) << "files only: Del *.*";
   EXPECT_FALSE(Enabled(dialog, 2306) || Enabled(dialog, 2310) || Enabled(dialog, 2304));
   EXPECT_EQ(Text(dialog, 2324), "Dir contains files!");
+  EXPECT_EQ(Heard(dialog, 2324), (std::pair<std::string, std::string>("Dir contains files!", "Notice")));
 
   // A new name enables Rename alone; the old one brings the delete button back.
   Type(dialog, 2316, "DOCS");
@@ -125,6 +132,7 @@ TEST_F(DirectoryDialogTest, FieldsFollowTheDirectoryAndTheButtonsDoTheirWork) {
   EXPECT_EQ(Text(dialog, 2316), "TREE");
   EXPECT_TRUE(Enabled(dialog, 2310));
   EXPECT_EQ(Text(dialog, 2324), "Dir contains subdirectories!");
+  EXPECT_EQ(Heard(dialog, 2324).first, "Dir contains subdirectories!") << "the change is heard";
   Type(dialog, 2318, "NEW");
   EXPECT_TRUE(Enabled(dialog, 2312));
   Click(dialog, 2312);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QListView>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -119,6 +121,15 @@ TEST_F(ZipViewerTest, EnterOnAnArchiveListsItsMembersWithTheTotals) {
   EXPECT_STREQ(ViewerRecord(viewer, 1)->method, "Stored");
   EXPECT_EQ(StatusLine(viewer), ArchiveTotalsText(3, extracted_, archived));
   EXPECT_NE(StatusLine(viewer).find("   3  Files  -   3,"), std::string::npos) << StatusLine(viewer);
+  // A screen reader names the member list in either view.
+  QStringList lists;
+  QWidget* container = WinWindowFromID(viewer->dialog, 2606);
+  ASSERT_NE(container, nullptr);
+  for (QAbstractItemView* view : container->findChildren<QAbstractItemView*>())
+    if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
+      lists << QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name);
+  lists.sort();
+  EXPECT_EQ(lists.join(", ").toStdString(), "Archive members, Member details, Member names");
   // While it is open the main window cannot be closed.
   EXPECT_FALSE(SystemMenuItemEnabled(g_windows->frame, SC_CLOSE));
   EXPECT_TRUE(CloseZipViewer());

@@ -546,13 +546,9 @@ void OpenCursoredFile(FileWindowData* window) {
     EnterDirectoryLink(window, cursored);
     return;
   }
-  const FileOpener opener = OpenerForPath(window->cursoredPath);
-  if (FileOpenFunction open = g_openers[static_cast<int>(opener)]) {
+  // The launcher and the zip viewer register their openers at start-up.
+  if (FileOpenFunction open = g_openers[static_cast<int>(OpenerForPath(window->cursoredPath))])
     open(window, window->cursoredPath);
-    return;
-  }
-  static constexpr USHORT kNotAvailable[] = {7181, 7182, 7183};
-  ReportWarning(kNotAvailable[static_cast<int>(opener)]);
 }
 
 // --- commands ---

@@ -16,6 +16,7 @@
 #include "platform/fixed_text.h"
 #include "platform/session.h"
 #include "platform/window_list.h"
+#include "resources/message_table.h"
 #include "settings/settings.h"
 
 namespace {
@@ -33,6 +34,15 @@ bool ContainsAny(const std::string& upper, std::initializer_list<const char*> pa
 
 // A message fits the 128-byte line buffer; it is cut before a character, never inside one.
 std::string Fit(const std::string& text) { return std::string(CutOnCharacter(text, 127)); }
+
+// A message of the table with its one "%s" replaced by name, taken as it is (no format).
+std::string WithName(USHORT id, const std::string& name) {
+  std::string_view text;
+  if (!LookupMessage(id, &text)) return name;
+  const std::size_t at = text.find("%s");
+  if (at == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(0, at)) + name + std::string(text.substr(at + 2));
+}
 
 std::string Unquoted(const char* path) {
   std::string p = path ? path : "";
@@ -295,7 +305,7 @@ SessionStart OpenOs2Window() {
 
 SessionStart OpenDosWindow() {
   if (!g_globals->shell[0]) {
-    ReportErrorText("DOS windows need dosbox, which is not installed.", true, 2);
+    ReportError(7650, true, 2);
     return {0, ERROR_FILE_NOT_FOUND, 0};
   }
   const std::string title = NextWindowTitle("Corvalin DOS Window ");
@@ -339,8 +349,7 @@ SessionStart ExecuteFile(const char* path) {
     arguments = {platform::PathArgument(file)};
     sessionType = dosType;
     if (program.empty()) {
-      ReportErrorText(Fit("Error executing " + name + " - DOS programs need dosbox, which is not installed.").c_str(),
-                      true, 2);
+      ReportErrorText(Fit(WithName(7651, name)).c_str(), true, 2);
       return {};
     }
   } else if (type == FAPPTYP_NOTWINDOWCOMPAT && comExe) {

@@ -119,10 +119,6 @@ constexpr MessageEntry kMessages[] = {
     {7282, "CORVALIN.DAT is not a file that can be read. The tree cache is not used."},
     // Formatting a diskette needs the disk formatter, which this version cannot start yet.
     {7180, "Formatting disks is not available in this version."},
-    // Enter on a file whose launcher, viewer or zip viewer this version does not have yet.
-    {7181, "Starting programs is not available in this version."},
-    {7182, "Viewing zip files is not available in this version."},
-    {7183, "Viewing files is not available in this version."},
     // A window carries one file operation at a time: its state slot and busy code hold one.
     {7184, "An operation is still running in this window."},
     // Close (F3, the system menu, the window manager) while a copy, move or delete runs.
@@ -149,11 +145,13 @@ constexpr MessageEntry kMessages[] = {
     {7227, "UNZIP ended with exit status %d: %s"},
     {7228, "The zip viewer is busy. Wait until its listing has ended."},
     {7229, "Execution of file from within zip file is not supported."},
-    {7230, "Browsing archive members is not available in this version."},
     {7632, "An edited member is still open in its editor. Close the editor first."},
     {7231, "The zip viewer is open. Close it first."},
     // WorkDir shows the unpacked archive in a file window, which shows directories of drives only.
     {7232, "The work directory %s is on no drive: no file window can show it."},
+    // A DOS window or a batch file without dosbox, the DOS command processor here.
+    {7650, "DOS windows need dosbox, which is not installed."},
+    {7651, "Error executing %s - DOS programs need dosbox, which is not installed."},
     // A program or the zip directory typed on the notebook's Path page that is not there: kept
     // as typed, since it may yet be installed or mounted.
     {7620, "Program %s not found. It is kept as the setting."},

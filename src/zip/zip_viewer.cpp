@@ -796,10 +796,7 @@ void EnterMember(ZipViewData* viewer) {
     ReportWarning(7229);
     return;
   }
-  if (ActionSlot(kBrowse))
-    ViewerCommand(viewer, kBrowse);
-  else
-    ReportWarning(7230);
+  ViewerCommand(viewer, kBrowse);
 }
 
 bool OpenFromFileWindow(FileWindowData*, const char* path) { return OpenZipViewer(path); }

@@ -261,7 +261,7 @@ TEST_F(FileWindowTest, FocusMovesOfBothWindows) {
   }));
 }
 
-TEST_F(FileWindowTest, EnterHandsTheFileToItsOpenerOrSaysItIsNotAvailable) {
+TEST_F(FileWindowTest, EnterHandsTheFileToItsOpener) {
   const struct {
     const char* path;
     FileOpener opener;
@@ -277,12 +277,7 @@ TEST_F(FileWindowTest, EnterHandsTheFileToItsOpenerOrSaysItIsNotAvailable) {
   ::unlink(drives_.Native('C', "DATA/run").c_str());
   ::unlink(drives_.Native('C', "DATA/fat.txt").c_str());
 
-  SetFileOpener(FileOpener::Viewer, nullptr);  // an opener not installed says so
   Fill(g_fileWindow1, 2);
-  Container(g_fileWindow1)->FocusView();
-  QTest::keyClick(Container(g_fileWindow1)->CurrentView(), Qt::Key_Return);
-  EXPECT_STREQ(g_globals->warningText, "Viewing files is not available in this version.");
-
   static std::string opened;
   SetFileOpener(FileOpener::Viewer, [](FileWindowData*, const char* path) {
     opened = path;

@@ -319,6 +319,9 @@ TEST_F(LaunchTest, ProgramFilesRunByTheirType) {
       {"C:\\TOOLS\\fat.txt", MessageHistory::Warning, "fat.txt cannot be executed by Corvalin."},
       {"C:\\TOOLS\\go.bat", MessageHistory::Error,
        "Error executing go.bat - DOS programs need dosbox, which is not installed."},
+      // The name is put into the message as it is, never read as a format.
+      {"C:\\TOOLS\\50%s %d.bat", MessageHistory::Error,
+       "Error executing 50%s %d.bat - DOS programs need dosbox, which is not installed."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExecuteFile(c.path).sessionId, 0u) << c.path;

@@ -77,7 +77,7 @@ HWND BuildPopupMenu(HWND owner, std::span<const MenuEntry> entries) {
 bool SetMenuItemEnabled(HWND menu, USHORT id, bool enabled) {
   QAction* action = FindAction(menu, id);
   if (!action) return false;
-  // A command not built yet stays disabled whatever the menu rules say.
+  // A command the table lacks stays disabled whatever the menu rules say.
   const bool command = !action->menu();
   action->setEnabled(enabled && (!command || CommandAvailable(id)));
   return true;

@@ -5,5 +5,5 @@
 // The bar's width sets the frame's standard width.
 constexpr int kButtonBarWidth = 792;
 HWND LoadButtonBar(HWND client);
-// Disables the buttons of pane whose command is not part of the program, as their menu items.
+// Disables the buttons of pane whose command the command table lacks, as their menu items.
 void DisableUnavailableButtons(HWND pane);

@@ -416,6 +416,21 @@ TEST_F(CommandsTest, TheDriveCommandsActOnTheSelectedDriveFromEitherMenu) {
   }, 10000));
 }
 
+// Ctrl+R, the menu bar and both pop-ups alike: a rescan asked for while the window is busy is
+// dropped, not queued behind the running worker.
+TEST_F(CommandsTest, ARescanForABusyWindowIsDropped) {
+  SetWindow(g_fileWindow1, "C:\\DATA");
+  CopyText(g_fileWindow1->selectedDrive, "D:\\");  // a rescan would take the window there
+  g_fileWindow1->operationCode = 112;
+  EXPECT_TRUE(RunCommandTable(3024));
+  EXPECT_TRUE(RunCommandTable(3044));
+  QTest::qWait(50);
+  g_fileWindow1->operationCode = 0;
+  ASSERT_TRUE(WaitForWorkers(5000));
+  EXPECT_STREQ(g_fileWindow1->driveRoot, "C:\\");
+  EXPECT_STREQ(g_fileWindow1->directory, "C:\\DATA");
+}
+
 TEST_F(CommandsTest, SelectionIsNeededAndReportedWhenMissing) {
   SetWindow(g_fileWindow1, "C:\\DATA");
   EXPECT_FALSE(HasSelection(g_fileWindow1));

@@ -37,6 +37,7 @@
 #include "core/system_menu.h"
 #include "core/worker.h"
 #include "filewin/file_window.h"
+#include "filewin/item_views.h"
 #include "filewin/read_directory.h"
 #include "filewin/status_panel.h"
 #include "messages/messages.h"
@@ -217,7 +218,7 @@ class ArchiveContainer : public QWidget {
     WinSetWindowId(this, ID_ZIP_CONTAINER);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListView(this);
+    list_ = new FileListView(this);
     list_->setAccessibleName("Archive members");
     list_->setModel(model);
     list_->setFlow(QListView::TopToBottom);
@@ -226,9 +227,9 @@ class ArchiveContainer : public QWidget {
     list_->setUniformItemSizes(true);
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setAccessibleName("Archive member details");
-    left_ = new QTreeView(splitter_);
+    left_ = new DetailPane(splitter_);
     left_->setAccessibleName("Member names");
-    right_ = new QTreeView(splitter_);
+    right_ = new DetailPane(splitter_);
     right_->setAccessibleName("Member details");
     for (QTreeView* pane : {left_, right_}) {
       pane->setModel(model);
@@ -238,6 +239,8 @@ class ArchiveContainer : public QWidget {
       pane->setAllColumnsShowFocus(true);
       pane->header()->setStretchLastSection(false);
       pane->header()->setSectionsMovable(false);
+      // Both keep a horizontal scroll bar, so that their rows stand at the same heights.
+      pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
     selection_ = left_->selectionModel();
     right_->setSelectionModel(selection_);
@@ -246,9 +249,21 @@ class ArchiveContainer : public QWidget {
     right_->setColumnHidden(0, true);
     left_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     left_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The two panes scroll as one.
-    connect(right_->verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(left_->verticalScrollBar(), &QScrollBar::valueChanged, right_->verticalScrollBar(), &QScrollBar::setValue);
+    // The two panes scroll as one: the right pane's position, mirrored on the left.
+    QScrollBar* leftBar = left_->verticalScrollBar();
+    QScrollBar* rightBar = right_->verticalScrollBar();
+    connect(rightBar, &QScrollBar::valueChanged, leftBar, &QScrollBar::setValue);
+    connect(leftBar, &QScrollBar::valueChanged, rightBar, &QScrollBar::setValue);
+    connect(rightBar, &QScrollBar::rangeChanged, this, [leftBar, rightBar] { leftBar->setValue(rightBar->value()); });
+    connect(leftBar, &QScrollBar::rangeChanged, this, [leftBar, rightBar] { leftBar->setValue(rightBar->value()); });
+    // One cursor: always in the names' column, which both halves show as the row's cursor.
+    connect(selection_, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+      if (current.isValid() && current.column() != 0) {
+        selection_->setCurrentIndex(current.sibling(current.row(), 0), QItemSelectionModel::NoUpdate);
+        return;
+      }
+      if (!extending_) anchor_ = current;
+    });
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     stack_->addWidget(list_);
@@ -339,6 +354,7 @@ class ArchiveContainer : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
+      if (Navigate(watched, key)) return true;
       const bool ctrl = key->modifiers() & Qt::ControlModifier;
       if (ctrl && key->key() == Qt::Key_Slash) {
         if (selectAll) selectAll();
@@ -373,14 +389,75 @@ class ArchiveContainer : public QWidget {
   }
 
  private:
+  // The cursor keys move the one cursor, whichever view takes them: the view's own move gives
+  // the row, the container sets it for all.
+  bool Navigate(QObject* watched, QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)) return false;
+    const bool list = watched == list_;
+    if (!list && watched != left_ && watched != right_) return false;
+    CursorMove move;
+    switch (event->key()) {
+      case Qt::Key_Up: move = CursorMove::Up; break;
+      case Qt::Key_Down: move = CursorMove::Down; break;
+      case Qt::Key_Home: move = CursorMove::Home; break;
+      case Qt::Key_End: move = CursorMove::End; break;
+      case Qt::Key_PageUp: move = CursorMove::PageUp; break;
+      case Qt::Key_PageDown: move = CursorMove::PageDown; break;
+      case Qt::Key_Left: move = CursorMove::Left; break;
+      case Qt::Key_Right: move = CursorMove::Right; break;
+      default: return false;
+    }
+    // Left and Right scroll the detail view sideways, as the view itself does.
+    if (!list && (move == CursorMove::Left || move == CursorMove::Right)) return false;
+    if (model_->rowCount() == 0) return true;
+    int row = 0;
+    if (selection_->currentIndex().isValid()) {
+      const QModelIndex next = list ? list_->MoveCursor(move) : static_cast<DetailPane*>(watched)->MoveCursor(move);
+      if (!next.isValid()) return true;
+      row = next.row();
+    }
+    MoveCursorTo(row, modifiers);
+    if (list)
+      list_->scrollTo(model_->index(row, 0));
+    else
+      right_->scrollTo(model_->index(row, 1));
+    return true;
+  }
+
+  // A plain move selects the new row alone, Shift reaches from the anchor to it, Ctrl and the
+  // multiple type move the cursor only.
+  void MoveCursorTo(int row, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex at = model_->index(row, 0);
+    if (!at.isValid()) return;
+    const bool extended = list_->selectionMode() == QAbstractItemView::ExtendedSelection;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (extended && shift && !ctrl) {
+      const int from = anchor_.isValid() ? anchor_.row() : selection_->currentIndex().isValid() ? selection_->currentIndex().row() : row;
+      extending_ = true;
+      selection_->select(QItemSelection(model_->index(std::min(from, row), 0), model_->index(std::max(from, row), 0)),
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      selection_->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+      extending_ = false;
+      if (!anchor_.isValid()) anchor_ = model_->index(from, 0);
+    } else if (!extended || ctrl) {
+      selection_->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    } else {
+      selection_->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+  }
+
   ArchiveModel* model_;
   QStackedLayout* stack_;
-  QListView* list_;
+  FileListView* list_;
   QSplitter* splitter_;
-  QTreeView* left_;
-  QTreeView* right_;
+  DetailPane* left_;
+  DetailPane* right_;
   QItemSelectionModel* selection_;
   ULONG view_ = 0;
+  QPersistentModelIndex anchor_;  // where a Shift move reaches from
+  bool extending_ = false;
 };
 
 // The status line: button 1 shows the cursored member, button 2 opens the view menu.

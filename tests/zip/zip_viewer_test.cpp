@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <dirent.h>
@@ -296,6 +297,91 @@ TEST_F(ZipViewerTest, SortSelectionAndMemberEnter) {
   ViewerCommand(viewer, 0);
   EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer) && ::access(viewed.c_str(), F_OK) == 0; }, 20000));
   EXPECT_EQ(opendir_count(drives_.Native('C', "PROG/WORKDIR")), 1) << member;
+}
+
+// The detail view's halves are one list: one cursor, one selection and one vertical position,
+// whichever half takes the key; in extended selection the selection follows the cursor.
+TEST_F(ZipViewerTest, TheDetailHalvesMoveAsOneAndTheSelectionFollowsTheCursor) {
+  QStringList names{"-q", "-0", "x.zip"};
+  for (const char* name : {"x1.txt", "x2.txt", "x[12].txt"}) {
+    drives_.WriteFile('C', std::string("DATA/") + name, name);
+    names << name;
+  }
+  // Enough members before them that the last rows lie below the first page.
+  for (int i = 0; i < 60; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.txt", i);
+    drives_.WriteFile('C', std::string("DATA/") + name, name);
+    names << name;
+  }
+  Zip(names);
+  ZipViewData* viewer = Enter("x.zip");
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EQ(ViewerRecordCount(viewer), 63u);
+  ASSERT_EQ(Names(viewer).back(), "x[12].txt");
+  QTreeView* left = nullptr;
+  QTreeView* right = nullptr;
+  for (QTreeView* pane : viewer->dialog->findChildren<QTreeView*>()) (pane->isColumnHidden(0) ? right : left) = pane;
+  ASSERT_TRUE(left && right);
+  ASSERT_TRUE(right->isVisible());
+  const int last = 62;
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (const std::string& name : SelectedMembers(viewer)) {
+      const std::vector<std::string> all = Names(viewer);
+      rows.push_back(int(std::find(all.begin(), all.end(), name) - all.begin()));
+    }
+    return rows;
+  };
+  // Both halves show the cursor's row at the same height.
+  auto together = [&](int row) {
+    EXPECT_EQ(left->currentIndex().row(), row);
+    EXPECT_EQ(right->currentIndex().row(), row);
+    EXPECT_EQ(left->verticalScrollBar()->value(), right->verticalScrollBar()->value());
+    const QRect inLeft = left->visualRect(left->model()->index(row, 0));
+    const QRect inRight = right->visualRect(right->model()->index(row, 1));
+    EXPECT_TRUE(left->viewport()->rect().contains(inLeft)) << row;
+    EXPECT_TRUE(right->viewport()->rect().contains(inRight)) << row;
+    EXPECT_EQ(inLeft.top(), inRight.top()) << row;
+  };
+  const struct {
+    QTreeView* pane;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int cursor;
+    std::vector<int> selection;
+  } steps[] = {
+      {right, Qt::Key_Down, Qt::NoModifier, 1, {1}},
+      {right, Qt::Key_End, Qt::NoModifier, last, {last}},
+      {right, Qt::Key_Up, Qt::ShiftModifier, last - 1, {last - 1, last}},
+      {left, Qt::Key_Home, Qt::NoModifier, 0, {0}},
+      {left, Qt::Key_PageDown, Qt::NoModifier, -1, {}},  // somewhere below: checked as a move
+      {left, Qt::Key_End, Qt::NoModifier, last, {last}},
+      {right, Qt::Key_Up, Qt::ControlModifier, last - 1, {last}},  // Ctrl moves the cursor only
+  };
+  right->setFocus();
+  ViewerCommand(viewer, 0);  // nothing selected yet: Enter does nothing
+  for (const auto& step : steps) {
+    QTest::keyClick(step.pane, step.key, step.modifiers);
+    QCoreApplication::processEvents();
+    const int cursor = right->currentIndex().row();
+    if (step.cursor >= 0) {
+      EXPECT_EQ(cursor, step.cursor) << "key " << step.key;
+      EXPECT_EQ(selected(), step.selection) << "key " << step.key;
+    } else {
+      EXPECT_GT(cursor, 0);
+      EXPECT_EQ(selected(), std::vector<int>{cursor});
+    }
+    together(cursor);
+  }
+  // What Delete would propose is the member under the cursor.
+  QTest::keyClick(right, Qt::Key_End);
+  EXPECT_EQ(SelectedMembers(viewer), std::vector<std::string>{"x[12].txt"});
+  // Multiple selection: the cursor moves alone.
+  ViewerCommand(viewer, 3106);
+  QTest::keyClick(right, Qt::Key_Home);
+  together(0);
+  EXPECT_EQ(SelectedMembers(viewer), std::vector<std::string>{"x[12].txt"});
 }
 
 TEST_F(ZipViewerTest, ZipViewOnAFileThatIsNoArchiveOpensAnEmptyViewerToCreateOne) {

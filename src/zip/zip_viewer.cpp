@@ -84,6 +84,7 @@ std::string Loaded(USHORT id) {
 // The records of the viewer, in display order.
 class ArchiveModel : public QAbstractTableModel {
  public:
+  static constexpr std::size_t kRunsOneByOne = 8;
   using QAbstractTableModel::QAbstractTableModel;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());
@@ -154,14 +155,36 @@ class ArchiveModel : public QAbstractTableModel {
     entries_.swap(sorted);
     endResetModel();
   }
-  // Rows in ascending order.
+  // Rows in ascending order. A few runs of rows go one run at a time, from the bottom; many go
+  // in one pass and one reset, so that no removal costs more than one walk of the records.
   void RemoveRows(const std::vector<int>& rows) {
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-      if (*it < 0 || static_cast<std::size_t>(*it) >= entries_.size()) continue;
-      beginRemoveRows({}, *it, *it);
-      entries_.erase(entries_.begin() + *it);
-      endRemoveRows();
+    std::vector<std::pair<int, int>> runs;  // first, last
+    for (int row : rows) {
+      if (row < 0 || static_cast<std::size_t>(row) >= entries_.size()) continue;
+      if (!runs.empty() && runs.back().second + 1 == row)
+        runs.back().second = row;
+      else if (runs.empty() || row > runs.back().second)
+        runs.emplace_back(row, row);
     }
+    if (runs.empty()) return;
+    if (runs.size() <= kRunsOneByOne) {
+      for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        beginRemoveRows({}, it->first, it->second);
+        entries_.erase(entries_.begin() + it->first, entries_.begin() + it->second + 1);
+        endRemoveRows();
+      }
+      return;
+    }
+    beginResetModel();
+    std::size_t kept = 0, run = 0;
+    for (std::size_t row = 0; row < entries_.size(); ++row) {
+      while (run < runs.size() && static_cast<std::size_t>(runs[run].second) < row) ++run;
+      if (run < runs.size() && static_cast<std::size_t>(runs[run].first) <= row) continue;
+      if (kept != row) entries_[kept] = std::move(entries_[row]);
+      ++kept;
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+    endResetModel();
   }
   const ArchiveEntry* At(std::size_t row) const { return row < entries_.size() ? &entries_[row] : nullptr; }
   // The length of a column's text without making it.

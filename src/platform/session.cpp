@@ -648,5 +648,14 @@ APIRET DosStopSession(ULONG sessionId) {
   auto it = g_sessions.find(sessionId);
   if (it == g_sessions.end() || it->second.ended) return ERROR_INVALID_PARAMETER;
   ::kill(-it->second.pid, SIGTERM);
+  ::kill(-it->second.pid, SIGCONT);
+  return NO_ERROR;
+}
+
+APIRET DosHoldSession(ULONG sessionId, bool hold) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_sessions.find(sessionId);
+  if (it == g_sessions.end() || it->second.ended) return ERROR_INVALID_PARAMETER;
+  ::kill(-it->second.pid, hold ? SIGSTOP : SIGCONT);
   return NO_ERROR;
 }

@@ -101,8 +101,11 @@ bool DosWaitSession(ULONG sessionId, SessionEnd* end);
 // Called on a thread of the layer whenever a session ends, before its waiters wake. Setting a
 // new observer (or none) waits for a call in progress to return.
 void SetSessionEndObserver(std::function<void(const SessionEnd&)> observer);
-// Ends a running session (SIGTERM to its process group).
+// Ends a running session (SIGTERM to its process group, then SIGCONT, so that a held session
+// takes it too).
 APIRET DosStopSession(ULONG sessionId);
+// Holds a running session still (SIGSTOP to its process group) or lets it go on (SIGCONT).
+APIRET DosHoldSession(ULONG sessionId, bool hold);
 
 // From the file's header: ELF (APPTYPE_ELF_GUI when it links a GUI toolkit, else
 // APPTYPE_ELF_TEXT), "#!" scripts, MZ with PE (Windows 3.1), NE (16-bit windowable) or LX

@@ -140,7 +140,16 @@ ArchiverResult RunArchiver(const ArchiverRun& run) {
     result.errorOutput.append(data, size);
     if (result.errorOutput.size() > kErrorKept) result.errorOutput.erase(0, result.errorOutput.size() - kErrorKept);
   };
-  platform::ChildPipes::Pump pump{run.feed, output, error, run.cancelled};
+  // A pause holds the child where it is; a cancel while held lets it go on into its end.
+  auto stop = [&] {
+    if (run.pauseRequested && run.pauseRequested() && !(run.cancelled && run.cancelled())) {
+      DosHoldSession(session, true);
+      if (run.whilePaused) run.whilePaused();
+      DosHoldSession(session, false);
+    }
+    return run.cancelled && run.cancelled();
+  };
+  platform::ChildPipes::Pump pump{run.feed, output, error, stop};
   if (!pipes.Run(pump)) {
     result.cancelled = true;
     DosStopSession(session);

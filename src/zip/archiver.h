@@ -39,6 +39,10 @@ struct ArchiverRun {
   std::function<void(std::string_view line)> line;
   // Asked at least every 50 ms: true stops the child (its process group ends) and the run.
   std::function<bool()> cancelled;
+  // Asked as often: true holds the child's process group still while whilePaused runs (it
+  // returns on Continue or a cancel); then the group goes on.
+  std::function<bool()> pauseRequested;
+  std::function<void()> whilePaused;
 };
 
 struct ArchiverResult {

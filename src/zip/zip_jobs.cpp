@@ -1,6 +1,7 @@
 #include "zip/zip_jobs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "platform/drive_map.h"
@@ -77,6 +78,12 @@ std::string NotFound() {
   std::string_view text;
   LookupMessage(7156, &text);
   return std::string(text);
+}
+
+// A line without its leading blanks (zip indents "adding: ").
+std::string_view TrimmedStart(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view() : line.substr(start);
 }
 
 void HonourPause(FileJobObserver& observer, JobControl& control) {
@@ -168,37 +175,56 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
   run.arguments.push_back(archive);
   run.arguments.push_back("-@");
   run.title = ZipTitle(job.target);
-  // Names go in batches of about a pipe's worth; a pause is still taken between two names.
+  // Names go in batches of about a pipe's worth.
   run.feed = [&](std::string& more) {
-    while (more.size() < 16384) {
-      if (next > 0) HonourPause(observer, control);
-      if (control.Cancelled() || next == job.items.size()) break;
-      const JobItem& item = job.items[next];
-      observer.ItemStarted(item);
+    while (more.size() < 16384 && next < job.items.size() && !control.Cancelled()) {
       more += names[next];
       more += '\n';
       given[next] = true;
       ++next;
-      observer.ItemDone(item, ItemOutcome::Zipped);
-      observer.Progress(static_cast<ULONG>(next), summary.total);
     }
-    if (!more.empty()) return true;
-    observer.ArchiverWorking(static_cast<ULONG>(next), summary.total);
-    return false;
+    return !more.empty();
   };
   run.cancelled = [&] { return control.Cancelled(); };
+  // A pause holds zip itself, wherever it is.
+  run.pauseRequested = [&] { return control.PauseRequested(); };
+  run.whilePaused = [&] {
+    observer.Paused();
+    control.WaitWhilePaused();
+  };
+  // The count follows zip's own lines, one for each file it takes in (shown at most every
+  // 100 ms, and at the last).
+  ULONG added = 0;
+  auto shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto progress = [&](bool last) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && now - shown < std::chrono::milliseconds(100)) return;
+    shown = now;
+    observer.ArchiverWorking(added, summary.total);
+  };
+  progress(true);
   // zip writes its warnings among its output when that is no terminal.
   std::vector<std::string> said;
   run.line = [&](std::string_view line) {
     if (line.find("zip warning:") != std::string_view::npos || line.find("zip error:") != std::string_view::npos ||
-        line.find("zip I/O error:") != std::string_view::npos)
+        line.find("zip I/O error:") != std::string_view::npos) {
       if (said.size() < 10000) said.emplace_back(line);
+      return;
+    }
+    const std::string_view word = TrimmedStart(line);
+    if (added < summary.total && (word.starts_with("adding: ") || word.starts_with("updating: ") ||
+                                  word.starts_with("freshening: "))) {
+      observer.ItemStarted(job.items[added]);
+      ++added;
+      progress(added == summary.total);
+    }
   };
   const ArchiverResult result = [&] {
     const ZipScratch scratch(job.target);
     scratch.AddTo(run.arguments);
     return RunArchiver(run);
   }();
+  progress(true);
 
   // Names it left out, each with its own line; the rest are in the archive.
   std::vector<std::string> lines = result.ErrorLines();
@@ -222,6 +248,10 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
   else if (result.Failed())
     observer.ArchiverFailed(nullptr, RunFailure(kZipProgram, job.target, result, Complaint(said)), false);
   summary.done = result.Failed() ? 0 : static_cast<ULONG>(std::count(given.begin(), given.end(), true));
+  // Only an archive written holds the files; what it left out, or a run that failed, keeps them
+  // selected.
+  for (std::size_t i = 0; i < job.items.size(); ++i)
+    observer.ItemDone(job.items[i], !result.Failed() && given[i] ? ItemOutcome::Zipped : ItemOutcome::Failed);
   summary.cancelled = stopped;
 
   std::vector<std::string> sources;

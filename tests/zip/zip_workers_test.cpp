@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <QCheckBox>
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 #include "../fileops/workers_fixture.h"
 #include "core/dialog_registry.h"
@@ -186,6 +188,23 @@ TEST_F(ZipWorkersTest, AFullDiskIsAFailure) {
   EXPECT_NE(LastInfo(), "Archiving complete - C:\\SMALL\\noname00.zip");
 }
 
+// The states of this process's zip children ('T' while stopped), from /proc.
+std::vector<char> ZipChildStates() {
+  std::vector<char> states;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = ReadAll(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(zip)") == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == ::getpid())
+      states.push_back(state);
+  }
+  return states;
+}
+
+// A pause holds zip itself, and the count shows what zip has taken in, not what it was handed;
+// a stop while held still ends it.
 TEST_F(ZipWorkersTest, PauseThenContinueOrAbort) {
   fs::create_directories(Dir("OUT"));
   for (int i = 0; i < 5; ++i) drives_.WriteFile('C', "SRC/f" + std::to_string(i), std::string(100, 'a' + i));
@@ -198,7 +217,7 @@ TEST_F(ZipWorkersTest, PauseThenContinueOrAbort) {
     ASSERT_NE(dialog, nullptr);
     const std::string name = abort ? "aborted" : "continued";
     Field(dialog, DID_ZIP_ARCHIVE)->setText(QString::fromStdString("C:\\OUT\\" + name));
-    OperationOf(g_fileWindow1)->control->Pause();  // taken after the first name
+    OperationOf(g_fileWindow1)->control->Pause();  // taken before zip has a name
     Button(dialog, DID_ZIP_START)->click();
     QPushButton* button = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
@@ -206,8 +225,11 @@ TEST_F(ZipWorkersTest, PauseThenContinueOrAbort) {
       button = strip ? Button(strip, abort ? DID_PAUSE_ABORT : DID_PAUSE_CONTINUE) : nullptr;
       return button && button->isVisible();
     }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return ZipChildStates() == std::vector<char>{'T'}; }, 5000)) << ZipChildStates().size();
+    EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)), "Zipping    0 of    5 selected file(s)");
     button->click();
     ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
+    EXPECT_TRUE(WaitUntil([] { return ZipChildStates().empty(); }, 5000));
     if (abort) {
       EXPECT_FALSE(fs::exists(Dir("OUT/aborted.zip")));
       EXPECT_NE(Newest(MessageHistory::Warning).find("Zip aborted"), std::string::npos);

@@ -28,6 +28,7 @@
 #include "core/worker.h"
 #include "fileops/operation_dialogs.h"
 #include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -118,23 +119,24 @@ void Report(const ArchiveOutcome& outcome) {
   if (!outcome.failure.empty()) ReportErrorText(outcome.failure.substr(0, 127).c_str(), true, 2);
 }
 
-// --- Add (Create): the Zip dialog 2500 on the active file window's selection ---
+// --- Add (Create): dialog 2500 on the selection of the file window the user chooses ---
 
-void AddAction(ZipViewData* viewer, USHORT) {
-  if (EditsOpen(viewer)) return;
-  if (RaiseDialogOfKind(DialogKind::Zip)) return;
-  FileWindowData* window = ActiveFileWindowData();
-  if (!window || !HasSelection(window)) return;
-  HWND dialog = OpenZipDialog(window);
-  OperationState* state = dialog ? OperationOf(window) : nullptr;
-  if (!state) return;
-  const bool create = viewer->createMode != 0;
-  const std::string archive = create ? "\\noname00.zip" : Unquoted(viewer->archivePath);
-  WinSetDlgItemText(dialog, DID_ZIP_ARCHIVE, archive.c_str());
-  dialog->setWindowTitle(QString::fromUtf8(((create ? "Create " : "Add to ") + archive).c_str()));
-  Busy(viewer);
+// The zip of the source window's selection into the archive, on the window's job path; the
+// viewer then shows the archive written (or is free again when nothing was).
+void StartAdd(ZipViewData* viewer, FileWindowData* source, const std::string& archive, const std::string& switches) {
+  OperationState* state = AllocOperationState();
+  if (!state) {
+    ShowMessageBox(7030, BOX_WARNING, true);
+    Idle(viewer, false);
+    return;
+  }
+  state->sourceWindow = source;
+  SetOperationOf(source, state);
+  ProposeOtherWindow(state);
+  TakeSourceWindow(state);
+  CopyText(state->targetPath, archive);
+  CopyText(state->switchString, switches);
   state->ended = [viewer](const OperationState& ended) {
-    // targetPath holds the archive made once the zip was started, else a directory.
     const std::string made = ended.targetPath;
     Post([viewer, made] {
       if (!Alive(viewer)) return;
@@ -148,6 +150,21 @@ void AddAction(ZipViewData* viewer, USHORT) {
       Idle(viewer, false);
     });
   };
+  StartWindowOperation(source, OP_ZIP, nullptr, state);
+}
+
+void AddAction(ZipViewData* viewer, USHORT) {
+  if (EditsOpen(viewer)) return;
+  if (RaiseDialogOfKind(DialogKind::ViewerZip) || RaiseDialogOfKind(DialogKind::Zip)) return;
+  const bool create = viewer->createMode != 0;
+  const std::string archive = create ? "\\noname00.zip" : Unquoted(viewer->archivePath);
+  HWND dialog = OpenAddDialog(
+      viewer->dialog, archive, create,
+      [viewer](FileWindowData* source, const std::string& made, const std::string& switches) {
+        if (Alive(viewer)) StartAdd(viewer, source, made, switches);
+      },
+      [viewer] { Idle(viewer, false); });
+  if (dialog) Busy(viewer);
 }
 
 // --- Delete: dialog 1940 over the viewer's selected members ---

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -124,6 +126,23 @@ class ArchiveDialog : public OperationDialogFrame {
   // Members of the zip viewer's archive instead of a file window's selection.
   std::function<void(const std::string& target, const std::string& switches)> onStart;
   std::function<void()> onCancel;
+  // The zip viewer's Add: the selection of whichever file window the user works in.
+  AddStart onAdd;
+
+  // The Add follows the selections of both file windows from now on.
+  void FollowFileWindows() {
+    for (FileWindowData* window : {g_fileWindow1, g_fileWindow2}) {
+      if (!window || !window->model) continue;
+      FileListModel* model = window->model;
+      auto changed = [this, window] { SelectionChanged(window); };
+      connect(model, &QAbstractItemModel::dataChanged, this, changed);
+      connect(model, &QAbstractItemModel::modelReset, this, changed);
+      connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+      connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    }
+    addSource_ = ActiveFileWindowData();
+    ShowAddSource();
+  }
 
   void Cancel() {
     if (ended_) return;
@@ -171,7 +190,54 @@ class ArchiveDialog : public OperationDialogFrame {
  private:
   void Start();
 
+  // A change of a window's records: shown once the event that made it is done.
+  void SelectionChanged(FileWindowData* window) {
+    changed_ = window;
+    if (showPending_) return;
+    showPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      showPending_ = false;
+      if (ended_) return;
+      // The window the user selected in becomes the source; one that lost its selection hands
+      // over to the other window's.
+      FileWindowData* window = changed_;
+      if (window && FirstSelected(window)) {
+        addSource_ = window;
+      } else if (window == addSource_) {
+        FileWindowData* other = OtherFileWindowData(window);
+        if (other && FirstSelected(other)) addSource_ = other;
+      }
+      ShowAddSource();
+    });
+  }
+  static const FileRecord* FirstSelected(const FileWindowData* window) {
+    return window && window->model ? window->model->FirstWithEmphasis(CRA_SELECTED) : nullptr;
+  }
+  // 2502: the source's first selected file; 2504 and "and": the others.
+  void ShowAddSource() {
+    const FileRecord* first = FirstSelected(addSource_);
+    ULONG count = 0;
+    std::uint64_t bytes = 0;
+    for (const FileRecord* r = first; r; r = addSource_->model->FirstWithEmphasis(CRA_SELECTED, r)) {
+      ++count;
+      bytes += r->allocatedSize;
+    }
+    std::string path;
+    if (first) {
+      path = addSource_->directory;
+      if (path.size() > 3) path += '\\';
+      path += first->name;
+    }
+    const std::string others = count > 1 ? OtherSelectedText(count, bytes) : "";
+    WinSetDlgItemText(this, layout_.firstLine, path.c_str());
+    WinSetDlgItemText(this, layout_.summary, others.c_str());
+    if (auto* label = qobject_cast<QLabel*>(WinWindowFromID(this, kAndStatic))) label->setText(others.empty() ? "" : "and");
+  }
+
   const Layout& layout_;
+  FileWindowData* addSource_ = nullptr;
+  FileWindowData* changed_ = nullptr;
+  bool showPending_ = false;
   QLineEdit* target_ = nullptr;
   QLineEdit* switches_ = nullptr;
   QPushButton* start_ = nullptr;
@@ -182,7 +248,7 @@ ArchiveDialog* DialogOf(HWND dialog) { return dynamic_cast<ArchiveDialog*>(dialo
 
 void ArchiveDialog::Start() {
   OperationState* state = state_;
-  if ((!state && !onStart) || ended_ || !Validate()) return;
+  if ((!state && !onStart && !onAdd) || ended_ || !Validate()) return;
   const bool zip = layout_.code == OP_ZIP;
   const std::string target = TextBytes(target_->text());
   const std::string switches = TextBytes(switches_->text());
@@ -191,6 +257,22 @@ void ArchiveDialog::Start() {
     ReportErrorText((std::string(zip ? "ZIP.EXE" : "UNZIP.EXE") + " cannot take these switches: " + why).c_str(),
                     true, 2);
     switches_->setFocus();
+    return;
+  }
+  if (onAdd) {
+    // The files come from the window the user chose, which must hold a selection and be free.
+    FileWindowData* source = addSource_;
+    if (!FirstSelected(source)) {
+      ReportWarning(7134);
+      return;
+    }
+    if (!WindowFree(*source)) return;
+    char full[CCHMAXPATH];
+    DosQueryPathInfo(target.c_str(), FIL_QUERYFULLNAME, full, sizeof full);
+    auto add = std::move(onAdd);
+    onCancel = nullptr;
+    End();
+    add(source, ArchiveMadeOf(full), switches);
     return;
   }
   if (onStart) {
@@ -301,7 +383,8 @@ class OptionsDialog : public QDialog {
       ApplyUnzipSwitches(this, stored);
     ConnectSwitchBoxes(set, this, [zip](const std::string& text) {
       // Into the switch field of the operation dialog open now (the setting stays).
-      for (HWND dialog : {g_windows ? (zip ? g_windows->zipDialog : g_windows->unzipDialog) : nullptr})
+      for (HWND dialog : {g_windows ? (zip ? g_windows->zipDialog : g_windows->unzipDialog) : nullptr,
+                          g_windows && zip ? g_windows->viewerZipDialog : nullptr})
         if (dialog) WinSetDlgItemText(dialog, zip ? DID_ZIP_SWITCHES : DID_UNZIP_SWITCHES, text.c_str());
     });
   }
@@ -325,7 +408,8 @@ HWND OpenOptions(SwitchSet set) {
     open->setAttribute(Qt::WA_DeleteOnClose);
     SetupDialogFrame(open);
     // At the operation dialog's x and the height of its target field.
-    HWND owner = set == SwitchSet::Zip ? g_windows->zipDialog : g_windows->unzipDialog;
+    HWND owner = set == SwitchSet::Zip ? (g_windows->zipDialog ? g_windows->zipDialog : g_windows->viewerZipDialog)
+                                       : g_windows->unzipDialog;
     if (owner) {
       HWND field = WinWindowFromID(owner, set == SwitchSet::Zip ? DID_ZIP_ARCHIVE : DID_UNZIP_TARGET);
       const QPoint at(owner->frameGeometry().left(), field ? field->mapToGlobal(QPoint(0, 0)).y() : owner->y());
@@ -396,6 +480,42 @@ HWND OpenMemberUnzipDialog(QWidget* owner, const std::string& firstMember, const
   dialog->raise();
   dialog->activateWindow();
   FocusFirstControl(dialog);
+  dialog->Validate();
+  return dialog;
+}
+
+HWND OpenAddDialog(QWidget* owner, const std::string& archive, bool create, AddStart start,
+                   std::function<void()> cancelled) {
+  if (!g_windows || OpenDialogOfKind(DialogKind::ViewerZip) || OpenDialogOfKind(DialogKind::Zip)) return nullptr;
+  if (!LocateArchiver(kZipProgram)) {
+    ReportError(7156, true, 2);
+    FocusActiveFileWindow();
+    return nullptr;
+  }
+  auto* dialog = new ArchiveDialog(kZipLayout, owner ? owner : g_windows->client);
+  dialog->setWindowFlag(Qt::Dialog);
+  dialog->onAdd = std::move(start);
+  dialog->onCancel = std::move(cancelled);
+  dialog->setWindowTitle(QString::fromUtf8(((create ? "Create " : "Add to ") + archive).c_str()));
+  // The tree proposes a directory only for an archive still to be made.
+  dialog->setProperty(kCreatesArchiveProperty, create);
+  WinSetDlgItemText(dialog, DID_ZIP_ARCHIVE, archive.c_str());
+  WinSetDlgItemText(dialog, DID_ZIP_SWITCHES, g_settings ? g_settings->zipSwitches : "");
+  DialogEntry entry;
+  entry.kind = DialogKind::ViewerZip;
+  entry.dialog = dialog;
+  entry.firstFocusId = DID_ZIP_START;
+  entry.roles = DialogRoleTarget | DialogRoleFileKeys | DialogRoleFirstFocus | DialogRoleCloseFirst;
+  entry.targetFieldId = DID_ZIP_ARCHIVE;
+  entry.targetButtonId = DID_ZIP_START;
+  entry.targetStyle = TargetStyle::Zip;
+  RegisterDialog(std::move(entry));
+  SetupDialogFrame(dialog);
+  dialog->FollowFileWindows();
+  dialog->show();
+  PlaceOverFileWindows(dialog);
+  dialog->raise();
+  dialog->activateWindow();
   dialog->Validate();
   return dialog;
 }

@@ -36,6 +36,16 @@ using MemberUnzipStart = std::function<void(const std::string& target, const std
 HWND OpenMemberUnzipDialog(QWidget* owner, const std::string& firstMember, const std::string& others,
                            const std::string& target, MemberUnzipStart start, std::function<void()> cancelled);
 HWND OpenUnzipDialog(FileWindowData* window);
+// The zip viewer's Add (Create) dialog 2500 on the archive: it shows the selection of the file
+// window the user selects in while it is open (the active window's at first) and takes no
+// directory from the tree unless it creates the archive. "~Zip" needs that window free and with
+// a selection (else 7184, 7134, and the dialog stays); it ends the dialog and hands over the
+// window, the archive to write (".zip" added to a name without extension) and the switches.
+// Cancel, Esc and Close call cancelled. nullptr when refused (a Zip or Add dialog open, no zip:
+// 7156).
+using AddStart = std::function<void(FileWindowData* source, const std::string& archive, const std::string& switches)>;
+HWND OpenAddDialog(QWidget* owner, const std::string& archive, bool create, AddStart start,
+                   std::function<void()> cancelled);
 
 // Modeless, owned by the main client; every change goes into the switch field of the open
 // Zip (or Unzip) dialog. The setting itself is not changed.

@@ -32,6 +32,7 @@
 #include "launch/launch.h"
 #include "zip/viewer_actions.h"
 #include "zip/zip_viewer.h"
+#include "tree/target_dialogs.h"
 
 namespace {
 
@@ -203,10 +204,13 @@ TEST_F(ViewerActionsTest, CreateMakesTheArchiveAndTheViewerShowsIt) {
   ASSERT_TRUE(WinWindowFromID(viewer->dialog, 2610)->isEnabled());
   window_->model->SetEmphasis(window_->model->RecordAt(0), CRA_SELECTED | CRA_CURSORED, true);
   ViewerCommand(viewer, 2610);
-  auto dialog = OpenDialogOfKind(DialogKind::Zip);
+  auto dialog = OpenDialogOfKind(DialogKind::ViewerZip);
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->dialog->windowTitle(), "Create \\noname00.zip");
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog->dialog, 2506)), "\\noname00.zip");
+  // An archive still to be made takes the tree's directory.
+  UpdateTargetDialogs("C:\\OUT");
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog->dialog, 2506)), "C:\\OUT\\noname00");
   WinSetDlgItemText(dialog->dialog, 2506, "C:\\DATA\\made");
   Button(dialog->dialog, 2514)->click();
   ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && !viewer->createMode && ViewerRecordCount(viewer) == 1; }, 30000));
@@ -215,7 +219,7 @@ TEST_F(ViewerActionsTest, CreateMakesTheArchiveAndTheViewerShowsIt) {
   EXPECT_EQ(static_cast<QPushButton*>(WinWindowFromID(viewer->dialog, 2610))->text(), "&Add");
   // Cancel of a second Add leaves the viewer free.
   ViewerCommand(viewer, 2610);
-  dialog = OpenDialogOfKind(DialogKind::Zip);
+  dialog = OpenDialogOfKind(DialogKind::ViewerZip);
   ASSERT_TRUE(dialog);
   Button(dialog->dialog, 2516)->click();
   ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && WinWindowFromID(viewer->dialog, 2614)->isEnabled(); }, 20000));
@@ -425,6 +429,68 @@ TEST_F(ViewerActionsTest, AFailedRepackSaysSoAndKeepsTheEditedCopy) {
   EXPECT_EQ(ReadAll(kept), "a.txt\nedited\n");
 }
 
+// Add writes the selection of the window the user turns to into the open archive: the archive
+// field is the viewer's and no tree directory replaces it, and the archive's own window, where
+// the archive stays selected, gives nothing.
+TEST_F(ViewerActionsTest, AddTakesTheWindowTheUserChoosesIntoTheOpenArchive) {
+  ZipViewData* viewer = Open({"a.txt"});
+  ASSERT_NE(viewer, nullptr);
+  FileWindowData* other = OtherFileWindowData(window_);
+  drives_.WriteFile('C', "OUT/b1.txt", "b1\n");
+  drives_.WriteFile('C', "OUT/b2.txt", "b2\n");
+  ReadDirectory(other);
+  ASSERT_EQ(other->model->Count(), 2u);
+  // The archive itself is what the viewer was opened on: selected in its window.
+  for (ULONG row = 0; row < window_->model->Count(); ++row)
+    if (std::string(window_->model->RecordAt(row)->name) == "t.zip")
+      window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_SELECTED | CRA_CURSORED, true);
+  ViewerCommand(viewer, 2610);
+  // Whichever kind the dialog registered as, it is the one 2500 open.
+  auto dialog = OpenDialogOfKind(DialogKind::ViewerZip);
+  if (!dialog) dialog = OpenDialogOfKind(DialogKind::Zip);
+  ASSERT_TRUE(dialog);
+  HWND add = dialog->dialog;
+  EXPECT_EQ(add->windowTitle(), "Add to C:\\DATA\\t.zip");
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(add, 2502)), "C:\\DATA\\t.zip");
+  // The user turns to the other window (the tree follows it) and selects all there.
+  ActivateFileWindow(other);
+  UpdateTargetDialogs("C:\\OUT");
+  UpdateFirstTargetDialog("C:\\OUT");
+  std::vector<FileRecord*> all;
+  for (ULONG row = 0; row < other->model->Count(); ++row) all.push_back(other->model->RecordAt(row));
+  other->model->SetEmphasisOf(all.data(), ULONG(all.size()), CRA_SELECTED, true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(add, 2506)), "C:\\DATA\\t.zip");
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(add, 2502)), "C:\\OUT\\b1.txt");
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(add, 2504)).rfind("1 other selected file (", 0), 0u)
+      << WinQueryWindowText(WinWindowFromID(add, 2504));
+  // The windows take clicks while the dialog is open: no operation is set up on either yet.
+  EXPECT_EQ(window_->operationCode, OP_IDLE);
+  EXPECT_EQ(other->operationCode, OP_IDLE);
+  Button(add, 2514)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && ViewerRecordCount(viewer) == 3; }, 30000)) << MessageLine();
+  EXPECT_EQ(Names(viewer), (std::vector<std::string>{"a.txt", "b1.txt", "b2.txt"}));
+  EXPECT_EQ(Members(), (std::vector<std::string>{"a.txt", "b1.txt", "b2.txt"}));
+  EXPECT_FALSE(fs::exists(drives_.Native('C', "OUT/noname00.zip")));
+  EXPECT_EQ(other->model->FirstWithEmphasis(CRA_SELECTED), nullptr);
+  EXPECT_EQ(other->operationCode, OP_IDLE);
+
+  // Nothing selected anywhere: "~Zip" says so and the dialog stays for a choice.
+  window_->model->SetEmphasisOf(all.data(), 0, CRA_SELECTED, false);
+  for (FileWindowData* w : {window_, other})
+    for (ULONG row = 0; row < w->model->Count(); ++row) w->model->SetEmphasis(w->model->RecordAt(row), CRA_SELECTED, false);
+  ViewerCommand(viewer, 2610);
+  dialog = OpenDialogOfKind(DialogKind::ViewerZip);
+  ASSERT_TRUE(dialog);
+  QCoreApplication::processEvents();
+  Button(dialog->dialog, 2514)->click();
+  EXPECT_TRUE(OpenDialogOfKind(DialogKind::ViewerZip));
+  EXPECT_EQ(MessageLine(), "No files selected.");
+  Button(dialog->dialog, 2516)->click();
+  EXPECT_TRUE(WaitUntil([&] { return Idle(viewer); }, 20000));
+  EXPECT_EQ(Members().size(), 3u);
+}
+
 TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember) {
   ZipViewData* viewer = Open({"a.txt"});
   ASSERT_NE(viewer, nullptr);
@@ -434,7 +500,7 @@ TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember)
     if (std::string(window_->model->RecordAt(row)->name) == "new.txt")
       window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_SELECTED | CRA_CURSORED, true);
   ViewerCommand(viewer, 2610);
-  auto dialog = OpenDialogOfKind(DialogKind::Zip);
+  auto dialog = OpenDialogOfKind(DialogKind::ViewerZip);
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->dialog->windowTitle(), "Add to C:\\DATA\\t.zip");
   EXPECT_EQ(viewer->busyMarker.load(), 0x120);

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "platform/dos.h"
-#include "platform/dos_branch.h"
 #include "platform/dos_place.h"
+#include "platform/held_directory.h"
 #include "platform/session.h"
 
 namespace {
@@ -75,11 +75,15 @@ std::vector<std::string> PrivateRunSwitches(const std::string& switches) {
 
 SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
   SafeUnpackResult result;
-  std::string staging;
-  if (APIRET rc = platform::MakeUniqueDirectory(request.target.c_str(), ".unzip.", staging)) {
+  // Held while unzip runs, so that what a run that died left here is told from a live run's
+  // and from the user's own directories, and goes at the next unzip into this target.
+  platform::RemoveUnheldDirectories(request.target.c_str(), kUnzipStagingPrefix);
+  platform::HeldDirectory held;
+  if (APIRET rc = held.Make(request.target.c_str(), kUnzipStagingPrefix)) {
     result.refused = "Cannot unzip into " + request.target + ": " + Cause(rc) + ".";
     return result;
   }
+  const std::string staging = held.Path();
   const std::vector<std::string> given = platform::SplitArguments(request.switches);
   ArchiverRun run;
   run.program = request.program;
@@ -135,7 +139,6 @@ SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
     result.notArrived.resize(kNamed);
     result.notArrived.push_back("... and " + std::to_string(more) + " more not unzipped.");
   }
-  platform::BranchResult removed;
-  if (platform::DeleteBranch(staging.c_str(), {}, removed) != NO_ERROR) result.left = staging;
+  if (held.Remove() != NO_ERROR) result.left = staging;
   return result;
 }

@@ -4,7 +4,8 @@
 // system, and only when it ended well is each file moved into place by the layer's no-follow
 // placement (platform::PlaceBranch): never through a link, never over an existing file unless
 // the switches say so, links kept only when they lead to a name inside the target. The private
-// directory goes at the end whatever happened. Runs on a worker.
+// directory goes at the end whatever happened; one that a dead run left goes at the next unzip
+// into that target. Runs on a worker.
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct SafeUnpackResult {
   // A private directory that could not be removed (drive form), else empty.
   std::string left;
 };
+
+// The private directories' names begin so; one that no live run holds is a dead run's leftover.
+inline constexpr char kUnzipStagingPrefix[] = ".corvalin-unzip-";
 
 SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request);
 

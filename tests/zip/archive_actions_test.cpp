@@ -23,6 +23,7 @@
 #include "zip/archive_actions.h"
 #include "zip/archiver.h"
 #include "zip/list_archive.h"
+#include "zip/safe_unpack.h"
 
 namespace {
 
@@ -390,7 +391,7 @@ TEST_F(ArchiveActionsTest, ExtractionNeverWritesThroughALink) {
   EXPECT_TRUE(told("in the way of its directory: b/x.txt")) << testing::PrintToString(outcome.warnings);
   // No private directory stays behind.
   for (const auto& entry : fs::directory_iterator(drives_.Native('C', "OUT")))
-    EXPECT_NE(entry.path().filename().string().rfind(".unzip.", 0), 0u) << entry.path();
+    EXPECT_NE(entry.path().filename().string().rfind(kUnzipStagingPrefix, 0), 0u) << entry.path();
 
   // WorkDir: the same archive unpacked whole into the work directory keeps nothing leading out.
   std::string all;
@@ -421,6 +422,27 @@ TEST_F(ArchiveActionsTest, AFailedExtractionLeavesNoPartialFile) {
   EXPECT_NE(outcome.failure.find("disk full"), std::string::npos) << outcome.failure;
   EXPECT_NE(std::find(outcome.warnings.begin(), outcome.warnings.end(), "Not unzipped: big.bin"), outcome.warnings.end())
       << testing::PrintToString(outcome.warnings);
+}
+
+// A run killed while unzipping leaves its private directory in the target, a cut file in it: the
+// next unzip there takes it, and leaves a live run's and whatever is no directory.
+TEST_F(ArchiveActionsTest, ADeadUnzipsPrivateDirectoryGoesAtTheNextUnzipThere) {
+  const std::string archive = MakeArchive({"small.txt"}, {});
+  drives_.MakeDir('C', "OUT");
+  drives_.WriteFile('C', std::string("OUT/") + kUnzipStagingPrefix + "file", "mine\n");
+  testing_support::RunHolder live({"held", "C:\\OUT", kUnzipStagingPrefix});
+  testing_support::RunHolder dead({"held", "C:\\OUT", kUnzipStagingPrefix});
+  ASSERT_FALSE(live.Made().empty());
+  ASSERT_FALSE(dead.Made().empty());
+  dead.Kill();
+  ASSERT_EQ(ReadAll(dead.Made() + "/part"), "cut");
+
+  const ExtractOutcome outcome = ExtractMembers(kUnzip, archive, {"small.txt"}, "C:\\OUT", "-o");
+  EXPECT_TRUE(outcome.done) << outcome.failure;
+  EXPECT_FALSE(fs::exists(dead.Made()));
+  EXPECT_EQ(ReadAll(live.Made() + "/part"), "cut");
+  EXPECT_EQ(ReadAll(drives_.Native('C', std::string("OUT/") + kUnzipStagingPrefix + "file")), "mine\n");
+  EXPECT_EQ(live.Finish(), 0);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // killed. It prints what it made on its first line.
 //   run_holder edit <work directory> <archive> <member>   an edit's copy in its part of WORKDIR
 //   run_holder scratch <archive> <file name>              zip's temporary directory beside it
+//   run_holder held <directory> <prefix>                  a held directory there, a cut file in it
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "platform/drive_map.h"
+#include "platform/held_directory.h"
 #include "core/program_directory.h"
 #include "zip/archive_actions.h"
 #include "zip/zip_jobs.h"
@@ -48,6 +50,17 @@ int main(int argc, char** argv) {
     WaitForEndOfInput();
     return 0;
   }
-  std::cerr << "run_holder: edit <work directory> <archive> <member> | scratch <archive> <file name>\n";
+  if (mode == "held" && argc == 4) {
+    platform::HeldDirectory held;
+    if (held.Make(argv[2], argv[3]) != NO_ERROR) return 1;
+    std::string native = held.Path();
+    if (!platform::IsNativeAbsolute(native) && platform::ToNativePath(held.Path(), native) != NO_ERROR) return 1;
+    // What a run cut short leaves there: a part of a file.
+    std::ofstream(native + "/part") << "cut";
+    std::cout << native << std::endl;
+    WaitForEndOfInput();
+    return 0;
+  }
+  std::cerr << "run_holder: held <directory> <prefix> | edit <work directory> <archive> <member> | scratch <archive> <file name>\n";
   return 2;
 }

@@ -134,8 +134,21 @@ class ExecuteDialog : public QDialog {
   QCheckBox* autoClose() const { return autoClose_; }
   ExecuteDialogState* state() const { return state_; }
 
+  // The field's text is a name rather than a command line while it is a path the dialog put there.
+  void Fill(const std::string& path) {
+    filled_ = path;
+    combo_->setEditText(DisplayText(path));
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (!filled_.empty()) names.push_back(filled_);
+    if (state_ && state_->window && state_->window->cursoredPath[0]) names.emplace_back(state_->window->cursoredPath);
+    return names;
+  }
+
   void Update() {
-    const CommandView view = ViewOfCommand(state_->command, state_->windowedState == kWindowedState, state_->sessionType);
+    const CommandView view =
+        ViewOfCommand(state_->command, state_->windowedState == kWindowedState, state_->sessionType, Names());
     label_->setText(DisplayText(view.label));
     if (view.isProgram) {
       const Classification& c = view.classification;
@@ -163,14 +176,16 @@ class ExecuteDialog : public QDialog {
     if (!found && g_settings && RememberCommand(g_settings->execList, command)) combo_->insertItem(0, DisplayText(command));
     combo_->setEditText(DisplayText(command));
 
-    const std::size_t blank = command.find(' ');
-    const std::string first = command.substr(0, blank);
-    const std::string rest = blank == std::string::npos ? "" : command.substr(blank);
+    const CommandView view =
+        ViewOfCommand(command, state_->windowedState == kWindowedState, state_->sessionType, Names());
     std::string program, inputs, title;
     std::vector<std::string> arguments;
-    if (IsProgramFile(Unquoted(first).c_str())) {
-      const Classification c =
-          ClassifyExecutable(first, rest, state_->windowedState == kWindowedState, state_->sessionType);
+    if (view.isProgram || view.split.named) {
+      // A file's name is data: the program gets its words as an argument vector, never a shell.
+      const Classification c = view.isProgram ? view.classification
+                                              : ClassifyExecutable(view.split.program, view.split.rest,
+                                                                   state_->windowedState == kWindowedState,
+                                                                   state_->sessionType);
       ApplyChecks(c);
       state_->sessionType = c.sessionType;
       program = c.program;
@@ -252,6 +267,7 @@ class ExecuteDialog : public QDialog {
   QComboBox* combo_;
   QCheckBox *windowed_, *autoClose_;
   QPushButton* go_;
+  std::string filled_;
 };
 
 ExecuteDialog* OpenDialog() {
@@ -262,7 +278,7 @@ ExecuteDialog* OpenDialog() {
 void TrackOneSelected(FileWindowData* window) {
   ExecuteDialog* dialog = OpenDialog();
   if (!dialog || !dialog->isVisible() || !window || window->selectedCount != 1) return;
-  dialog->combo()->setEditText(IsProgramFile(window->cursoredPath) ? DisplayText(window->cursoredPath) : QString());
+  dialog->Fill(IsProgramFile(window->cursoredPath) ? window->cursoredPath : "");
 }
 
 }  // namespace
@@ -350,15 +366,45 @@ Classification ClassifyExecutable(const std::string& program, const std::string&
   return c;
 }
 
-CommandView ViewOfCommand(const std::string& command, bool windowed, USHORT currentType) {
-  CommandView view;
-  const std::string first = command.substr(0, command.find(' '));
+CommandSplit SplitCommand(const std::string& command, const std::vector<std::string>& names) {
+  CommandSplit split;
+  for (const std::string& name : names) {
+    if (name.empty() || command.compare(0, name.size(), name) != 0) continue;
+    if (command.size() > name.size() && command[name.size()] != ' ') continue;
+    split.program = Unquoted(name);
+    split.rest = command.substr(name.size());
+    split.named = true;
+    return split;
+  }
+  if (command.size() >= 2 && command.front() == '"' && command.back() == '"') {
+    FILESTATUS3 status{};
+    const std::string inner = command.substr(1, command.size() - 2);
+    if (DosQueryPathInfo(inner.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR) {
+      split.program = inner;
+      split.named = true;
+      return split;
+    }
+  }
+  if (!command.empty() && command.front() == '"') {
+    const std::size_t close = command.find('"', 1);
+    split.program = command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    split.rest = close == std::string::npos ? "" : command.substr(close + 1);
+    return split;
+  }
   const std::size_t blank = command.find(' ');
-  if (IsProgramFile(Unquoted(first).c_str())) {
+  split.program = command.substr(0, blank);
+  split.rest = blank == std::string::npos ? "" : command.substr(blank);
+  return split;
+}
+
+CommandView ViewOfCommand(const std::string& command, bool windowed, USHORT currentType,
+                          const std::vector<std::string>& names) {
+  CommandView view;
+  view.split = SplitCommand(command, names);
+  if (IsProgramFile(view.split.program.c_str())) {
     view.isProgram = true;
     view.label = "Run";
-    view.classification =
-        ClassifyExecutable(first, blank == std::string::npos ? "" : command.substr(blank), windowed, currentType);
+    view.classification = ClassifyExecutable(view.split.program, view.split.rest, windowed, currentType);
     view.caption = "Executable File" + view.classification.suffix;
   } else {
     view.label = "Cmd";
@@ -406,7 +452,7 @@ HWND OpenExecuteDialog(FileWindowData* window) {
   dialog->windowed()->setChecked(true);
   for (int i = 0; i < 19 && g_settings && g_settings->execList[i][0]; ++i)
     dialog->combo()->addItem(DisplayText(FieldText(g_settings->execList[i])));
-  dialog->combo()->setEditText(IsProgramFile(window->cursoredPath) ? DisplayText(window->cursoredPath) : QString());
+  dialog->Fill(IsProgramFile(window->cursoredPath) ? window->cursoredPath : "");
   CopyText(state->command, window->cursoredPath);
   dialog->Update();
   dialog->show();

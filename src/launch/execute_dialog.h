@@ -28,13 +28,27 @@ struct Classification {
 Classification ClassifyExecutable(const std::string& program, const std::string& inputs, bool windowed,
                                   USHORT currentType);
 
+// A command text as its program and the rest (from the blank on). A text the program itself put
+// there (names: the paths the dialog filled in) is a file's name: it stays the whole program,
+// whatever it holds, and only what follows it is the rest; so does a text in double quotes that
+// names an existing file (such a name picked again from the history). Otherwise a first word in
+// double quotes is one word, and the program ends at the first blank.
+struct CommandSplit {
+  std::string program;  // without its quotes
+  std::string rest;
+  bool named = false;  // a file's name: it never becomes a command line
+};
+CommandSplit SplitCommand(const std::string& command, const std::vector<std::string>& names = {});
+
 // The caption and label for a command text, and the classification when it names a program.
 struct CommandView {
   std::string caption, label;
   bool isProgram = false;
+  CommandSplit split;
   Classification classification;
 };
-CommandView ViewOfCommand(const std::string& command, bool windowed, USHORT currentType);
+CommandView ViewOfCommand(const std::string& command, bool windowed, USHORT currentType,
+                          const std::vector<std::string>& names = {});
 
 // Puts text at the top of the history unless the list's first 19 already hold it; true when it
 // was added. An empty text is never stored.

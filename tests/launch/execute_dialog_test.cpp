@@ -20,12 +20,14 @@
 #include "launch/launch.h"
 #include "platform/session.h"
 #include "support/child_recorder.h"
+#include "support/history.h"
 #include "../shell/window_fixture.h"
 
 namespace {
 
 using testing_support::ChildRecorder;
 using testing_support::FakeTerminal;
+using testing_support::Newest;
 using testing_support::ReadAll;
 using testing_support::WaitUntil;
 
@@ -212,6 +214,86 @@ TEST_F(ExecuteDialogTest, TheDialogRunsProgramsAndCommandLinesAndRemembersThem) 
   LoadSettings(*g_settings, *g_globals);
   EXPECT_EQ(std::string(g_settings->execList[0]), line);
   EXPECT_EQ(std::string(g_settings->execList[1]), "C:\\DATA\\tool one \"two words\"");
+}
+
+TEST_F(ExecuteDialogTest, AFileNameInTheFieldIsOneProgramAndNeverAShellsText) {
+  struct Split {
+    std::string command;
+    std::vector<std::string> names;
+    std::string program, rest;
+    bool named;
+  } splits[] = {
+      {"tool a b", {}, "tool", " a b", false},
+      {"\"C:\\x y\\p.exe\" a \"b c\"", {}, "C:\\x y\\p.exe", " a \"b c\"", false},
+      {"\"C:\\unclosed y.exe", {}, "C:\\unclosed y.exe", "", false},
+      {"\"C:\\q\" z \".exe\" one", {"\"C:\\q\" z \".exe\""}, "C:\\q\" z \".exe", " one", true},
+      {"\"C:\\q\" z \".exe\"x", {"\"C:\\q\" z \".exe\""}, "C:\\q", " z \".exe\"x", false},
+  };
+  for (const Split& c : splits) {
+    const CommandSplit split = SplitCommand(c.command, c.names);
+    EXPECT_EQ(split.program, c.program) << c.command;
+    EXPECT_EQ(split.rest, c.rest) << c.command;
+    EXPECT_EQ(split.named, c.named) << c.command;
+  }
+
+  // The user's shell records any call; no file name may bring it in.
+  ChildRecorder shell(drives_, "shell", 0);
+  CopyText(g_globals->commandProcessor, shell.Path());
+  FakeTerminal terminal(drives_);
+  struct Case {
+    std::string directory, name;
+    mode_t mode;
+    std::string typedAfter;
+  } cases[] = {
+      {"src", "a$(touch PWNED2) y.exe", 0644, ""},
+      {"quote", "q\" $(touch PWNED3) \".exe", 0644, ""},
+      {"script", "s$(touch PWNED4) y", 0755, " one \"two words\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string record = drives_.Native('C', c.directory + ".args");
+    Write(c.directory + "/" + c.name,
+          "#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done > '" + record + ".part'; mv '" + record + ".part' '" +
+              record + "'\n",
+          c.mode);
+    const std::string path = "C:\\" + c.directory + "\\" + c.name;
+    CopyText(g_fileWindow1->directory, ("C:\\" + c.directory).c_str());
+    CopyText(g_fileWindow1->driveRoot, "C:\\");
+    ReadDirectory(g_fileWindow1);
+    ASSERT_EQ(std::string(g_fileWindow1->cursoredPath), "\"" + path + "\"");
+    ASSERT_TRUE(DispatchCommand(g_windows->client, 1110));
+    const auto open = OpenDialogOfKind(DialogKind::Execute);
+    ASSERT_TRUE(open);
+    HWND dialog = open->dialog;
+    EXPECT_EQ(Text(dialog, 5102), "\"" + path + "\"");
+    EXPECT_EQ(Text(dialog, 5122), "Run");
+    Type(dialog, Text(dialog, 5102) + c.typedAfter);
+    ExecuteDialogGo(dialog);
+    if (c.mode & 0100) {
+      // A program of this system: its own name starts it, the typed words are its arguments.
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return ::access(record.c_str(), F_OK) == 0; }));
+      EXPECT_EQ(testing_support::SplitNul(ReadAll(record)), (std::vector<std::string>{"one", "two words"}));
+    } else {
+      // A plain file is no program: starting it fails, and no shell is asked instead.
+      EXPECT_EQ(Newest(MessageHistory::Error), "Error executing " + c.name + " - the program was not found.");
+    }
+    dialog->close();
+    QCoreApplication::processEvents();
+  }
+
+  // Typed again, or picked from the history, the quoted name is still one file, quotes and all.
+  Write("text/notes.txt", "text\n");
+  CopyText(g_fileWindow1->directory, "C:\\text");
+  ReadDirectory(g_fileWindow1);
+  ASSERT_TRUE(DispatchCommand(g_windows->client, 1110));
+  const auto open = OpenDialogOfKind(DialogKind::Execute);
+  ASSERT_TRUE(open);
+  const std::string quoted = "\"C:\\quote\\" + cases[1].name + "\"";
+  EXPECT_EQ(Text(open->dialog, 5102), "");
+  Type(open->dialog, quoted);
+  ExecuteDialogGo(open->dialog);
+  EXPECT_EQ(Newest(MessageHistory::Error), "Error executing " + cases[1].name + " - the program was not found.");
+  EXPECT_FALSE(shell.Ran());
 }
 
 }  // namespace

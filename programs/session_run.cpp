@@ -2,6 +2,7 @@
 // writes how it ended where the file manager reads it (the terminal's own exit status says
 // nothing about the program), and with --hold keeps the terminal open until Enter.
 // session-run [--status FILE] [--hold] -- PROGRAM [ARGUMENT...]
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,12 +41,15 @@ int main(int argc, char** argv) {
   const bool exited = WIFEXITED(status);
   const int code = exited ? WEXITSTATUS(status) : WTERMSIG(status);
   if (!statusFile.empty()) {
-    // Written whole under a temporary name, so the reader never sees half of it.
+    // Written whole under a temporary name, so the reader never sees half of it; a file of that
+    // name already there (or a link) is never written through.
     const std::string temporary = statusFile + ".part";
-    if (std::FILE* f = std::fopen(temporary.c_str(), "we")) {
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr) {
       std::fprintf(f, "%s %d\n", exited ? "exit" : "signal", code);
-      std::fclose(f);
-      std::rename(temporary.c_str(), statusFile.c_str());
+      if (std::fclose(f) == 0) std::rename(temporary.c_str(), statusFile.c_str());
+    } else if (fd >= 0) {
+      close(fd);
     }
   }
   if (hold) {

@@ -184,8 +184,12 @@ Runner RunnerFor(const std::string& native) {
 // The runner's "exit N" or "signal N" and a line break. Anything else (a code out of range too)
 // is not the runner's and says nothing about the program.
 bool ReadRunnerStatus(const std::string& path, bool& exited, int& code) {
-  std::FILE* f = std::fopen(path.c_str(), "re");
-  if (!f) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   char buffer[32];
   const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
   std::fclose(f);
@@ -223,6 +227,8 @@ void Finish(ULONG id, int status, std::string lastLine) {
     if (ReadRunnerStatus(statusFile, end.exited, end.code))
       lastLine.clear();  // the program wrote into the terminal; what is left is the terminal's own noise
     ::unlink(statusFile.c_str());
+    ::unlink((statusFile + ".part").c_str());
+    ::rmdir(statusFile.substr(0, statusFile.rfind('/')).c_str());
   }
   end.lastErrorLine = std::move(lastLine);
   if (entry) WinRemoveSwitchEntry(entry);
@@ -520,13 +526,10 @@ APIRET DosStartSession(const STARTDATA* request, ULONG* sessionId, ULONG* proces
       Explain(request, "the session runner " + RunnerPath() + " is missing");
       return ERROR_FILE_NOT_FOUND;
     }
+    // A directory of the program's own (0700): no one else can plant a link where the runner
+    // writes, nor guess a name there. The runner creates the file when the program ends.
     char pattern[] = "/tmp/corvalin-session-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(pattern);  // the runner creates it when the program ends
-      statusFile = pattern;
-    }
+    if (::mkdtemp(pattern)) statusFile = std::string(pattern) + "/status";
     std::vector<std::string> wrapped{terminal};
     // xterm lets the shell's prompt retitle the window; the title names the session here.
     if (char* real = ::realpath(terminal.c_str(), nullptr)) {

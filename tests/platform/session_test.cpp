@@ -19,6 +19,7 @@
 #include "platform/session.h"
 #include "platform/window_list.h"
 #include "support/child_recorder.h"
+#include "support/wait.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -227,6 +228,44 @@ TEST_F(SessionTest, OnlyTheRunnersStatusStandsForTheProgramsEnd) {
     EXPECT_EQ(end.code, c.code) << c.text;
   }
   ::unsetenv("CORVALIN_TERMINAL");
+}
+
+TEST_F(SessionTest, TheRunnersStatusFileLivesInAPrivateDirectoryAndIsNeverWrittenThroughALink) {
+  // The program waits for a go from the test, which meanwhile looks at where the status goes.
+  FakeTerminal terminal(drives_);
+  const std::string go = drives_.Native('C', "go");
+  ChildRecorder vio(drives_, "vio", 4, "", "while [ ! -e '" + go + "' ]; do sleep 0.02; done\n");
+  STARTDATA request = Request(vio.Path(), "Status Session");
+  request.SessionType = SSF_TYPE_WINDOWABLEVIO;
+  ULONG id = 0, pid = 0;
+  ASSERT_EQ(DosStartSession(&request, &id, &pid), NO_ERROR) << reason_;
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return vio.Ran(); }));
+  const std::vector<std::string> args = terminal.Args();
+  const auto flag = std::find(args.begin(), args.end(), "--status");
+  ASSERT_TRUE(flag != args.end() && flag + 1 != args.end());
+  const std::string status = *(flag + 1);
+  const std::string directory = status.substr(0, status.rfind('/'));
+  struct stat st{};
+  ASSERT_EQ(::lstat(directory.c_str(), &st), 0) << directory;
+  EXPECT_TRUE(S_ISDIR(st.st_mode)) << directory;
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << directory;
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  drives_.WriteFile('C', "go");
+  SessionEnd end;
+  ASSERT_TRUE(DosWaitSession(id, &end));
+  EXPECT_EQ(end.code, 4) << "the program's status still comes back";
+  EXPECT_NE(::access(directory.c_str(), F_OK), 0) << "the directory goes with the session";
+
+  // A link planted where the runner writes is never followed.
+  const std::string victim = drives_.WriteFile('C', "victim", "keep\n");
+  const std::string planted = drives_.Native('C', "planted");
+  ASSERT_EQ(::symlink(victim.c_str(), (planted + ".part").c_str()), 0);
+  const std::vector<std::string> runnerArgs = {"--status", planted, "--", "/bin/true"};
+  STARTDATA runner = Request(platform::ProgramsDirectory() + "/session-run");
+  runner.Arguments = &runnerArgs;
+  runner.PgmControl = SSF_CONTROL_INVISIBLE;
+  Run(runner);
+  EXPECT_EQ(ReadAll(victim), "keep\n");
 }
 
 TEST_F(SessionTest, StartsThatCannotHappenSayWhy) {

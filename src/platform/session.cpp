@@ -3,7 +3,9 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -311,6 +314,125 @@ void Watch(ULONG id, pid_t pid, int errorPipe) {
 
 std::string RunnerPath() { return platform::ProgramsDirectory() + "/session-run"; }
 
+// --- children that work for the program itself ---
+
+// Such a child gets SIGTERM from the kernel when the thread that forked it ends, so that it ends
+// with the program however the program ends (SIGKILL included; the archivers remove their
+// temporary files on SIGTERM). Since the signal follows the forking thread, not the process,
+// they are all forked by one thread of the layer that lives as long as the process: a worker
+// that started an archiver may end before it.
+class Spawner {
+ public:
+  // Runs the call on the spawner thread and waits for it.
+  void Run(const std::function<void()>& call) {
+    std::call_once(started_, [this] { std::thread([this] { Loop(); }).detach(); });
+    bool done = false;
+    std::unique_lock lock(mutex_);
+    calls_.push_back([&] {
+      call();
+      std::lock_guard doneLock(mutex_);
+      done = true;
+      finished_.notify_all();
+    });
+    wake_.notify_one();
+    finished_.wait(lock, [&] { return done; });
+  }
+
+ private:
+  [[noreturn]] void Loop() {
+    for (;;) {
+      std::function<void()> call;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !calls_.empty(); });
+        call = std::move(calls_.front());
+        calls_.pop_front();
+      }
+      call();
+    }
+  }
+
+  std::once_flag started_;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  std::deque<std::function<void()>> calls_;
+};
+
+// Never destroyed: its thread runs until the process ends.
+Spawner& g_spawner = *new Spawner;
+
+// What the forked child does before it becomes the program; it calls only what is safe between
+// fork and exec. -1 handles: input and output from /dev/null, standard error inherited.
+struct ForkPlan {
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* directory = nullptr;
+  int handles[3] = {-1, -1, -1};
+  int report = -1;  // the child writes its errno here when it cannot become the program
+  pid_t parent = 0;
+};
+
+[[noreturn]] void ChildFail(int report) {
+  const int error = errno;
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+[[noreturn]] void BecomeChild(const ForkPlan& plan) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaults{};
+  defaults.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &defaults, nullptr);
+  if (::setsid() < 0) ChildFail(plan.report);
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) ChildFail(plan.report);
+  if (::getppid() != plan.parent) ::_exit(127);  // the program ended before the signal was armed
+  int handles[3] = {plan.handles[0], plan.handles[1], plan.handles[2]};
+  for (int& fd : handles)  // above 2 first, so that placing one never overwrites another
+    if (fd >= 0 && fd < 3 && (fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) ChildFail(plan.report);
+  for (int target = 0; target < 3; ++target) {
+    int fd = handles[target];
+    if (fd < 0 && target < 2) {
+      fd = ::open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY);
+      if (fd < 0) ChildFail(plan.report);
+      if (fd == target) continue;
+    }
+    if (fd >= 0 && ::dup2(fd, target) < 0) ChildFail(plan.report);
+  }
+  if (plan.directory && ::chdir(plan.directory) != 0) ChildFail(plan.report);
+  ::execve(plan.argv[0], plan.argv, plan.envp);
+  ChildFail(plan.report);
+}
+
+// Forks the child on the spawner thread: 0 with its pid, else the error number.
+int SpawnEndingWithProgram(ForkPlan plan, pid_t* pid) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  plan.report = report[1];
+  plan.parent = ::getpid();
+  int rc = 0;
+  g_spawner.Run([&] {
+    const pid_t child = ::fork();
+    if (child == 0) BecomeChild(plan);
+    if (child < 0) rc = errno;
+    else *pid = child;
+  });
+  ::close(report[1]);
+  int error = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (rc == 0 && got == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    rc = error ? error : ENOEXEC;
+  }
+  return rc;
+}
+
 }  // namespace
 
 namespace platform {
@@ -589,13 +711,22 @@ APIRET DosStartSession(const STARTDATA* request, ULONG* sessionId, ULONG* proces
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  ForkPlan plan;
+  plan.argv = args.data();
+  plan.envp = envp.data();
+  plan.directory = directory.empty() ? nullptr : directory.c_str();
+  plan.handles[0] = request->StdIn;
+  plan.handles[1] = request->StdOut;
+  plan.handles[2] = request->StdErr >= 0 ? request->StdErr : ownError ? errorPipe[1] : -1;
+
   pid_t pid = 0;
   ULONG id = 0;
   int rc;
   {
     // The record exists before the child can end, so the watcher always finds it.
     std::lock_guard lock(g_mutex);
-    rc = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), envp.data());
+    rc = request->EndsWithProgram ? SpawnEndingWithProgram(plan, &pid)
+                                  : posix_spawn(&pid, args[0], &actions, &attributes, args.data(), envp.data());
     if (rc == 0) {
       id = g_nextSession++;
       Session& session = g_sessions[id];

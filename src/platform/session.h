@@ -1,8 +1,8 @@
 #pragma once
-// Sessions: every program the file manager runs is a child process of its own, started with
-// posix_spawn and its own argv, working directory, environment and standard handles. No file
-// name ever passes through a shell. The layer keeps the titles of its sessions in the window
-// list while they run, reads each child's exit status and hands it back.
+// Sessions: every program the file manager runs is a child process in a session and process
+// group of its own, started with its own argv, working directory, environment and standard
+// handles. No file name ever passes through a shell. The layer keeps the titles of its sessions
+// in the window list while they run, reads each child's exit status and hands it back.
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,6 +78,9 @@ struct STARTDATA {
   const char* WorkingDirectory = nullptr;  // drive form or native; none: the current directory
   const std::vector<std::string>* ExtraEnvironment = nullptr;  // "NAME=value" over the inherited
   int StdIn = -1, StdOut = -1, StdErr = -1;  // -1: the layer's choice (nothing, or its own pipe)
+  // A child that works for the program itself (an archiver, a listing): it ends when the program
+  // ends, however the program ends. Every other session (an editor, a terminal) outlives it.
+  bool EndsWithProgram = false;
 };
 
 // Starts the session. 0 with its id (never 0) and the child's pid, else an error: 2 the program

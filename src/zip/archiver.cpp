@@ -111,6 +111,7 @@ ArchiverResult RunArchiver(const ArchiverRun& run) {
   request.Arguments = &run.arguments;
   request.SessionType = SSF_TYPE_WINDOWABLEVIO;
   request.PgmControl = SSF_CONTROL_INVISIBLE;  // no terminal: its handles are the pipes
+  request.EndsWithProgram = true;  // it works for the program: a dead program leaves no archiver behind
   request.WorkingDirectory = run.workingDirectory.empty() ? nullptr : run.workingDirectory.c_str();
   request.StdIn = pipes.ChildInput();
   request.StdOut = pipes.ChildOutput();

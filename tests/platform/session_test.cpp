@@ -4,6 +4,10 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +20,14 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/environment.h"
 #include "platform/session.h"
 #include "platform/window_list.h"
 #include "support/child_recorder.h"
 #include "support/wait.h"
 #include "support/temp_drives.h"
+
+extern char** environ;
 
 namespace {
 
@@ -266,6 +273,47 @@ TEST_F(SessionTest, TheRunnersStatusFileLivesInAPrivateDirectoryAndIsNeverWritte
   runner.PgmControl = SSF_CONTROL_INVISIBLE;
   Run(runner);
   EXPECT_EQ(ReadAll(victim), "keep\n");
+}
+
+// True when the process ends within the time (its pidfd turns readable once it has exited).
+bool EndsWithin(int pidfd, int milliseconds) {
+  pollfd fd = {pidfd, POLLIN, 0};
+  return ::poll(&fd, 1, milliseconds) == 1;
+}
+
+TEST_F(SessionTest, ChildrenThatWorkForTheProgramEndWithItAndTheUsersSessionsStay) {
+  // The parent is a process of its own, so that it can be killed as a crashing program is.
+  const std::string record = drives_.Native('C', "pids");
+  std::string helper = platform::ExecutableDirectory() + "/session_parent";
+  std::string target = record;
+  char* argv[] = {helper.data(), target.data(), nullptr};
+  // Whatever fails, nothing of the test is left running.
+  struct Processes {
+    pid_t parent = 0, own = 0, user = 0;
+    int ownFd = -1, userFd = -1;
+    ~Processes() {
+      if (parent) ::kill(parent, SIGKILL), ::waitpid(parent, nullptr, 0);
+      for (pid_t group : {own, user})
+        if (group > 0) ::kill(-group, SIGKILL);
+      for (int fd : {ownFd, userFd})
+        if (fd >= 0) ::close(fd);
+    }
+  } p;
+  ASSERT_EQ(posix_spawn(&p.parent, argv[0], nullptr, nullptr, argv, environ), 0) << helper;
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return ::access(record.c_str(), F_OK) == 0; }, 10000));
+  ASSERT_EQ(std::sscanf(ReadAll(record).c_str(), "%d %d", &p.own, &p.user), 2);
+  p.ownFd = static_cast<int>(::syscall(SYS_pidfd_open, p.own, 0));
+  p.userFd = static_cast<int>(::syscall(SYS_pidfd_open, p.user, 0));
+  ASSERT_GE(p.userFd, 0);
+  ASSERT_GE(p.ownFd, 0) << "the end of the thread that asked for it ended it";
+  EXPECT_FALSE(EndsWithin(p.ownFd, 300)) << "the end of the thread that asked for it ended it";
+  EXPECT_EQ(::getpgid(p.own), p.own) << "a process group of its own, for pausing it";
+
+  ::kill(p.parent, SIGKILL);
+  ASSERT_EQ(::waitpid(p.parent, nullptr, 0), p.parent);
+  p.parent = 0;
+  EXPECT_TRUE(EndsWithin(p.ownFd, 10000)) << "the program's own child outlived it";
+  EXPECT_FALSE(EndsWithin(p.userFd, 300)) << "the user's session ended with the program";
 }
 
 TEST_F(SessionTest, StartsThatCannotHappenSayWhy) {

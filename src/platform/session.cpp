@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/dos_errors.h"
@@ -323,9 +324,13 @@ std::string RunnerPath() { return platform::ProgramsDirectory() + "/session-run"
 // that started an archiver may end before it.
 class Spawner {
  public:
-  // Runs the call on the spawner thread and waits for it.
-  void Run(const std::function<void()>& call) {
-    std::call_once(started_, [this] { std::thread([this] { Loop(); }).detach(); });
+  // Runs the call on the spawner thread and waits for it; false when that thread cannot start.
+  bool Run(const std::function<void()>& call) {
+    try {
+      std::call_once(started_, [this] { std::thread([this] { Loop(); }).detach(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
     bool done = false;
     std::unique_lock lock(mutex_);
     calls_.push_back([&] {
@@ -336,6 +341,7 @@ class Spawner {
     });
     wake_.notify_one();
     finished_.wait(lock, [&] { return done; });
+    return true;
   }
 
  private:
@@ -394,9 +400,12 @@ struct ForkPlan {
   for (int target = 0; target < 3; ++target) {
     int fd = handles[target];
     if (fd < 0 && target < 2) {
-      fd = ::open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY);
+      fd = ::open("/dev/null", (target == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
       if (fd < 0) ChildFail(plan.report);
-      if (fd == target) continue;
+      if (fd == target) {
+        if (::fcntl(fd, F_SETFD, 0) != 0) ChildFail(plan.report);
+        continue;
+      }
     }
     if (fd >= 0 && ::dup2(fd, target) < 0) ChildFail(plan.report);
   }
@@ -412,12 +421,13 @@ int SpawnEndingWithProgram(ForkPlan plan, pid_t* pid) {
   plan.report = report[1];
   plan.parent = ::getpid();
   int rc = 0;
-  g_spawner.Run([&] {
+  const bool ran = g_spawner.Run([&] {
     const pid_t child = ::fork();
     if (child == 0) BecomeChild(plan);
     if (child < 0) rc = errno;
     else *pid = child;
   });
+  if (!ran) rc = EAGAIN;
   ::close(report[1]);
   int error = 0;
   ssize_t got;

@@ -376,7 +376,10 @@ CommandSplit SplitCommand(const std::string& command, const std::vector<std::str
     split.named = true;
     return split;
   }
-  if (command.size() >= 2 && command.front() == '"' && command.back() == '"') {
+  // Wholly in double quotes: the form the dialog gives a path, so never a command line, even
+  // when the file has gone since it was stored in the history.
+  const bool pathForm = command.size() >= 2 && command.front() == '"' && command.back() == '"';
+  if (pathForm) {
     FILESTATUS3 status{};
     const std::string inner = command.substr(1, command.size() - 2);
     if (DosQueryPathInfo(inner.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR) {
@@ -389,6 +392,7 @@ CommandSplit SplitCommand(const std::string& command, const std::vector<std::str
     const std::size_t close = command.find('"', 1);
     split.program = command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
     split.rest = close == std::string::npos ? "" : command.substr(close + 1);
+    split.named = pathForm;
     return split;
   }
   const std::size_t blank = command.find(' ');

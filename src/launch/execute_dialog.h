@@ -32,7 +32,8 @@ Classification ClassifyExecutable(const std::string& program, const std::string&
 // there (names: the paths the dialog filled in) is a file's name: it stays the whole program,
 // whatever it holds, and only what follows it is the rest; so does a text in double quotes that
 // names an existing file (such a name picked again from the history). Otherwise a first word in
-// double quotes is one word, and the program ends at the first blank.
+// double quotes is one word, and the program ends at the first blank; a text wholly in double
+// quotes is still a name, never a command line.
 struct CommandSplit {
   std::string program;  // without its quotes
   std::string rest;

@@ -224,8 +224,10 @@ TEST_F(ExecuteDialogTest, AFileNameInTheFieldIsOneProgramAndNeverAShellsText) {
     bool named;
   } splits[] = {
       {"tool a b", {}, "tool", " a b", false},
-      {"\"C:\\x y\\p.exe\" a \"b c\"", {}, "C:\\x y\\p.exe", " a \"b c\"", false},
+      {"\"C:\\x y\\p.exe\" a \"b c\"", {}, "C:\\x y\\p.exe", " a \"b c\"", true},
+      {"\"C:\\x y\\p.exe\" a", {}, "C:\\x y\\p.exe", " a", false},
       {"\"C:\\unclosed y.exe", {}, "C:\\unclosed y.exe", "", false},
+      {"\"C:\\gone\\q\" z \".exe\"", {}, "C:\\gone\\q", " z \".exe\"", true},
       {"\"C:\\q\" z \".exe\" one", {"\"C:\\q\" z \".exe\""}, "C:\\q\" z \".exe", " one", true},
       {"\"C:\\q\" z \".exe\"x", {"\"C:\\q\" z \".exe\""}, "C:\\q", " z \".exe\"x", false},
   };
@@ -293,6 +295,10 @@ TEST_F(ExecuteDialogTest, AFileNameInTheFieldIsOneProgramAndNeverAShellsText) {
   Type(open->dialog, quoted);
   ExecuteDialogGo(open->dialog);
   EXPECT_EQ(Newest(MessageHistory::Error), "Error executing " + cases[1].name + " - the program was not found.");
+  // So it is once the file has gone: the words its name held are no command for the shell.
+  ASSERT_EQ(::unlink(drives_.Native('C', "quote/" + cases[1].name).c_str()), 0);
+  ExecuteDialogGo(open->dialog);
+  EXPECT_EQ(Newest(MessageHistory::Error), "Error executing q - the program was not found.");
   EXPECT_FALSE(shell.Ran());
 }
 

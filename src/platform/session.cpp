@@ -317,11 +317,12 @@ std::string RunnerPath() { return platform::ProgramsDirectory() + "/session-run"
 
 // --- children that work for the program itself ---
 
-// Such a child gets SIGTERM from the kernel when the thread that forked it ends, so that it ends
-// with the program however the program ends (SIGKILL included; the archivers remove their
-// temporary files on SIGTERM). Since the signal follows the forking thread, not the process,
-// they are all forked by one thread of the layer that lives as long as the process: a worker
-// that started an archiver may end before it.
+// Such a child gets SIGKILL from the kernel when the thread that forked it ends, so that it ends
+// with the program however the program ends (SIGKILL included). Not SIGTERM: an archiver held
+// by Pause would keep it pending, stopped for good. What a killed zip leaves lies in its held
+// directory, which the next archive action there removes. Since the signal follows the forking
+// thread, not the process, they are all forked by one thread of the layer that lives as long
+// as the process: a worker that started an archiver may end before it.
 class Spawner {
  public:
   // Runs the call on the spawner thread and waits for it; false when that thread cannot start.
@@ -392,7 +393,7 @@ struct ForkPlan {
   defaults.sa_handler = SIG_DFL;
   ::sigaction(SIGPIPE, &defaults, nullptr);
   if (::setsid() < 0) ChildFail(plan.report);
-  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) ChildFail(plan.report);
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFail(plan.report);
   if (::getppid() != plan.parent) ::_exit(127);  // the program ended before the signal was armed
   int handles[3] = {plan.handles[0], plan.handles[1], plan.handles[2]};
   for (int& fd : handles)  // above 2 first, so that placing one never overwrites another

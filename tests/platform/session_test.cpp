@@ -309,6 +309,8 @@ TEST_F(SessionTest, ChildrenThatWorkForTheProgramEndWithItAndTheUsersSessionsSta
   EXPECT_FALSE(EndsWithin(p.ownFd, 300)) << "the end of the thread that asked for it ended it";
   EXPECT_EQ(::getpgid(p.own), p.own) << "a process group of its own, for pausing it";
 
+  // Held still, as Pause holds an archiver: it must end all the same.
+  ASSERT_EQ(::kill(-p.own, SIGSTOP), 0);
   ::kill(p.parent, SIGKILL);
   ASSERT_EQ(::waitpid(p.parent, nullptr, 0), p.parent);
   p.parent = 0;

@@ -6,14 +6,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
-#include <cctype>
-#include <string_view>
 
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "core/menu_items.h"
 #include "filewin/file_window.h"
-#include "platform/fixed_text.h"
 #include "resources/accelerators.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
@@ -21,6 +18,7 @@
 #include "shell/main_frame.h"
 #include "tree/drive_pane.h"
 #include "tree/drives.h"
+#include "tree/tree_pane.h"
 
 namespace {
 
@@ -40,22 +38,6 @@ QKeyCombination QtKey(USHORT key, USHORT modifiers) {
   if (modifiers & AF_CTRL) mods |= Qt::ControlModifier;
   if (modifiers & AF_SHIFT) mods |= Qt::ShiftModifier;
   return QKeyCombination(mods, qtKey);
-}
-
-bool SameLetter(const char* path, char letter) {
-  return path[0] && std::toupper(static_cast<unsigned char>(path[0])) == std::toupper(static_cast<unsigned char>(letter));
-}
-
-bool SamePath(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// The directory the window's tree shows selected (its own directory before the tree has one).
-std::string_view TreeDirectory(const FileWindowData& window) {
-  return window.treeDirectory[0] ? FieldText(window.treeDirectory) : FieldText(window.directory);
 }
 
 }  // namespace
@@ -100,15 +82,11 @@ void InitMenu(HWND menu, const FileWindowData& window) {
   auto enable = [menu](std::initializer_list<USHORT> ids, bool on) {
     for (USHORT id : ids) SetMenuItemEnabled(menu, id, on);
   };
-  enable({3044, 3048, 3050, 3052, 3070, 3062}, true);
-  if (BusyMark(window)) enable({3044, 3048, 3052, 3050, 3070, 3062}, false);
-  const std::string_view tree = TreeDirectory(window);
-  if (SamePath(tree, FieldText(window.driveRoot))) enable({3048, 3050, 3070}, false);
-  // The drive the drive commands act on, as the drive list's and the tree's pop-ups judge it.
-  const char drive = SelectedDriveLetter(window);
-  const bool sameDrive = other && drive && SameLetter(other->directory, drive);
-  if (other && SamePath(tree, FieldText(other->directory))) enable({3048, 3050, 3070}, false);
-  if (other && BusyMark(*other) && sameDrive) enable({3044, 3048}, false);
+  // The Files pull-down's Delete goes with the window's business alone: deleting files is no
+  // harm at a drive's root or in the other window's directory, where deleting the directory is.
+  enable({3070, 3062}, !BusyMark(window));
+  // The directory commands by the tree pop-up's one rule.
+  if (other) EnableTreeMenuItems(menu, TreeMenuRules(window, *other));
   for (USHORT id : {CMD_DRIVE_RESCAN, CMD_DRIVE_QUERY, CMD_DRIVE_CHECK, CMD_DRIVE_FORMAT, CMD_DRIVE_FIND_FILE,
                     CMD_DRIVE_FIND_TEXT})
     SetMenuItemEnabled(menu, id, DriveCommandEnabled(id, window, other));

@@ -329,17 +329,20 @@ TreeMenuState TreeMenuRules(const FileWindowData& active, const FileWindowData& 
   return s;
 }
 
-void UpdateTreeMenu(HWND menu) {
-  FileWindowData* active = ActiveFileWindowData();
-  FileWindowData* other = active ? OtherFileWindowData(active) : nullptr;
-  if (!menu || !active || !other) return;
-  const TreeMenuState s = TreeMenuRules(*active, *other);
+void EnableTreeMenuItems(HWND menu, const TreeMenuState& s) {
   SetMenuItemEnabled(menu, 3044, s.rescan);
-  SetMenuItemEnabled(menu, 3046, true);
   SetMenuItemEnabled(menu, 3048, s.move);
   SetMenuItemEnabled(menu, 3050, s.rename);
   SetMenuItemEnabled(menu, 3052, s.create);
   SetMenuItemEnabled(menu, 3054, s.remove);
+}
+
+void UpdateTreeMenu(HWND menu) {
+  FileWindowData* active = ActiveFileWindowData();
+  FileWindowData* other = active ? OtherFileWindowData(active) : nullptr;
+  if (!menu || !active || !other) return;
+  EnableTreeMenuItems(menu, TreeMenuRules(*active, *other));
+  SetMenuItemEnabled(menu, 3046, true);
   SetMenuItemEnabled(menu, 3056, true);
   SetMenuItemChecked(menu, 3046, active->expandedMode != 0);
   const bool confirm = g_settings && g_settings->confirmDirDelete;

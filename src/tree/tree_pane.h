@@ -26,6 +26,8 @@ struct TreeMenuState {
   bool rescan, move, rename, create, remove;
 };
 TreeMenuState TreeMenuRules(const FileWindowData& active, const FileWindowData& other);
+// The directory commands' items of a menu (the pop-up's or the menu bar's) by those rules.
+void EnableTreeMenuItems(HWND menu, const TreeMenuState& s);
 // The pop-up menu's states, texts and check mark for the active window as they stand now.
 void UpdateTreeMenu(HWND menu);
 

@@ -21,6 +21,7 @@
 #include "core/app_records.h"
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
+#include "core/menu_items.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
@@ -32,6 +33,7 @@
 #include "resources/accelerators.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
+#include "tree/tree_pane.h"
 #include "shell/command_table.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
@@ -255,14 +257,20 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
     std::set<USHORT> disabled;
   } cases[] = {
       {"idle, other drive", "C:\\DATA", "C:\\DATA", "D:\\OTHER", 0, 0, {}},
-      {"busy", "C:\\DATA", "C:\\DATA", "D:\\OTHER", 112, 0, {3024, 3028, 3030, 3044, 3048, 3052, 3050, 3070, 3062}},
-      {"tree at the root", "C:\\DATA", "c:\\", "D:\\OTHER", 0, 0, {3048, 3050, 3070}},
+      {"busy", "C:\\DATA", "C:\\DATA", "D:\\OTHER", 112, 0,
+       {3024, 3028, 3030, 3044, 3048, 3052, 3050, 3054, 3070, 3062}},
+      // Deleting files at the root is no harm; deleting the root directory is.
+      {"tree at the root", "C:\\DATA", "c:\\", "D:\\OTHER", 0, 0, {3048, 3050, 3054}},
       {"other on the same drive", "C:\\DATA", "C:\\DATA", "C:\\PROG", 0, 0, {3028, 3030}},
-      {"other in the tree's directory", "C:\\DATA", "C:\\DATA", "c:\\data", 0, 0, {3048, 3050, 3070, 3028, 3030}},
+      {"other in the tree's directory", "C:\\DATA", "C:\\DATA", "c:\\data", 0, 0, {3048, 3050, 3054, 3028, 3030}},
       {"other busy on the same drive", "C:\\DATA", "C:\\DATA", "C:\\PROG", 0, 112, {3024, 3028, 3030, 3044, 3048}},
       {"other busy elsewhere", "C:\\DATA", "C:\\DATA", "D:\\OTHER", 0, 112, {}},
   };
-  const USHORT watched[] = {3024, 3028, 3030, 3044, 3048, 3050, 3052, 3070, 3062};
+  const USHORT watched[] = {3024, 3028, 3030, 3044, 3048, 3050, 3052, 3054, 3070, 3062};
+  // The directory commands stand in the tree's pop-up too, under the same rule.
+  HWND tree = g_windows->treeMenu;
+  ASSERT_NE(tree, nullptr);
+  g_windows->activeFileWindow = g_windows->fileWindow1;
   // The rules decide only among the commands that exist; the others stay disabled.
   for (const Case& c : cases) {
     SetWindow(g_fileWindow1, c.dir1);
@@ -271,9 +279,13 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
     g_fileWindow1->operationCode = c.busy1;
     g_fileWindow2->operationCode = c.busy2;
     InitMenu(*g_fileWindow1);
+    UpdateTreeMenu(tree);
     for (USHORT id : watched) {
       const bool expected = !c.disabled.count(id) && (id == 3062 || CommandAvailable(id));
       EXPECT_EQ(Item(id).enabled, expected) << c.name << ": " << id;
+      if (id >= 3044 && id <= 3054) {
+        EXPECT_EQ(QueryMenuItem(tree, id).enabled, expected) << c.name << ": tree pop-up " << id;
+      }
     }
   }
 

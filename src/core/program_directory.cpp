@@ -69,7 +69,7 @@ void FindProgramDirectory(AppGlobals& globals) {
 
 namespace {
 
-constexpr const char* kRunPrefix = "run.";
+constexpr const char* kRunPrefix = "run-";
 
 struct RunDirectory {
   std::mutex lock;

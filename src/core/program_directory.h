@@ -22,7 +22,7 @@ std::string PerUserProgramDirectory();
 // the per-user one when that is not writable.
 void FindProgramDirectory(AppGlobals& globals);
 
-// This run's own directory below the work directory ("run." and six characters), held while the
+// This run's own directory below the work directory ("run-" and six characters), held while the
 // program runs: what the run unpacks goes there, and no other run's cleaning takes it. Made on
 // first use, and again when the work directory changed or the directory was removed meanwhile.
 // path: drive form, native where no drive holds it. Any thread.

@@ -256,7 +256,7 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,
                          std::string& made) {
   ArchiveOutcome outcome;
-  if (APIRET rc = MakeRunDirectory(workDirectory, "all.", made)) {
+  if (APIRET rc = MakeRunDirectory(workDirectory, "all-", made)) {
     outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
     return outcome;
   }
@@ -325,7 +325,7 @@ std::string KeepCopy(MemberCopy& copy, const std::string& workDirectory) {
       DosMove(copy.directory.c_str(), kept.c_str()) != NO_ERROR) {
     // That name is taken (another run kept a copy under it): a holder of its own.
     std::string holder;
-    if (platform::MakeUniqueDirectory(workDirectory.c_str(), ".kept.", holder) != NO_ERROR ||
+    if (platform::MakeUniqueDirectory(workDirectory.c_str(), ".kept-", holder) != NO_ERROR ||
         platform::JoinPath(holder, name, kept) != NO_ERROR || DosMove(copy.directory.c_str(), kept.c_str()) != NO_ERROR)
       return copy.path;
   }

@@ -443,7 +443,7 @@ void RunMember(std::shared_ptr<MemberWork> work) {
   ZipViewData* viewer = work->viewer;
   Status(*work, "Extracting " + work->member);
   const ArchiveOutcome unpacked =
-      UnpackMember(work->unzip, work->archive, work->member, work->workDirectory, work->edit ? "edit." : "browse.",
+      UnpackMember(work->unzip, work->archive, work->member, work->workDirectory, work->edit ? "edit-" : "browse-",
                    work->copy);
   if (!unpacked.done) {
     const std::string why = unpacked.failure;

@@ -36,7 +36,7 @@ TEST(RunWorkDirectory, IsMadeAgainWhenItWentAway) {
   EXPECT_NE(again, first);
   EXPECT_TRUE(fs::is_directory(NativeOf(drives, again)));
   ASSERT_EQ(RunWorkDirectory("C:\\V", moved), NO_ERROR);
-  EXPECT_EQ(moved.rfind("C:\\V\\run.", 0), 0u) << moved;
+  EXPECT_EQ(moved.rfind("C:\\V\\run-", 0), 0u) << moved;
   RemoveRunWorkDirectory();
   EXPECT_FALSE(Exists(NativeOf(drives, moved)));
 }

@@ -191,16 +191,20 @@ TEST_F(ArchiveActionsTest, AMemberIsUnpackedAloneAndPackedBackUnderItsOwnPath) {
   drives_.MakeDir('C', "SRC/docs");
   const std::string archive = MakeArchive({"docs/r.txt", "docs/s.txt", "top.txt"});
   MemberCopy copy;
-  ArchiveOutcome outcome = UnpackMember(kUnzip, archive, "docs/r.txt", "C:\\WORKDIR", "edit.", copy);
+  ArchiveOutcome outcome = UnpackMember(kUnzip, archive, "docs/r.txt", "C:\\WORKDIR", "edit-", copy);
   ASSERT_TRUE(outcome.done) << outcome.failure;
   EXPECT_EQ(copy.path, copy.directory + "\\docs\\r.txt");
   std::string run;
   ASSERT_EQ(RunWorkDirectory("C:\\WORKDIR", run), NO_ERROR);
-  EXPECT_EQ(copy.directory.rfind(run + "\\edit.", 0), 0u) << copy.directory;
+  EXPECT_EQ(copy.directory.rfind(run + "\\edit-", 0), 0u) << copy.directory;
+  // Edit and Browse choose their program by what the whole path holds (".ICO", ".BMP" ...): the
+  // names the program gives its own directories bring no extension into it, whatever the
+  // random letters after them.
+  EXPECT_EQ(copy.directory.find('.', std::string("C:\\WORKDIR").size()), std::string::npos) << copy.directory;
   EXPECT_FALSE(CopyChanged(copy));
   // A second unpack of the same member gets a directory of its own.
   MemberCopy second;
-  ASSERT_TRUE(UnpackMember(kUnzip, archive, "docs/r.txt", "C:\\WORKDIR", "edit.", second).done);
+  ASSERT_TRUE(UnpackMember(kUnzip, archive, "docs/r.txt", "C:\\WORKDIR", "edit-", second).done);
   EXPECT_NE(second.directory, copy.directory);
 
   std::ofstream(Native(copy.path), std::ios::app) << "edited\n";
@@ -214,7 +218,7 @@ TEST_F(ArchiveActionsTest, AMemberIsUnpackedAloneAndPackedBackUnderItsOwnPath) {
   // Names that are no path in the work directory are refused before anything is unpacked.
   for (const char* name : {"../up.txt", "/abs.txt", "a\\b.txt", "docs/"}) {
     MemberCopy refused;
-    EXPECT_FALSE(UnpackMember(kUnzip, archive, name, "C:\\WORKDIR", "edit.", refused).done) << name;
+    EXPECT_FALSE(UnpackMember(kUnzip, archive, name, "C:\\WORKDIR", "edit-", refused).done) << name;
     EXPECT_TRUE(refused.directory.empty()) << name;
   }
 }
@@ -233,7 +237,7 @@ TEST_F(ArchiveActionsTest, LinksInAnArchiveAreNeverFollowed) {
 
   for (const char* member : {"out", "file-link"}) {
     MemberCopy copy;
-    const ArchiveOutcome outcome = UnpackMember(kUnzip, "C:\\a.zip", member, "C:\\WORKDIR", "browse.", copy);
+    const ArchiveOutcome outcome = UnpackMember(kUnzip, "C:\\a.zip", member, "C:\\WORKDIR", "browse-", copy);
     EXPECT_FALSE(outcome.done) << member;
     EXPECT_NE(outcome.failure.find("symbolic link"), std::string::npos) << outcome.failure;
     // Packing what stands there now never reaches through it either.
@@ -250,9 +254,9 @@ TEST_F(ArchiveActionsTest, LinksInAnArchiveAreNeverFollowed) {
   EXPECT_FALSE(UnpackAll(kUnzip, "C:\\a.zip", "C:\\WORKDIR", again).done);
   // A kept edit survives the cleaning; everything else goes, links as links.
   MemberCopy kept;
-  ASSERT_TRUE(UnpackMember(kUnzip, "C:\\a.zip", "plain.txt", "C:\\WORKDIR", "edit.", kept).done);
+  ASSERT_TRUE(UnpackMember(kUnzip, "C:\\a.zip", "plain.txt", "C:\\WORKDIR", "edit-", kept).done);
   const std::string keptPath = KeepCopy(kept, "C:\\WORKDIR");
-  EXPECT_EQ(keptPath.rfind("C:\\WORKDIR\\.edit.", 0), 0u) << keptPath;
+  EXPECT_EQ(keptPath.rfind("C:\\WORKDIR\\.edit-", 0), 0u) << keptPath;
   std::string own;
   ASSERT_EQ(RunWorkDirectory("C:\\WORKDIR", own), NO_ERROR);
   const std::string runName = own.substr(own.rfind('\\') + 1);
@@ -264,7 +268,7 @@ TEST_F(ArchiveActionsTest, LinksInAnArchiveAreNeverFollowed) {
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   ASSERT_EQ(left.size(), 2u);
-  EXPECT_EQ(left[0].rfind(".edit.", 0), 0u);
+  EXPECT_EQ(left[0].rfind(".edit-", 0), 0u);
   EXPECT_EQ(left[1], runName);
   EXPECT_TRUE(fs::is_empty(drives_.Native('C', "WORKDIR/" + runName)));
   EXPECT_EQ(ReadAll(Native(keptPath)), "plain\n");
@@ -297,7 +301,7 @@ TEST_F(ArchiveActionsTest, ADeadZipsTemporaryGoesAtTheNextActionThereAndNothingE
       {"repack",
        [&] {
          MemberCopy copy;
-         if (!UnpackMember(kUnzip, archive, "b.txt", "C:\\WORKDIR", "edit.", copy).done) return false;
+         if (!UnpackMember(kUnzip, archive, "b.txt", "C:\\WORKDIR", "edit-", copy).done) return false;
          std::ofstream(Native(copy.path), std::ios::app) << "edited\n";
          return RepackMember(zip.Path(), archive, copy).done;
        }},

@@ -396,7 +396,7 @@ TEST_F(ViewerActionsTest, BrowsingAnArchiveMemberOpensItInTheViewer) {
   ViewerCommand(viewer, 2618);
   ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && Names(viewer) == std::vector<std::string>{"inside.txt"}; }, 20000));
   const std::string title = viewer->dialog->windowTitle().toStdString();
-  EXPECT_EQ(title.rfind(RunPart() + "\\browse.", 0), 0u) << title;
+  EXPECT_EQ(title.rfind(RunPart() + "\\browse-", 0), 0u) << title;
   EXPECT_NE(title.find("\\inner.zip"), std::string::npos) << title;
 }
 
@@ -511,7 +511,7 @@ TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember)
   FileWindowData* other = OtherFileWindowData(ActiveFileWindowData());
   ViewerCommand(viewer, 2620);
   ASSERT_TRUE(WaitUntil([&] { return OpenViewer() == nullptr; }, 20000)) << MessageLine();
-  ASSERT_TRUE(WaitUntil([&] { return std::string(other->directory).find(RunPart() + "\\all.") == 0; }, 20000))
+  ASSERT_TRUE(WaitUntil([&] { return std::string(other->directory).find(RunPart() + "\\all-") == 0; }, 20000))
       << other->directory << " / " << OtherFileWindowData(other)->directory << " " << MessageLine();
   std::string shown = std::string(other->directory).substr(3);
   std::replace(shown.begin(), shown.end(), '\\', '/');

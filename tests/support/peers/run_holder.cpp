@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "edit" && argc == 5) {
     MemberCopy copy;
-    const ArchiveOutcome outcome = UnpackMember("/usr/bin/unzip", argv[3], argv[4], argv[2], "edit.", copy);
+    const ArchiveOutcome outcome = UnpackMember("/usr/bin/unzip", argv[3], argv[4], argv[2], "edit-", copy);
     if (!outcome.done) {
       std::cerr << outcome.failure << "\n";
       return 1;

@@ -479,18 +479,8 @@ bool FileContainer::Navigate(QObject* watched, QKeyEvent* event) {
   const bool list = watched == list_;
   if (!list && watched != left_ && watched != right_) return false;
   CursorMove move;
-  switch (event->key()) {
-    case Qt::Key_Up: move = CursorMove::Up; break;
-    case Qt::Key_Down: move = CursorMove::Down; break;
-    case Qt::Key_Home: move = CursorMove::Home; break;
-    case Qt::Key_End: move = CursorMove::End; break;
-    case Qt::Key_PageUp: move = CursorMove::PageUp; break;
-    case Qt::Key_PageDown: move = CursorMove::PageDown; break;
-    // Left and Right scroll the detail view sideways, as the view itself does.
-    case Qt::Key_Left: move = CursorMove::Left; break;
-    case Qt::Key_Right: move = CursorMove::Right; break;
-    default: return false;
-  }
+  if (!CursorMoveOfKey(event->key(), move)) return false;
+  // Left and Right scroll the detail view sideways, as the view itself does.
   if (!list && (move == CursorMove::Left || move == CursorMove::Right)) return false;
   const int rows = model_->rowCount();
   if (rows == 0) return true;

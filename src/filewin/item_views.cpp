@@ -6,6 +6,20 @@
 #include <QToolTip>
 #include <algorithm>
 
+bool CursorMoveOfKey(int key, CursorMove& move) {
+  switch (key) {
+    case Qt::Key_Up: move = CursorMove::Up; return true;
+    case Qt::Key_Down: move = CursorMove::Down; return true;
+    case Qt::Key_Home: move = CursorMove::Home; return true;
+    case Qt::Key_End: move = CursorMove::End; return true;
+    case Qt::Key_PageUp: move = CursorMove::PageUp; return true;
+    case Qt::Key_PageDown: move = CursorMove::PageDown; return true;
+    case Qt::Key_Left: move = CursorMove::Left; return true;
+    case Qt::Key_Right: move = CursorMove::Right; return true;
+    default: return false;
+  }
+}
+
 QModelIndex FileListView::MoveCursor(CursorMove move) {
   static_assert(MovePageDown == static_cast<int>(CursorMove::PageDown));
   return moveCursor(static_cast<CursorAction>(move), Qt::NoModifier);

@@ -8,6 +8,8 @@
 
 // The cursor moves of Qt's views, in their order.
 enum class CursorMove { Up, Down, Left, Right, Home, End, PageUp, PageDown };
+// The move a cursor key asks for; false for any other key.
+bool CursorMoveOfKey(int key, CursorMove& move);
 
 class FileListView : public QListView {
   Q_OBJECT

@@ -18,6 +18,7 @@
 #include "platform/drive_map.h"
 #include "platform/file_attrs.h"
 #include "platform/find_match.h"
+#include "platform/owned_fd.h"
 
 namespace platform {
 namespace {
@@ -25,21 +26,6 @@ namespace {
 struct Name {
   std::string name;
   unsigned char type;
-};
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
 };
 
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -125,7 +111,7 @@ class Walker {
 
  private:
   bool SubDirectory(int fd, const char* name, const std::string& path, const struct stat& st) {
-    Fd child(openat(fd, name, kOpenDirectory));
+    OwnedFd child(openat(fd, name, kOpenDirectory));
     if (!child.ok()) {
       if (!remove_) ++result_.totals.directories;  // counted, its entries not
       Stay(path, ApiretFromErrno(errno));
@@ -226,7 +212,7 @@ class Finder {
       if (!GoOn()) return false;
       const std::string child = Join(path, name);
       if (Stored(fd, name, native, false) & (FILE_HIDDEN | FILE_SYSTEM)) continue;
-      Fd sub(openat(fd, name, kOpenDirectory));
+      OwnedFd sub(openat(fd, name, kOpenDirectory));
       if (!sub.ok()) {
         if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) Stay(child, ApiretFromErrno(errno));
         continue;
@@ -296,9 +282,9 @@ APIRET DeleteBranch(const char* path, const BranchWalk& walk, BranchResult& resu
   const std::string parentPath = NativeDirectoryOf(native);
   const std::string name = NativeBaseName(native);
   if (name.empty() || name == "." || name == "..") return ERROR_ACCESS_DENIED;
-  Fd parent(open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  OwnedFd parent(open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent.ok()) return ApiretFromErrno(errno);
-  Fd fd(openat(parent.get(), name.c_str(), kOpenDirectory));
+  OwnedFd fd(openat(parent.get(), name.c_str(), kOpenDirectory));
   if (!fd.ok()) return errno == ELOOP || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(errno);
   struct stat st {}, root {};
   if (fstat(fd.get(), &st) != 0) return ApiretFromErrno(errno);
@@ -324,7 +310,7 @@ APIRET CountBranch(const char* path, const BranchWalk& walk, BranchResult& resul
   result = BranchResult{};
   std::string native;
   if (APIRET rc = ToNativePath(path ? path : "", native)) return rc;
-  Fd fd(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  OwnedFd fd(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.ok()) return ApiretFromErrno(errno);
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return ApiretFromErrno(errno);
@@ -342,8 +328,8 @@ APIRET FindInBranch(const char* path, std::string_view pattern, const BranchWalk
   std::string top = given.substr(0, 2) + '\\', native;
   if (APIRET rc = ToNativePath(top, native)) return rc;
   // The root and the directories below it on the way down, each opened from the one above.
-  std::vector<std::unique_ptr<Fd>> chain;
-  chain.push_back(std::make_unique<Fd>(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  std::vector<std::unique_ptr<OwnedFd>> chain;
+  chain.push_back(std::make_unique<OwnedFd>(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
   if (!chain.back()->ok()) return ApiretFromErrno(errno);
   std::vector<std::string> names;
   for (std::size_t at = 2; at <= given.size();) {
@@ -358,7 +344,7 @@ APIRET FindInBranch(const char* path, std::string_view pattern, const BranchWalk
       }
       continue;
     }
-    chain.push_back(std::make_unique<Fd>(openat(chain.back()->get(), name.c_str(), kOpenDirectory)));
+    chain.push_back(std::make_unique<OwnedFd>(openat(chain.back()->get(), name.c_str(), kOpenDirectory)));
     if (!chain.back()->ok())
       return errno == ELOOP || errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(errno);
     names.push_back(name);

@@ -12,24 +12,10 @@
 
 #include "platform/dos_errors.h"
 #include "platform/drive_map.h"
+#include "platform/owned_fd.h"
 
 namespace platform {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -105,7 +91,7 @@ class Placer {
       return;
     }
     if (S_ISDIR(source.st_mode)) {
-      Fd inner(openat(from, name.c_str(), kOpenDirectory));
+      OwnedFd inner(openat(from, name.c_str(), kOpenDirectory));
       if (!inner.ok()) {
         result_.stayed.push_back({path, PlaceWhy::Failed, ApiretFromErrno(errno)});
         return;
@@ -125,7 +111,7 @@ class Placer {
         return;
       }
       // O_NOFOLLOW: a link put in the directory's place meanwhile is never entered.
-      Fd into(openat(to, name.c_str(), kOpenDirectory));
+      OwnedFd into(openat(to, name.c_str(), kOpenDirectory));
       struct stat opened{};
       if (!into.ok() || fstat(into.get(), &opened) != 0) {
         const int err = errno;
@@ -185,7 +171,7 @@ class Placer {
 
   // The entry stays, and with a directory every file below it, each told.
   void Refuse(int from, const std::string& name, const std::string& path, PlaceWhy why, APIRET code) {
-    Fd inner(openat(from, name.c_str(), kOpenDirectory));
+    OwnedFd inner(openat(from, name.c_str(), kOpenDirectory));
     if (!inner.ok()) {
       result_.stayed.push_back({path, why, code});
       return;
@@ -232,10 +218,10 @@ APIRET PlaceBranch(const char* staged, const char* target, const PlaceRules& rul
   std::string from, to;
   if (APIRET rc = ToNativePath(staged ? staged : "", from)) return rc;
   if (APIRET rc = ToNativePath(target ? target : "", to)) return rc;
-  Fd source(open(from.c_str(), kOpenDirectory));
+  OwnedFd source(open(from.c_str(), kOpenDirectory));
   if (!source.ok()) return ApiretFromErrno(errno);
   // The target is the directory the user chose: a link to it is taken as that directory.
-  Fd into(open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  OwnedFd into(open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!into.ok()) return ApiretFromErrno(errno);
   struct stat identity{};
   if (fstat(source.get(), &identity) != 0) return ApiretFromErrno(errno);

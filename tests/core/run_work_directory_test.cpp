@@ -1,7 +1,6 @@
 // This run's own part of the work directory, which its unpacked copies go into.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -16,11 +15,6 @@ namespace fs = std::filesystem;
 using testing_support::Exists;
 using testing_support::TempDrives;
 
-std::string NativeOf(TempDrives& drives, std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return drives.Native('C', path.substr(3));
-}
-
 // The run's own part is made again when something removed it (a branch delete of the work
 // directory) and when the work directory changed.
 TEST(RunWorkDirectory, IsMadeAgainWhenItWentAway) {
@@ -31,14 +25,14 @@ TEST(RunWorkDirectory, IsMadeAgainWhenItWentAway) {
   ASSERT_EQ(RunWorkDirectory("C:\\W", first), NO_ERROR);
   ASSERT_EQ(RunWorkDirectory("C:\\W", again), NO_ERROR);
   EXPECT_EQ(again, first);
-  fs::remove_all(NativeOf(drives, first));
+  fs::remove_all(drives.Native(first));
   ASSERT_EQ(RunWorkDirectory("C:\\W", again), NO_ERROR);
   EXPECT_NE(again, first);
-  EXPECT_TRUE(fs::is_directory(NativeOf(drives, again)));
+  EXPECT_TRUE(fs::is_directory(drives.Native(again)));
   ASSERT_EQ(RunWorkDirectory("C:\\V", moved), NO_ERROR);
   EXPECT_EQ(moved.rfind("C:\\V\\run-", 0), 0u) << moved;
   RemoveRunWorkDirectory();
-  EXPECT_FALSE(Exists(NativeOf(drives, moved)));
+  EXPECT_FALSE(Exists(drives.Native(moved)));
 }
 
 }  // namespace

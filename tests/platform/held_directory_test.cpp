@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -20,11 +19,6 @@ namespace fs = std::filesystem;
 using testing_support::Exists;
 using testing_support::TempDrives;
 
-std::string NativeOf(TempDrives& drives, std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return drives.Native('C', path.substr(3));
-}
-
 TEST(HeldDirectory, OnlyWhatNoOneHoldsIsRemoved) {
   TempDrives drives{"C"};
   drives.MakeDir('C', "W");
@@ -34,7 +28,7 @@ TEST(HeldDirectory, OnlyWhatNoOneHoldsIsRemoved) {
   ASSERT_EQ(other.Make("C:\\W", "keep."), NO_ERROR);
   EXPECT_EQ(held.Path().rfind("C:\\W\\run-", 0), 0u) << held.Path();
   EXPECT_NE(held.Path(), released.Path());
-  const std::string releasedPath = NativeOf(drives, released.Path());
+  const std::string releasedPath = drives.Native(released.Path());
   drives.WriteFile('C', "W/" + fs::path(releasedPath).filename().string() + "/deep/file.txt", "x");
   released.Release();
   other.Release();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,12 @@ const std::string& TempDrives::Root(char letter) const { return roots_.at(letter
 
 std::string TempDrives::Native(char letter, const std::string& relative) const {
   return relative.empty() ? Root(letter) : Root(letter) + "/" + relative;
+}
+
+std::string TempDrives::Native(const std::string& drivePath) const {
+  std::string relative = drivePath.size() > 3 ? drivePath.substr(3) : "";
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return Native(static_cast<char>(std::toupper(static_cast<unsigned char>(drivePath.at(0)))), relative);
 }
 
 std::string TempDrives::WriteFile(char letter, const std::string& relative, const std::string& contents) {

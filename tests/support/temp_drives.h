@@ -17,6 +17,8 @@ class TempDrives {
   const std::string& Root(char letter) const;
   // Native path of a drive-relative path ("DIR/FILE" below the root of letter).
   std::string Native(char letter, const std::string& relative) const;
+  // Native path of a drive-form path ("C:\\DIR\\FILE").
+  std::string Native(const std::string& drivePath) const;
   // Writes a file with the given contents (parents created), answers its native path.
   std::string WriteFile(char letter, const std::string& relative, const std::string& contents = "");
   std::string MakeDir(char letter, const std::string& relative);

@@ -77,11 +77,7 @@ class ArchiveActionsTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string Native(const std::string& drivePath) {
-    std::string relative = drivePath.substr(3);
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    return drives_.Native('C', relative);
-  }
+  std::string Native(const std::string& drivePath) { return drives_.Native(drivePath); }
   std::string Member(const std::string& name) {
     std::string text;
     ArchiverRun run;

@@ -93,6 +93,8 @@ SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
   run.title = request.title;
   run.workingDirectory = staging;
   run.cancelled = request.cancelled;
+  run.pauseRequested = request.pauseRequested;
+  run.whilePaused = request.whilePaused;
   std::vector<std::string> begun;
   run.line = [&begun](std::string_view line) { NoteBegun(line, begun); };
   result.run = RunArchiver(run);

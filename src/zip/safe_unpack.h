@@ -20,6 +20,9 @@ struct SafeUnpackRequest {
   std::vector<std::string> members;  // names as unzip matches them (UnzipLiteral); none: every member
   std::string title;
   std::function<bool()> cancelled;
+  // As RunArchiver's: a pause holds unzip itself until whilePaused returns.
+  std::function<bool()> pauseRequested;
+  std::function<void()> whilePaused;
 };
 
 struct SafeUnpackResult {

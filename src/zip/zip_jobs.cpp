@@ -291,6 +291,12 @@ JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl
     request.switches = job.switches;
     request.title = UnzipTitle(item.path);
     request.cancelled = [&] { return control.Cancelled(); };
+    // A pause holds unzip itself, also in the middle of a large archive.
+    request.pauseRequested = [&] { return control.PauseRequested(); };
+    request.whilePaused = [&] {
+      observer.Paused();
+      control.WaitWhilePaused();
+    };
     const SafeUnpackResult unpack = SafeUnpack(request);
     const ArchiverResult& result = unpack.run;
     if (!unpack.refused.empty()) {

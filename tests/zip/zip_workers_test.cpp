@@ -188,13 +188,13 @@ TEST_F(ZipWorkersTest, AFullDiskIsAFailure) {
   EXPECT_NE(LastInfo(), "Archiving complete - C:\\SMALL\\noname00.zip");
 }
 
-// The states of this process's zip children ('T' while stopped), from /proc.
-std::vector<char> ZipChildStates() {
+// The states of this process's children of that name ('T' while stopped), from /proc.
+std::vector<char> ChildStates(const std::string& name) {
   std::vector<char> states;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string stat = ReadAll(entry.path().string() + "/stat");
     const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || stat.find("(zip)") == std::string::npos) continue;
+    if (close == std::string::npos || stat.find("(" + name + ")") == std::string::npos) continue;
     char state = 0;
     long parent = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == ::getpid())
@@ -202,6 +202,7 @@ std::vector<char> ZipChildStates() {
   }
   return states;
 }
+std::vector<char> ZipChildStates() { return ChildStates("zip"); }
 
 // A pause holds zip itself, and the count shows what zip has taken in, not what it was handed;
 // a stop while held still ends it.
@@ -235,6 +236,45 @@ TEST_F(ZipWorkersTest, PauseThenContinueOrAbort) {
       EXPECT_NE(Newest(MessageHistory::Warning).find("Zip aborted"), std::string::npos);
     } else {
       EXPECT_EQ(Members(Dir("OUT/continued.zip")).size(), 5u);
+    }
+  }
+}
+
+// A pause holds unzip itself in the middle of an archive, not only between archives; a stop
+// while held ends it, and what it had unpacked goes with its private directory.
+TEST_F(ZipWorkersTest, PauseHoldsUnzipThenContinueOrAbort) {
+  // Inflating 64 MiB outlasts the start of the run, so the hold finds unzip still at work.
+  const std::string big(64 << 20, 'z');
+  MakeZip("SRC", "one.zip", {{"1.txt", "first"}, {"big.bin", big}});
+  MakeZip("SRC", "two.zip", {{"2.txt", "second"}});
+  Show(g_fileWindow1, "SRC");
+  for (bool abort : {false, true}) {
+    const std::string into = abort ? "ABORTED" : "CONTINUED";
+    fs::create_directories(Dir(into));
+    Select(g_fileWindow1);
+    UnzipCommand(g_fileWindow1);
+    HWND dialog = g_windows->unzipDialog;
+    ASSERT_NE(dialog, nullptr);
+    Field(dialog, DID_UNZIP_TARGET)->setText(QString::fromStdString("C:\\" + into));
+    OperationOf(g_fileWindow1)->control->Pause();  // taken before unzip has read the first archive
+    Button(dialog, DID_UNZIP_START)->click();
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+      HWND strip = g_fileWindow1->pauseWindow;
+      button = strip ? Button(strip, abort ? DID_PAUSE_ABORT : DID_PAUSE_CONTINUE) : nullptr;
+      return button && button->isVisible();
+    }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return ChildStates("unzip") == std::vector<char>{'T'}; }, 5000))
+        << ChildStates("unzip").size();
+    button->click();
+    ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
+    EXPECT_TRUE(WaitUntil([] { return ChildStates("unzip").empty(); }, 5000));
+    if (abort) {
+      EXPECT_TRUE(fs::is_empty(Dir(into))) << "neither a file nor the private directory stays";
+    } else {
+      EXPECT_EQ(ReadAll(Dir(into + "/1.txt")), "first");
+      EXPECT_EQ(fs::file_size(Dir(into + "/big.bin")), big.size());
+      EXPECT_EQ(ReadAll(Dir(into + "/2.txt")), "second");
     }
   }
 }

@@ -125,7 +125,8 @@ constexpr MessageEntry kMessages[] = {
     {7185, "A file operation is running. Close when it has ended."},
     // Enter on a link to a directory that no drive letter reaches.
     {7186, "The link points to %s, outside the drives."},
-    // Why a Copy or Move target cannot be started on, beside the greyed button.
+    // Why a Copy or Move target cannot be started on, beside the greyed button (7194 also for
+    // the Unzip target).
     {7190, "Give a target directory or a new file name."},
     {7191, "Several files need an existing target directory."},
     {7192, "The target is not a valid path."},
@@ -149,6 +150,10 @@ constexpr MessageEntry kMessages[] = {
     {7231, "The zip viewer is open. Close it first."},
     // WorkDir shows the unpacked archive in a file window, which shows directories of drives only.
     {7232, "The work directory %s is on no drive: no file window can show it."},
+    // Why the Zip dialog cannot start on its archive name (Unzip's target says 7194), and the
+    // switches it cannot hand on, with the archiver and why.
+    {7233, "The archive's name is not a valid path."},
+    {7234, "%s cannot take these switches: %s"},
     // A DOS window or a batch file without dosbox, the DOS command processor here.
     {7650, "DOS windows need dosbox, which is not installed."},
     {7651, "Error executing %s - DOS programs need dosbox, which is not installed."},

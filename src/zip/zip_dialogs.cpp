@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -32,6 +33,7 @@
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "resources/message_table.h"
 #include "tree/target_dialogs.h"
 #include "zip/archiver.h"
 #include "zip/switch_boxes.h"
@@ -41,19 +43,23 @@ namespace {
 
 constexpr const char* kHint = "Press Ctrl key, use mouse click to modify selected list";
 constexpr USHORT kAndStatic = 1951;
+// Why the target cannot be used, beside the greyed start button.
+constexpr USHORT kNoArchiveName = 7233;
+constexpr USHORT kNoTargetDirectory = 7194;  // the Copy and Move dialogs' own words
+constexpr USHORT kSwitchesRefused = 7234;
 
 struct Layout {
   USHORT dialogId;
   const char* label;
-  USHORT firstLine, summary, target, switches, start, cancel, help, options;
+  USHORT firstLine, summary, target, switches, start, cancel, help, options, reason;
   const char* startText;
   USHORT code;
   DialogKind kind;
 };
 constexpr Layout kZipLayout{DLG_ZIP, "Zip", 2502, 2504, DID_ZIP_ARCHIVE, DID_ZIP_SWITCHES, DID_ZIP_START, 2516,
-                            2518, DID_ZIP_OPTIONS, "~Zip", OP_ZIP, DialogKind::Zip};
+                            2518, DID_ZIP_OPTIONS, 2515, "~Zip", OP_ZIP, DialogKind::Zip};
 constexpr Layout kUnzipLayout{DLG_UNZIP, "Unzip", 2522, 2524, DID_UNZIP_TARGET, DID_UNZIP_SWITCHES, DID_UNZIP_START,
-                              2536, 2538, DID_UNZIP_OPTIONS, "~Unzip", OP_UNZIP, DialogKind::Unzip};
+                              2536, 2538, DID_UNZIP_OPTIONS, 2535, "~Unzip", OP_UNZIP, DialogKind::Unzip};
 
 QString ResourceText(const char* text) { return MenuTextFromResource(text).label; }
 
@@ -93,7 +99,8 @@ class ArchiveDialog : public OperationDialogFrame {
     grid->addWidget(withLabel, 3, 0);
     grid->addWidget(switches_, 3, 1);
     reason_ = new QLabel(this);
-    reason_->setAccessibleName("Why the dialog cannot start");
+    WinSetWindowId(reason_, layout.reason);
+    WinAnnounceText(reason_, "Why the target cannot be used");
     reason_->setMinimumHeight(reason_->fontMetrics().height());
     grid->addWidget(reason_, 4, 1);
     connect(target_, &QLineEdit::textChanged, this, [this] {
@@ -162,18 +169,21 @@ class ArchiveDialog : public OperationDialogFrame {
   // Zip: the archive's full name can be formed; unzip: the target is a directory.
   bool Validate() {
     const std::string text = TextBytes(target_->text());
-    const char* problem = nullptr;
+    USHORT problem = 0;
     if (layout_.code == OP_ZIP) {
       char full[CCHMAXPATH];
       if (text.empty() || DosQueryPathInfo(text.c_str(), FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR)
-        problem = "The archive's name is not a valid path.";
+        problem = kNoArchiveName;
     } else {
       FILESTATUS3 status{};
       if (text.empty() || DosQueryPathInfo(text.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
           !(status.attrFile & FILE_DIRECTORY))
-        problem = "The target directory does not exist.";
+        problem = kNoTargetDirectory;
     }
-    reason_->setText(problem ? problem : "");
+    std::string_view why;
+    if (problem) LookupMessage(problem, &why);
+    reason_->setText(QString::fromUtf8(why.data(), static_cast<int>(why.size())));
+    WinTextChanged(reason_);
     start_->setAccessibleDescription(reason_->text());
     start_->setEnabled(!problem);
     if (problem && isVisible()) target_->setFocus();
@@ -254,8 +264,11 @@ void ArchiveDialog::Start() {
   const std::string switches = TextBytes(switches_->text());
   std::string why;
   if (!(zip ? ValidZipSwitches(switches, &why) : ValidUnzipSwitches(switches, &why))) {
-    ReportErrorText((std::string(zip ? "ZIP.EXE" : "UNZIP.EXE") + " cannot take these switches: " + why).c_str(),
-                    true, 2);
+    std::string_view format;
+    LookupMessage(kSwitchesRefused, &format);
+    char text[128];
+    std::snprintf(text, sizeof text, std::string(format).c_str(), zip ? kZipProgram : kUnzipProgram, why.c_str());
+    ReportErrorText(text, true, 2);
     switches_->setFocus();
     return;
   }

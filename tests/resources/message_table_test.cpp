@@ -138,6 +138,8 @@ const Expected kExpected[] = {
     {7229, "Execution of file from within zip file is not supported."},
     {7231, "The zip viewer is open. Close it first."},
     {7232, "The work directory %s is on no drive: no file window can show it."},
+    {7233, "The archive's name is not a valid path."},
+    {7234, "%s cannot take these switches: %s"},
     {7650, "DOS windows need dosbox, which is not installed."},
     {7651, "Error executing %s - DOS programs need dosbox, which is not installed."},
     {7632, "An edited member is still open in its editor. Close the editor first."},

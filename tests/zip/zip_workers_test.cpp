@@ -329,6 +329,42 @@ TEST_F(ZipWorkersTest, TheDialogsOpenWithTheStartButtonFocused) {
   }
 }
 
+// Why the start button is greyed is heard: the reason beside it is read by its text, with its
+// role as the description, and by its role alone while the target can be used.
+TEST_F(ZipWorkersTest, AScreenReaderHearsWhyTheTargetCannotBeUsed) {
+  MakeZip("SRC", "one.zip", {{"1.txt", "first"}});
+  Show(g_fileWindow1, "SRC");
+  const struct {
+    bool zip;
+    USHORT reason;
+    const char* bad;
+    const char* said;
+    const char* good;
+  } cases[] = {{true, 2515, "", "The archive's name is not a valid path.", "C:\\SRC\\made"},
+               {false, 2535, "C:\\NOWHERE", "The target directory does not exist.", "C:\\SRC"}};
+  const std::string role = "Why the target cannot be used";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zip ? "zip" : "unzip");
+    Select(g_fileWindow1);
+    if (c.zip)
+      ZipCommand(g_fileWindow1);
+    else
+      UnzipCommand(g_fileWindow1);
+    HWND dialog = c.zip ? g_windows->zipDialog : g_windows->unzipDialog;
+    ASSERT_NE(dialog, nullptr);
+    const USHORT target = c.zip ? DID_ZIP_ARCHIVE : DID_UNZIP_TARGET;
+    const USHORT start = c.zip ? DID_ZIP_START : DID_UNZIP_START;
+    Field(dialog, target)->setText(c.bad);
+    EXPECT_FALSE(Button(dialog, start)->isEnabled());
+    EXPECT_EQ(Heard(dialog, c.reason), std::make_pair(std::string(c.said), role));
+    Field(dialog, target)->setText(c.good);
+    EXPECT_TRUE(Button(dialog, start)->isEnabled());
+    EXPECT_EQ(Heard(dialog, c.reason), std::make_pair(role, role));
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(ZipWorkersTest, UnzipTwoArchivesCountsOnlyWhatWasUnpacked) {
   MakeZip("SRC", "one.zip", {{"1.txt", "first"}});
   MakeZip("SRC", "two.ZIP", {{"2.txt", "second"}, {"3.txt", "third"}});

@@ -312,6 +312,8 @@ void ArchiveDialog::Start() {
 HWND OpenArchiveDialog(const Layout& layout, FileWindowData* window) {
   if (!window || !g_windows || !g_windows->client) return nullptr;
   if (HWND open = RaiseDialogOfKind(layout.kind)) return open;
+  // The viewer's Add is dialog 2500 too, and the Options dialog feeds whichever one is open.
+  if (layout.code == OP_ZIP && RaiseDialogOfKind(DialogKind::ViewerZip)) return nullptr;
   if (window->operationCode != OP_IDLE) {
     ReportWarning(7184);
     return nullptr;

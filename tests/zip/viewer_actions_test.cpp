@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "viewer_fixture.h"
+#include "core/commands.h"
 #include "core/dialog_registry.h"
 #include "core/program_directory.h"
 #include "core/settings_record.h"
@@ -489,6 +490,40 @@ TEST_F(ViewerActionsTest, AddTakesTheWindowTheUserChoosesIntoTheOpenArchive) {
   Button(dialog->dialog, 2516)->click();
   EXPECT_TRUE(WaitUntil([&] { return Idle(viewer); }, 20000));
   EXPECT_EQ(Members().size(), 3u);
+}
+
+// The viewer's Add and the file window's Zip are one dialog 2500 each way round: whichever is
+// open is brought forward and the other does not open beside it.
+TEST_F(ViewerActionsTest, AddAndZipNeverOpenBesideEachOther) {
+  ZipViewData* viewer = Open({"a.txt"});
+  ASSERT_NE(viewer, nullptr);
+  drives_.WriteFile('C', "DATA/new.txt", "new\n");
+  ReadDirectory(window_);
+  for (ULONG row = 0; row < window_->model->Count(); ++row)
+    if (std::string(window_->model->RecordAt(row)->name) == "new.txt")
+      window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_SELECTED | CRA_CURSORED, true);
+  ActivateFileWindow(window_);
+
+  ViewerCommand(viewer, 2610);
+  auto add = OpenDialogOfKind(DialogKind::ViewerZip);
+  ASSERT_TRUE(add);
+  EXPECT_TRUE(DispatchCommand(g_windows->client, 3088));  // Alt+Z
+  EXPECT_FALSE(OpenDialogOfKind(DialogKind::Zip));
+  EXPECT_EQ(g_windows->zipDialog, nullptr);
+  EXPECT_EQ(window_->operationCode, OP_IDLE) << "no operation set up on the window";
+  ASSERT_TRUE(OpenDialogOfKind(DialogKind::ViewerZip));
+  Button(add->dialog, 2516)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(viewer); }, 20000));
+
+  EXPECT_TRUE(DispatchCommand(g_windows->client, 3088));
+  auto zip = OpenDialogOfKind(DialogKind::Zip);
+  ASSERT_TRUE(zip);
+  ViewerCommand(viewer, 2610);
+  EXPECT_FALSE(OpenDialogOfKind(DialogKind::ViewerZip));
+  EXPECT_TRUE(Idle(viewer));
+  Button(zip->dialog, 2516)->click();
+  EXPECT_FALSE(OpenDialogOfKind(DialogKind::Zip));
+  EXPECT_EQ(window_->operationCode, OP_IDLE);
 }
 
 TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember) {

@@ -474,14 +474,11 @@ void FileContainer::ScrollWhenLaidOut(int row, int tries) {
 }
 
 bool FileContainer::Navigate(QObject* watched, QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)) return false;
   const bool list = watched == list_;
   if (!list && watched != left_ && watched != right_) return false;
   CursorMove move;
-  if (!CursorMoveOfKey(event->key(), move)) return false;
-  // Left and Right scroll the detail view sideways, as the view itself does.
-  if (!list && (move == CursorMove::Left || move == CursorMove::Right)) return false;
+  Qt::KeyboardModifiers modifiers;
+  if (!ViewCursorMove(*event, list, move, modifiers)) return false;
   const int rows = model_->rowCount();
   if (rows == 0) return true;
   const FileRecord* cursored = model_->Cursored();

@@ -6,16 +6,18 @@
 #include <QToolTip>
 #include <algorithm>
 
-bool CursorMoveOfKey(int key, CursorMove& move) {
-  switch (key) {
+bool ViewCursorMove(const QKeyEvent& event, bool list, CursorMove& move, Qt::KeyboardModifiers& modifiers) {
+  modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)) return false;
+  switch (event.key()) {
     case Qt::Key_Up: move = CursorMove::Up; return true;
     case Qt::Key_Down: move = CursorMove::Down; return true;
     case Qt::Key_Home: move = CursorMove::Home; return true;
     case Qt::Key_End: move = CursorMove::End; return true;
     case Qt::Key_PageUp: move = CursorMove::PageUp; return true;
     case Qt::Key_PageDown: move = CursorMove::PageDown; return true;
-    case Qt::Key_Left: move = CursorMove::Left; return true;
-    case Qt::Key_Right: move = CursorMove::Right; return true;
+    case Qt::Key_Left: move = CursorMove::Left; return list;
+    case Qt::Key_Right: move = CursorMove::Right; return list;
     default: return false;
   }
 }

@@ -4,12 +4,14 @@
 // the whole name as tooltip where a cell cuts it.
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QKeyEvent>
 #include <QTreeView>
 
 // The cursor moves of Qt's views, in their order.
 enum class CursorMove { Up, Down, Left, Right, Home, End, PageUp, PageDown };
-// The move a cursor key asks for; false for any other key.
-bool CursorMoveOfKey(int key, CursorMove& move);
+// The move a key asks of a container's view, plain or with Shift or Ctrl (kept in modifiers);
+// false for any other key, and for Left and Right in a detail half, which scroll it sideways.
+bool ViewCursorMove(const QKeyEvent& event, bool list, CursorMove& move, Qt::KeyboardModifiers& modifiers);
 
 class FileListView : public QListView {
   Q_OBJECT

@@ -415,14 +415,11 @@ class ArchiveContainer : public QWidget {
   // The cursor keys move the one cursor, whichever view takes them: the view's own move gives
   // the row, the container sets it for all.
   bool Navigate(QObject* watched, QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)) return false;
     const bool list = watched == list_;
     if (!list && watched != left_ && watched != right_) return false;
     CursorMove move;
-    if (!CursorMoveOfKey(event->key(), move)) return false;
-    // Left and Right scroll the detail view sideways, as the view itself does.
-    if (!list && (move == CursorMove::Left || move == CursorMove::Right)) return false;
+    Qt::KeyboardModifiers modifiers;
+    if (!ViewCursorMove(*event, list, move, modifiers)) return false;
     if (model_->rowCount() == 0) return true;
     int row = 0;
     if (selection_->currentIndex().isValid()) {

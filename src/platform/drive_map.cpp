@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -359,6 +360,51 @@ std::string NativeDirectoryOf(std::string_view path) {
 std::string NativeBaseName(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool FileUriToNative(std::string_view uri, std::string& native) {
+  constexpr std::string_view scheme = "file:";
+  if (uri.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(uri[i])) != scheme[i]) return false;
+  std::string_view rest = uri.substr(scheme.size());
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.substr(0, 2) == "//") {
+    rest.remove_prefix(2);
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return false;
+    std::string host(rest.substr(0, slash));
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!host.empty() && host != "localhost") return false;
+    rest.remove_prefix(slash);
+  }
+  if (rest.empty() || rest[0] != '/') return false;
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      out += rest[i];
+      continue;
+    }
+    const int high = i + 2 < rest.size() ? hex(rest[i + 1]) : -1;
+    const int low = high >= 0 ? hex(rest[i + 2]) : -1;
+    if (low < 0 || (high == 0 && low == 0)) return false;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  native = std::move(out);
+  return true;
+}
+
+std::string NativeStartDirectory(std::string_view path) {
+  struct stat st {};
+  const std::string name(path);
+  if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return NativeDirectoryOf(path);
+  return name;
 }
 
 APIRET ExpandDrivePath(std::string_view drivePath, std::string& full) {

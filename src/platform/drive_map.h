@@ -48,6 +48,15 @@ bool IsNativeAbsolute(std::string_view path);
 std::string NativeDirectoryOf(std::string_view path);
 std::string NativeBaseName(std::string_view path);
 
+// A start argument as a desktop hands it over: a file: URI ("file:///home/ann/My%20Files",
+// "file://localhost/...") to its native path, percent-decoded byte for byte. Answers false for
+// anything else, for another host, a path that is not absolute, a malformed escape or an
+// encoded NUL.
+bool FileUriToNative(std::string_view uri, std::string& native);
+// A start directory named by a native path: the path itself, or for an existing entry that is
+// not a directory (a file handed over by "Open with") the directory that holds it.
+std::string NativeStartDirectory(std::string_view path);
+
 // A name taken from a directory listing can be joined into a drive-form path only when it holds
 // no backslash (it would name another file) and no newline. Joins dir and name with one
 // backslash; answers ERROR_INVALID_NAME (123) for such a name, 206 when longer than maxLength

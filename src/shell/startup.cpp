@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -57,6 +58,14 @@ HSWITCH g_switchEntry = 0;
 void StorePath(const char* argument, FileWindowData* window) {
   if (!window || !argument || !*argument) return;
   std::string path = argument;
+  // A desktop hands over file: URIs; a file among them opens the directory that holds it.
+  if (std::string native; platform::FileUriToNative(path, native)) {
+    path = native;
+  } else if (path.size() >= 5 && strncasecmp(path.c_str(), "file:", 5) == 0) {
+    window->startPathError = ERROR_PATH_NOT_FOUND;  // another host's or a malformed URI
+    return;
+  }
+  if (platform::IsNativeAbsolute(path)) path = platform::NativeStartDirectory(path);
   if (std::string drivePath; platform::IsNativeAbsolute(path) && platform::ToDrivePath(path, drivePath))
     path = drivePath;
   if (path.size() >= sizeof window->directory) {

@@ -13,6 +13,7 @@
 #include "core/file_window_data.h"
 #include "core/program_directory.h"
 #include "platform/app_heap.h"
+#include "platform/dos_errors.h"
 #include "platform/fixed_text.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
@@ -147,6 +148,44 @@ TEST(CommandLine, TakesUpToTwoPathsAndUpperCasesTheFirstCharacter) {
     StoreCommandLinePaths(static_cast<int>(argv.size()), argv.data(), &one, &two);
     EXPECT_STREQ(one.directory, c.first) << c.args.size();
     EXPECT_STREQ(two.directory, c.second) << c.args.size();
+  }
+}
+
+// What a desktop's "Open with" hands over: file: URIs, percent-encoded, and files as well as
+// directories; a file opens the directory that holds it.
+TEST(CommandLine, FileUrisAndFilesOpenTheirDirectories) {
+  TempDrives drives("C");
+  drives.MakeDir('C', "data");
+  drives.MakeDir('C', "My Dir #1 100%");
+  drives.MakeDir('C', "caf\xc3\xa9");
+  drives.WriteFile('C', "data/notes.txt", "x");
+  const std::string root = drives.Root('C');
+  const std::string data = "file://" + root + "/data";
+  struct Case {
+    std::vector<std::string> args;
+    const char* first;
+    const char* second;
+    APIRET firstError;
+  } cases[] = {
+      {{"corvalin", data}, "C:\\data", "", 0},
+      {{"corvalin", "FILE://LocalHost" + root + "/data"}, "C:\\data", "", 0},
+      {{"corvalin", "file://" + root + "/My%20Dir%20%231%20100%25"}, "C:\\My Dir #1 100%", "", 0},
+      {{"corvalin", "file://" + root + "/caf%C3%A9"}, "C:\\caf\xc3\xa9", "", 0},
+      {{"corvalin", data + "/notes.txt", drives.Native('C', "data/notes.txt")}, "C:\\data", "C:\\data", 0},
+      {{"corvalin", data + "?query#part", data}, "C:\\data", "C:\\data", 0},
+      {{"corvalin", "file://elsewhere" + root + "/data", data}, "", "C:\\data", ERROR_PATH_NOT_FOUND},
+      {{"corvalin", "file://" + root + "/da%00ta"}, "", "", ERROR_PATH_NOT_FOUND},
+      {{"corvalin", "file://" + root + "/data%2"}, "", "", ERROR_PATH_NOT_FOUND},
+      {{"corvalin", "file:relative/data"}, "", "", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    FileWindowData one{}, two{};
+    std::vector<char*> argv;
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    StoreCommandLinePaths(static_cast<int>(argv.size()), argv.data(), &one, &two);
+    EXPECT_STREQ(one.directory, c.first) << c.args[1];
+    EXPECT_STREQ(two.directory, c.second) << c.args[1];
+    EXPECT_EQ(one.startPathError, c.firstError) << c.args[1];
   }
 }
 

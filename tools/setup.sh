@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip fonts-dejavu-core
   xvfb xdotool imagemagick xterm x11-utils
-  xdg-utils cups-client openbox at-spi2-core python3-pyatspi dbus-x11)
+  xdg-utils cups-client openbox at-spi2-core python3-pyatspi dbus-x11 desktop-file-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   fonts.Join();
   QApplication::setApplicationName("Corvalin/2");
+  QGuiApplication::setDesktopFileName("corvalin");  // the desktop entry the window belongs to
   RunProgram(argc, argv);
   return 0;
 }

@@ -1,9 +1,11 @@
 // Draws the program's artwork at build time: the program icon (pointer 10000) and the pictures
 // of the cover and about windows (bitmaps 10003, 10005, 10006) and the tree's collapsed and
 // expanded buttons (10007, 10008). Run as
-//   corvalin_artwork OUTPUT_DIRECTORY
+//   corvalin_artwork OUTPUT_DIRECTORY [THEME_DIRECTORY]
 // It writes program_icon_16/32/48/256.img and bitmap_10003/10005/10006/10007/10008.img: the
 // pixels as they are shown (see the reader in artwork.cpp), so that a start decodes nothing.
+// For the desktop's icon theme it writes, under THEME_DIRECTORY (else beside them), hicolor/<n>x<n>/apps/corvalin.png and
+// hicolor/scalable/apps/corvalin.svg: the same icon as PNG files and as vector drawing.
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 
@@ -228,6 +231,87 @@ QImage TreeButton(bool expanded) {
   return image;
 }
 
+// The program icon once more as SVG, drawn from the same 64-unit geometry as ProgramIcon at the
+// sizes of 32 pixels and up, so that the scalable theme icon matches the PNG ones.
+QString SvgColor(const QColor& c) { return c.name(QColor::HexRgb); }
+QString Num(qreal v) { return QString::number(v, 'g', 6); }
+QString SvgRect(const QRectF& r, const QString& fill, const QString& stroke = {}, qreal strokeWidth = 0) {
+  QString out = QString("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"")
+                    .arg(Num(r.x()), Num(r.y()), Num(r.width()), Num(r.height()), fill);
+  if (!stroke.isEmpty()) out += QString(" stroke=\"%1\" stroke-width=\"%2\"").arg(stroke, Num(strokeWidth));
+  return out + "/>\n";
+}
+
+QString SvgPanel(const QRectF& r, int rows, int highlight, bool active) {
+  QString out = SvgRect(r, "#ffffff", SvgColor(QColor(40, 40, 40)), r.width() / 40.0);
+  const qreal head = r.height() * 0.16;
+  out += SvgRect(QRectF(r.left(), r.top(), r.width(), head), SvgColor(active ? kNavy : kDarkGrey));
+  const qreal rowHeight = (r.height() - head) / (rows + 1);
+  for (int i = 0; i < rows; ++i) {
+    const qreal y = r.top() + head + rowHeight * (i + 0.6);
+    QRectF row(r.left() + r.width() * 0.08, y, r.width() * 0.84, rowHeight * 0.55);
+    if (i == highlight) {
+      out += SvgRect(row.adjusted(-r.width() * 0.04, -rowHeight * 0.2, r.width() * 0.04, rowHeight * 0.2),
+                     SvgColor(kTeal));
+      out += SvgRect(QRectF(row.left(), row.top() + row.height() * 0.2, row.width() * (0.55 + 0.1 * (i % 3)),
+                            row.height() * 0.6),
+                     "#ffffff");
+    } else {
+      out += SvgRect(QRectF(row.left(), row.top(), row.width() * (0.45 + 0.15 * ((i * 7) % 4) / 3.0), row.height()),
+                     SvgColor(QColor(90, 90, 110)));
+    }
+  }
+  return out;
+}
+
+QString SvgArrow(const QPointF& from, const QPointF& to, qreal thickness) {
+  const qreal head = thickness * 2.2;
+  const QPointF points[] = {{from.x(), from.y() - thickness / 2},      {to.x() - head, from.y() - thickness / 2},
+                            {to.x() - head, from.y() - thickness * 1.4}, {to.x(), from.y()},
+                            {to.x() - head, from.y() + thickness * 1.4}, {to.x() - head, from.y() + thickness / 2},
+                            {from.x(), from.y() + thickness / 2}};
+  QString list;
+  for (const QPointF& pt : points) list += Num(pt.x()) + "," + Num(pt.y()) + " ";
+  return QString("<polygon points=\"%1\" fill=\"%2\" stroke=\"%3\" stroke-width=\"%4\"/>\n")
+      .arg(list.trimmed(), SvgColor(kAmber), SvgColor(QColor(120, 70, 0)), Num(thickness / 5));
+}
+
+QString ProgramIconSvg() {
+  QString out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">\n"
+      "<defs><linearGradient id=\"frame\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"2\" x2=\"0\" y2=\"62\">"
+      "<stop offset=\"0\" stop-color=\"" + SvgColor(QColor(230, 230, 230)) + "\"/>"
+      "<stop offset=\"1\" stop-color=\"" + SvgColor(QColor(165, 165, 165)) + "\"/>"
+      "</linearGradient></defs>\n"
+      "<rect x=\"2\" y=\"4\" width=\"60\" height=\"56\" rx=\"4\" ry=\"4\" fill=\"url(#frame)\" stroke=\"" +
+      SvgColor(QColor(30, 30, 30)) + "\" stroke-width=\"1.5\"/>\n";
+  out += SvgRect(QRectF(3, 5, 58, 8), SvgColor(kNavy));
+  out += SvgRect(QRectF(5, 7, 4, 4), SvgColor(kPaleGrey));
+  out += SvgPanel(QRectF(6, 16, 24, 40), 4, 1, true);
+  out += SvgPanel(QRectF(34, 16, 24, 40), 4, -1, false);
+  out += SvgArrow(QPointF(20, 38), QPointF(46, 38), 6);
+  return out + "</svg>\n";
+}
+
+// The icon theme's files: PNG at each size and the scalable SVG.
+bool SaveThemeIcons(const QDir& dir) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString sub = QString("hicolor/%1x%1/apps").arg(size);
+    if (!dir.mkpath(sub) || !ProgramIcon(size).save(dir.filePath(sub + "/corvalin.png"), "PNG")) {
+      std::fprintf(stderr, "corvalin_artwork: cannot write the %dx%d theme icon\n", size, size);
+      return false;
+    }
+  }
+  QFile svg(dir.filePath("hicolor/scalable/apps/corvalin.svg"));
+  const QByteArray text = ProgramIconSvg().toUtf8();
+  if (dir.mkpath("hicolor/scalable/apps") && svg.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+      svg.write(text) == text.size() && svg.flush())
+    return true;
+  std::fprintf(stderr, "corvalin_artwork: cannot write the scalable theme icon\n");
+  return false;
+}
+
 bool Save(const QImage& picture, const QDir& dir, const char* name) {
   const QString path = dir.filePath(name);
   const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -246,18 +330,20 @@ bool Save(const QImage& picture, const QDir& dir, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: corvalin_artwork OUTPUT_DIRECTORY\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: corvalin_artwork OUTPUT_DIRECTORY [THEME_DIRECTORY]\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
   QDir dir(QString::fromLocal8Bit(argv[1]));
-  if (!dir.mkpath(".")) return 1;
+  QDir themeDir(QString::fromLocal8Bit(argv[argc - 1]));
+  if (!dir.mkpath(".") || !themeDir.mkpath(".")) return 1;
   bool ok = Save(ProgramIcon(16), dir, "program_icon_16.img") && Save(ProgramIcon(32), dir, "program_icon_32.img") &&
             Save(ProgramIcon(48), dir, "program_icon_48.img") && Save(ProgramIcon(256), dir, "program_icon_256.img") &&
             Save(Emblem(), dir, "bitmap_10003.img") && Save(CoverPicture(), dir, "bitmap_10005.img") &&
             Save(CoverBand(), dir, "bitmap_10006.img") &&
-            Save(TreeButton(false), dir, "bitmap_10007.img") && Save(TreeButton(true), dir, "bitmap_10008.img");
+            Save(TreeButton(false), dir, "bitmap_10007.img") && Save(TreeButton(true), dir, "bitmap_10008.img") &&
+            SaveThemeIcons(themeDir);
   return ok ? 0 : 1;
 }

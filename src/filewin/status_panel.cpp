@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolTip>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +20,7 @@
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/pres_font.h"
+#include "resources/tooltips.h"
 #include "settings/settings.h"
 
 namespace {
@@ -142,6 +145,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     auto* button = new QPushButton(label.label, this);
     WinSetWindowId(button, def.id);
     button->setFocusPolicy(Qt::ClickFocus);
+    if (const char* tip = ControlTip(def.id)) button->setToolTip(QString::fromUtf8(tip));
     button->installEventFilter(this);
     const USHORT id = def.id;
     connect(button, &QPushButton::clicked, this, [this, id] { DispatchCommand(this, id); });
@@ -149,7 +153,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
   for (const FieldDef& def : kFields) {
     auto* frame = new QFrame(this);
     WinSetWindowId(frame, def.frameId);
-    auto* text = new QLabel(this);
+    auto* text = def.textId == 1044 ? new NameField(this) : new QLabel(this);
     WinSetWindowId(text, def.textId);
     text->setTextFormat(Qt::PlainText);
     WinAnnounceText(text, def.accessibleName);
@@ -169,6 +173,27 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     else if (old && Within(old, this))
       SetActive(false);
   });
+}
+
+QString NameField::ShownText() const {
+  const int room = contentsRect().width() - std::max(indent(), 0);
+  return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+}
+
+bool NameField::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QLabel::event(event);
+  if (ShownText() != text())
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+  else
+    QToolTip::hideText();
+  return true;
+}
+
+void NameField::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect room = contentsRect().adjusted(std::max(indent(), 0), 0, 0, 0);
+  style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), ShownText(),
+                        foregroundRole());
 }
 
 void StatusPanel::SetActive(bool active) {

@@ -3,6 +3,7 @@
 // values, the message line and the clock, and the Setup pop-up menu 3170.
 #include <QFont>
 #include <QFrame>
+#include <QLabel>
 
 #include "platform/pm.h"
 
@@ -30,6 +31,20 @@ class StatusPanel : public QFrame {
   bool PaneKey(QKeyEvent* event);
   QMenu* setupMenu_;
   bool active_ = false;
+};
+
+// The Name field (1044): a name longer than the field shows cut with an ellipsis, and the whole
+// name as its tooltip; its text (what a screen reader hears) stays the whole name.
+class NameField : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+  // The text as painted: the name, or its cut form when the field is too narrow.
+  QString ShownText() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 HWND LoadStatusPanel(HWND client);

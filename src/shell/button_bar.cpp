@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "core/commands.h"
+#include "resources/tooltips.h"
 #include "shell/pane_layout.h"
 
 namespace {
@@ -38,6 +39,7 @@ HWND LoadButtonBar(HWND client) {
     auto* button = new QPushButton(text.label, bar);
     WinSetWindowId(button, def.id);
     button->setFocusPolicy(Qt::TabFocus);
+    if (const char* tip = ControlTip(def.id)) button->setToolTip(QString::fromUtf8(tip));
     WinSetWindowPos(button, nullptr, start + i++ * step, 3, step, buttonHeight, SWP_MOVE | SWP_SIZE);
     const USHORT id = def.id;
     QObject::connect(button, &QPushButton::clicked, bar, [bar, id] { DispatchCommand(bar, id); });

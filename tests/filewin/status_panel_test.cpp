@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include "filewin/status_panel.h"
 #include "core/pane_geometry.h"
@@ -47,6 +48,36 @@ TEST_F(StatusPanelTest, ButtonsAndFieldsCarryTheirIdsAndTexts) {
   EXPECT_LT(WinWindowFromID(Panel(), 1032)->y(), WinWindowFromID(Panel(), 1064)->y());
   WinSetDlgItemText(Panel(), 1044, "README.TXT");
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(Panel(), 1044)), "README.TXT");
+}
+
+TEST_F(StatusPanelTest, ACutNameShowsAnEllipsisAndTheWholeNameAsTooltip) {
+  auto* field = qobject_cast<NameField*>(WinWindowFromID(Panel(), 1044));
+  ASSERT_NE(field, nullptr);
+  Panel()->show();
+  const auto hover = [field] {
+    QToolTip::hideText();
+    QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+    QHelpEvent request(QEvent::ToolTip, QPoint(3, 3), field->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(field, &request);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  const std::string longName = std::string(40, 'n') + " of a rather long file name that runs on and on.txt";
+  const std::string shortName = "README.TXT";
+  ASSERT_GT(field->fontMetrics().horizontalAdvance(QString::fromStdString(longName)), field->width());
+  for (const std::string& name : {longName, shortName, longName}) {
+    WinSetDlgItemText(Panel(), 1044, name.c_str());
+    const QString whole = QString::fromStdString(name);
+    EXPECT_EQ(WinQueryWindowText(field), name) << "a screen reader hears the whole name";
+    if (name == longName) {
+      EXPECT_TRUE(field->ShownText().endsWith(QChar(0x2026))) << field->ShownText().toStdString();
+      EXPECT_LE(field->fontMetrics().horizontalAdvance(field->ShownText()), field->contentsRect().width());
+      EXPECT_EQ(hover(), whole);
+    } else {
+      EXPECT_EQ(field->ShownText(), whole);
+      EXPECT_EQ(hover(), QString()) << "a whole name needs no tooltip";
+    }
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(StatusPanelTest, SetupMenuNamesTheArrangementItSwitchesTo) {

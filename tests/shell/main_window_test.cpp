@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QPushButton>
 #include <filesystem>
 
 #include "core/app_records.h"
@@ -69,6 +70,23 @@ TEST_F(MainWindowTest, BuildsTheFrameWithItsPanesHiddenUntilStartUpIsDone) {
 
 // A warning of the start-up (a tree cache that cannot be read) keeps the line for its time;
 // " Ready!" follows it instead of a blank line.
+TEST_F(MainWindowTest, EveryButtonOfTheBarAndTheStatusPanelSaysWhatItDoesAsTooltip) {
+  for (HWND pane : {g_windows->buttonBar, g_windows->statusPanel}) {
+    ASSERT_NE(pane, nullptr);
+    const auto buttons = pane->findChildren<QPushButton*>();
+    EXPECT_EQ(buttons.size(), pane == g_windows->buttonBar ? 13 : 8);
+    for (QPushButton* button : buttons) {
+      const QString label = QString(button->text()).remove('&');
+      EXPECT_GT(button->toolTip().size(), label.size() + 10) << label.toStdString() << ": more than its label";
+    }
+  }
+  // The short labels need it most.
+  const QString dirMod = WinWindowFromID(g_windows->buttonBar, 1108)->toolTip();
+  EXPECT_TRUE(dirMod.startsWith("Modify Directory")) << dirMod.toStdString();
+  EXPECT_TRUE(dirMod.contains("tree")) << dirMod.toStdString();
+  EXPECT_TRUE(WinWindowFromID(g_windows->statusPanel, 1012)->toolTip().contains("Lay the panes out"));
+}
+
 TEST_F(MainWindowTest, ReadyFollowsAStartUpWarningOnceItHasHadItsTime) {
   auto line = [] { return WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)); };
   drives_.WriteFile('C', "DATA/a.txt", "a");

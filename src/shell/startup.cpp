@@ -31,6 +31,7 @@
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
+#include "platform/menu_key.h"
 #include "platform/threads.h"
 #include "platform/window_list.h"
 #include "platform/window_pos.h"
@@ -108,6 +109,7 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   // The menu bar (resource 10000) comes with the frame, before it is first shown: added later,
   // it moved and painted the whole window once more.
   SetMenuBarLoader(BuildMenuBar);
+  WinInstallMenuKeyAlias();
   if (g_settings->standardMenu) g_windows->menu = LoadMenuBar(frame);
 
   // Steps 13 to 16: place and show the frame.

@@ -343,6 +343,31 @@ TEST_F(FileWindowTest, MenusShowTheWindowsStateAndEnableWhatCanRun) {
   menu->close();
 }
 
+TEST_F(FileWindowTest, ShiftF10OpensTheFileMenuAtTheCursoredFileAsTheMenuKeyDoes) {
+  Fill(g_fileWindow1, 5);
+  FileContainer* container = Container(g_fileWindow1);
+  container->FocusView();
+  ASSERT_TRUE(WaitUntil([&] { return container->isAncestorOf(QApplication::focusWidget()); }));
+  QAbstractItemView* view = container->CurrentView();
+  view->setCurrentIndex(view->model()->index(3, view == container->DetailRight() ? 1 : 0));
+  auto* menu = qobject_cast<QMenu*>(g_fileWindow1->fileMenu);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_FALSE(menu->isVisible());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+  const QRect cursored = view->visualRect(view->currentIndex());
+  const QPoint at = view->mapToGlobal(cursored.center());
+  EXPECT_LE((menu->geometry().topLeft() - at).manhattanLength(), 2 * cursored.height())
+      << "beside the cursored file, not at the mouse";
+  menu->close();
+  // F10 alone and Shift+F10 with a further key are not the pop-up's.
+  for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers{}, Qt::ShiftModifier | Qt::ControlModifier}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, modifiers);
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible()) << modifiers;
+  }
+}
+
 TEST_F(FileWindowTest, ActivatingAnEmptyWindowSaysSo) {
   g_globals->statusText[0] = '\0';
   ActivateFileWindow(g_fileWindow2);

@@ -253,3 +253,78 @@ DropDecision DecideDrop(const DragOffer& offer, const DropPlace& place, DragRequ
   decision.answer = DropAnswer::Drop;
   return decision;
 }
+
+namespace {
+
+QByteArray UriLines(const std::vector<std::string>& paths, const char* separator, std::vector<std::string>* natives) {
+  QByteArray uris;
+  for (const std::string& path : paths) {
+    std::string native;
+    if (platform::ToNativePathUnprobed(path, native) != NO_ERROR) continue;
+    const std::string uri = FileUriOf(native);
+    if (!uris.isEmpty()) uris.append(separator);
+    uris.append(uri.data(), static_cast<qsizetype>(uri.size()));
+    if (natives) natives->push_back(std::move(native));
+  }
+  return uris;
+}
+
+QString PathText(const std::vector<std::string>& natives) {
+  QByteArray text;
+  for (const std::string& native : natives) {
+    if (!text.isEmpty()) text.append('\n');
+    text.append(native.data(), static_cast<qsizetype>(native.size()));
+  }
+  return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+QMimeData* MakeClipboardFiles(const std::vector<std::string>& paths, bool cut) {
+  auto* data = new QMimeData;
+  std::vector<std::string> natives;
+  QByteArray uris = UriLines(paths, "\r\n", &natives);
+  if (!uris.isEmpty()) uris.append("\r\n");
+  data->setData(kUriListType, uris);
+  // GNOME's list has no line end after the last URI.
+  data->setData(kGnomeCopiedFilesType, (cut ? "cut\n" : "copy\n") + UriLines(paths, "\n", nullptr));
+  data->setData(kKdeCutSelectionType, cut ? "1" : "0");
+  data->setText(PathText(natives));
+  return data;
+}
+
+QMimeData* MakeClipboardPaths(const std::vector<std::string>& paths) {
+  auto* data = new QMimeData;
+  std::vector<std::string> natives;
+  for (const std::string& path : paths) {
+    std::string native;
+    if (platform::ToNativePathUnprobed(path, native) == NO_ERROR) natives.push_back(std::move(native));
+  }
+  data->setText(PathText(natives));
+  return data;
+}
+
+bool ClipboardFilesCut(const QMimeData& data) {
+  if (data.hasFormat(kGnomeCopiedFilesType)) {
+    const QByteArray list = data.data(kGnomeCopiedFilesType);
+    const QByteArray first = list.left(list.indexOf('\n')).trimmed();
+    if (first == "cut") return true;
+    if (first == "copy") return false;
+  }
+  return data.hasFormat(kKdeCutSelectionType) && data.data(kKdeCutSelectionType).trimmed() == "1";
+}
+
+DragOffer ReadClipboardOffer(const QMimeData& data) {
+  DragOffer offer;
+  if (data.hasFormat(kUriListType) && !data.data(kUriListType).trimmed().isEmpty()) {
+    ReadUriList(data.data(kUriListType), offer);
+  } else if (data.hasFormat(kGnomeCopiedFilesType)) {
+    const QByteArray list = data.data(kGnomeCopiedFilesType);
+    const qsizetype end = list.indexOf('\n');
+    if (end >= 0) ReadUriList(list.mid(end + 1), offer);
+  }
+  if (offer.refusal != OfferRefusal::None) return offer;
+  for (const DragFile& file : offer.files)
+    if (!Classify(offer, file)) break;
+  return offer;
+}

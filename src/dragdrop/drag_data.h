@@ -64,6 +64,19 @@ struct DragOffer {
 // Reads an offer; the program's own type counts only when it comes from process.
 DragOffer ReadDragOffer(const QMimeData& data, std::int64_t process);
 
+// The clipboard's forms of files as the desktop's file managers read them: text/uri-list,
+// GNOME's "copy" or "cut" line before the URIs, KDE's cut mark, and the native paths as text.
+inline constexpr char kGnomeCopiedFilesType[] = "x-special/gnome-copied-files";
+inline constexpr char kKdeCutSelectionType[] = "application/x-kde-cutselection";
+// paths: drive form; a path the drives cannot map is left out.
+QMimeData* MakeClipboardFiles(const std::vector<std::string>& paths, bool cut);
+// The native paths alone, one a line, as text.
+QMimeData* MakeClipboardPaths(const std::vector<std::string>& paths);
+// Whether the files on the clipboard were cut (GNOME's first line or KDE's mark).
+bool ClipboardFilesCut(const QMimeData& data);
+// The files on the clipboard (text/uri-list, else GNOME's list), checked as a drop's are.
+DragOffer ReadClipboardOffer(const QMimeData& data);
+
 // The drop answers (DOR_*) and operations of the drop protocol.
 enum class DropAnswer { Drop, NoDrop, NoDropOp, NeverDrop };
 enum class DragRequest { Default, Copy, Move, Unknown };

@@ -96,7 +96,8 @@ constexpr PopupItem kFileMenuItems[] = {
     {3079, "Date/Time...", 0},      {3082, "Save List\tAlt+Y", 1},   {3076, "Print List", 1},
     {1110, "E~xecute...\tAlt+X", 0}, {3068, "Re~name...\tAlt+N", 0}, {3083, "~Edit\tAlt+E", 0},
     {3084, "~Browse\tAlt+B", 0},    {3089, "~ZipView...\tAlt+V", 0}, {3074, "Print\tAlt+P", 0},
-    {3120, "Selec~t All\tAlt+T", 0}};
+    {3120, "Selec~t All\tAlt+T", 0}, {3184, "Cut\tCtrl+X", 0},      {3185, "Copy to Clipboard\tCtrl+C", 0},
+    {3186, "Paste\tCtrl+V", 0},     {3187, "Copy Path\tCtrl+Shift+C", 0}};
 constexpr const char* kFileSubmenus[] = {"File List"};
 
 constexpr PopupItem kOptionsItems[] = {
@@ -139,7 +140,7 @@ QMenu* BuildMenu(FileWindowData* window, QWidget* owner, const char* title, USHO
         subsAdded = true;
         menu->addSeparator();
       }
-      if (id == 3060 && item.id == 3074) menu->addSeparator();
+      if (id == 3060 && (item.id == 3074 || item.id == 3120)) menu->addSeparator();
     } else {
       AddItem(subs[item.submenu - 1], window, item);
     }
@@ -554,7 +555,7 @@ void OpenCursoredFile(FileWindowData* window) {
 // --- commands ---
 
 bool CommandNeedsSelection(USHORT command) {
-  static constexpr USHORT kNeeding[] = {3064, 3066, 3068, 3070, 3074, 3076, 3078, 3079, 3082, 3083, 3084, 3088, 3090};
+  static constexpr USHORT kNeeding[] = {3064, 3066, 3068, 3070, 3074, 3076, 3078, 3079, 3082, 3083, 3084, 3088, 3090, 3184, 3185, 3187};
   return std::find(std::begin(kNeeding), std::end(kNeeding), command) != std::end(kNeeding);
 }
 

@@ -13,6 +13,7 @@ constexpr Accelerator kTable[] = {
     {'X', AF_ALT, 1110},  {'Z', AF_ALT, 3088},  {'Y', AF_ALT, 3082},  {'O', AF_CTRL, 3136},
     {'Q', AF_CTRL, 3056}, {'W', AF_CTRL, 3152}, {'W', AF_SHIFT, 3153}, {'R', AF_CTRL, 3024},
     {'M', AF_CTRL, 3048}, {'N', AF_CTRL, 3050}, {'E', AF_CTRL, 3046},
+    {'X', AF_CTRL, 3184}, {'C', AF_CTRL, 3185}, {'V', AF_CTRL, 3186}, {'C', AF_CTRL | AF_SHIFT, 3187},
     {VK_INSERT, AF_CTRL, 3052}, {VK_DELETE, AF_CTRL, 3054}, {VK_DELETE, AF_ALT, 3070},
     {VK_DELETE, AF_SHIFT, 2614},
     {VK_F2, 0, 3125}, {VK_F3, 0, 3174}, {VK_F4, 0, 3124}, {VK_F5, 0, 3126}, {VK_F6, 0, 3128},

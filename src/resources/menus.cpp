@@ -43,7 +43,11 @@ constexpr MenuEntry kFiles[] = {
     Item(3074, "Print\tAlt+P"),
     Separator(),
     Item(3120, "Selec~t All \tAlt+T"),
-    Separator()};
+    Separator(),
+    Item(3184, "Cut\tCtrl+X"),
+    Item(3185, "Copy to Clipboard\tCtrl+C"),
+    Item(3186, "Paste\tCtrl+V"),
+    Item(3187, "Copy Path\tCtrl+Shift+C")};
 
 constexpr MenuEntry kWindows[] = {Item(3135, "~OS/2\tAlt+O"), Item(3136, "DOS\tCtrl+O"), Separator(),
                                   Item(3138, "Message History...")};

@@ -135,6 +135,15 @@ constexpr MessageEntry kMessages[] = {
     // A drop takes files only.
     {7600, "%s is not a file: only files can be dropped."},
     {7601, "Files outside the drives cannot be dropped."},
+    // The clipboard's files.
+    {7602, "The clipboard holds no files."},
+    {7603, "Only local files can be pasted."},
+    {7604, "Files outside the drives cannot be pasted."},
+    {7605, "%s is not a file: only files can be pasted."},
+    {7606, "%s cannot be found."},
+    {7607, "The selected files are on the clipboard to be copied."},
+    {7608, "The selected files are on the clipboard to be moved."},
+    {7609, "The paths of the selected files are on the clipboard."},
     // A new file name that would name no file, or a file in another directory.
     {7242, "A file name cannot be empty, \".\" or \"..\", nor hold / or \\."},
     // A filter pattern names files of the windows' own directories.

@@ -12,6 +12,7 @@
 #include "core/app_records.h"
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
+#include "dragdrop/clipboard.h"
 #include "fileops/attribute_dialogs.h"
 #include "fileops/operation_dialogs.h"
 #include "fileops/pause_strip.h"
@@ -149,6 +150,17 @@ bool MoveCommand(USHORT, FileWindowData& window) {
   if (g_windows->moveDialog) return true;
   if (!HasSelection(&window)) return true;
   OpenMoveDialog(&window);
+  return true;
+}
+
+bool ClipboardCommand(USHORT command, FileWindowData& window) {
+  switch (command) {
+    case 3184: CopyFilesToClipboard(&window, true); break;
+    case 3185: CopyFilesToClipboard(&window, false); break;
+    case 3186: PasteFromClipboard(&window); break;
+    case 3187: CopyPathsToClipboard(&window); break;
+    default: return false;
+  }
   return true;
 }
 
@@ -441,6 +453,7 @@ constexpr CommandEntry kTable[] = {
     {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},
     {3082, FileListCommand}, {3076, FileListCommand},
     {1008, SelectAllCommand}, {3120, SelectAllCommand},
+    {3184, ClipboardCommand}, {3185, ClipboardCommand}, {3186, ClipboardCommand}, {3187, ClipboardCommand},
     {1004, DriveTotals}, {1006, DriveTotals},
     // views, selection types, sorting
     {3094, ViewCommand}, {3096, ViewCommand}, {3100, ViewCommand}, {3098, ViewCommand},

@@ -214,3 +214,50 @@ TEST_F(OfferTest, NoDropWhereTheFilesAreUnderAnyName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clipboard's forms, as GNOME's, KDE's and a text editor's paste read them, and back.
+TEST_F(OfferTest, ClipboardFilesSpeakEveryFileManagersForm) {
+  const std::string a = drives_.Native('C', "src/a.txt"), odd = drives_.Native('C', "src/" + kOdd);
+  for (bool cut : {false, true}) {
+    std::unique_ptr<QMimeData> data(MakeClipboardFiles({"C:\\src\\a.txt", "C:\\src\\" + kOdd}, cut));
+    EXPECT_EQ(data->data(kUriListType).toStdString(), FileUriOf(a) + "\r\n" + FileUriOf(odd) + "\r\n");
+    EXPECT_EQ(data->data(kGnomeCopiedFilesType).toStdString(),
+              std::string(cut ? "cut" : "copy") + "\n" + FileUriOf(a) + "\n" + FileUriOf(odd));
+    EXPECT_EQ(data->data(kKdeCutSelectionType).toStdString(), cut ? "1" : "0");
+    EXPECT_EQ(data->text().toStdString(), a + "\n" + QString::fromUtf8(odd.data(), qsizetype(odd.size())).toStdString());
+    EXPECT_EQ(ClipboardFilesCut(*data), cut);
+    const DragOffer offer = ReadClipboardOffer(*data);
+    EXPECT_EQ(offer.refusal, OfferRefusal::None);
+    ASSERT_EQ(offer.files.size(), 2u);
+    EXPECT_EQ(offer.files[1].path, "C:\\src\\" + kOdd);
+  }
+
+  // What other programs put there: GNOME's list alone, KDE's mark beside a list, no files.
+  QMimeData gnome;
+  gnome.setData(kGnomeCopiedFilesType, "cut\n" + QByteArray::fromStdString(FileUriOf(odd)));
+  EXPECT_TRUE(ClipboardFilesCut(gnome));
+  const DragOffer fromGnome = ReadClipboardOffer(gnome);
+  EXPECT_EQ(fromGnome.refusal, OfferRefusal::None);
+  ASSERT_EQ(fromGnome.files.size(), 1u);
+  EXPECT_EQ(fromGnome.files[0].name, kOdd);
+  QMimeData kde;
+  kde.setData(kUriListType, QByteArray::fromStdString(FileUriOf(a)) + "\r\n");
+  EXPECT_FALSE(ClipboardFilesCut(kde));
+  kde.setData(kKdeCutSelectionType, "1");
+  EXPECT_TRUE(ClipboardFilesCut(kde));
+  EXPECT_EQ(ReadClipboardOffer(kde).files.size(), 1u);
+  QMimeData text;
+  text.setText(QString::fromStdString(a));
+  EXPECT_EQ(ReadClipboardOffer(text).refusal, OfferRefusal::NoFiles) << "a path typed as text is no file list";
+  QMimeData directory;
+  directory.setData(kGnomeCopiedFilesType, "copy\n" + QByteArray::fromStdString(FileUriOf(drives_.Native('C', "src/sub"))));
+  EXPECT_EQ(ReadClipboardOffer(directory).refusal, OfferRefusal::NotAFile);
+
+  std::unique_ptr<QMimeData> paths(MakeClipboardPaths({"C:\\src\\a.txt", "C:\\src\\sub"}));
+  EXPECT_EQ(paths->text().toStdString(), a + "\n" + drives_.Native('C', "src/sub"));
+  EXPECT_FALSE(paths->hasFormat(kUriListType));
+}
+
+}  // namespace

@@ -16,8 +16,10 @@
 
 #include "../fileops/workers_fixture.h"
 #include "dragdrop/drag_data.h"
+#include "dragdrop/clipboard.h"
 #include "dragdrop/drag_drop.h"
 #include "filewin/file_container.h"
+#include "platform/clipboard.h"
 #include "platform/drive_map.h"
 
 namespace {
@@ -327,6 +329,66 @@ TEST_F(DropTest, AClickOnASelectedRecordStillSelectsOnlyIt) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
   EXPECT_TRUE(WaitUntil([&] { return SelectedNames(g_fileWindow1) == std::vector<std::string>{"b.txt"}; }, 2000))
       << SelectedNames(g_fileWindow1).size() << " selected";
+}
+
+// The clipboard within the program: a cut goes by the paste into the other window, once.
+TEST_F(DropTest, CutFilesArePastedAsAMoveOnce) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) drives_.WriteFile('C', std::string("SRC/") + name, name);
+  drives_.MakeDir('C', "DST");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  Select(g_fileWindow1, {"a.txt", "b.txt"});
+  ASSERT_TRUE(CopyFilesToClipboard(g_fileWindow1, true));
+  ASSERT_TRUE(PasteFromClipboard(g_fileWindow2));
+  ASSERT_TRUE(WaitUntil([&] { return g_fileWindow2->operationCode == OP_IDLE && !OperationOf(g_fileWindow2); }, 30000));
+  EXPECT_EQ(ReadAll(Dir("DST/a.txt")), "a.txt");
+  EXPECT_FALSE(fs::exists(Dir("SRC/b.txt")));
+  EXPECT_EQ(Names(g_fileWindow1), std::vector<std::string>{"c.txt"});
+  EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(LastInfo(), "Moved    2 of    2 selected file(s)");
+  EXPECT_FALSE(PasteFromClipboard(g_fileWindow1)) << "the cut files went with the first paste";
+  EXPECT_EQ(LastError(), "The clipboard holds no files.");
+  EXPECT_EQ(Names(g_fileWindow1), std::vector<std::string>{"c.txt"});
+}
+
+// Another program's copied files (GNOME's list alone) are copied byte for byte; a paste into
+// their own directory, or of a text that only looks like a path, changes nothing.
+TEST_F(DropTest, AnotherProgramsCopiedFilesArePastedAsACopy) {
+  const std::string bytes("raw\0\xff\x80 bytes", 12);
+  drives_.WriteFile('C', "EXT/" + kOdd, bytes);
+  drives_.MakeDir('C', "DST");
+  Show(g_fileWindow1, "EXT");
+  Show(g_fileWindow2, "DST");
+  auto* list = new QMimeData;
+  list->setData(kGnomeCopiedFilesType, "copy\n" + QByteArray::fromStdString(FileUriOf(Dir("EXT/" + kOdd))));
+  platform::SetClipboardData(list);
+  ASSERT_TRUE(PasteFromClipboard(g_fileWindow2));
+  ASSERT_TRUE(WaitUntil([&] { return g_fileWindow2->operationCode == OP_IDLE && !OperationOf(g_fileWindow2); }, 30000));
+  EXPECT_EQ(ReadAll(Dir("DST/" + kOdd)), bytes);
+  EXPECT_EQ(ReadAll(Dir("EXT/" + kOdd)), bytes);
+  EXPECT_EQ(Names(g_fileWindow2), std::vector<std::string>{kOdd});
+  EXPECT_EQ(LastInfo(), "Copied    1 of    1 selected file(s)");
+
+  EXPECT_FALSE(PasteFromClipboard(g_fileWindow1));
+  EXPECT_EQ(ReadAll(Dir("EXT/" + kOdd)), bytes);
+  auto* text = new QMimeData;
+  text->setText(QString::fromStdString(Dir("EXT/" + kOdd)));
+  platform::SetClipboardData(text);
+  EXPECT_FALSE(PasteFromClipboard(g_fileWindow2));
+  EXPECT_EQ(LastError(), "The clipboard holds no files.");
+}
+
+// Ctrl+Shift+C: the full native paths as text, nothing a paste would take for files.
+TEST_F(DropTest, PathsGoToTheClipboardAsText) {
+  for (const char* name : {"a.txt", "b.txt"}) drives_.WriteFile('C', std::string("SRC/") + name, name);
+  Show(g_fileWindow1, "SRC");
+  Select(g_fileWindow1, {"a.txt", "b.txt"});
+  ASSERT_TRUE(CopyPathsToClipboard(g_fileWindow1));
+  const QMimeData* data = platform::ClipboardData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text().toStdString(), Dir("SRC/a.txt") + "\n" + Dir("SRC/b.txt"));
+  EXPECT_FALSE(data->hasFormat(kUriListType));
+  EXPECT_EQ(LastInfo(), "The paths of the selected files are on the clipboard.");
 }
 
 }  // namespace

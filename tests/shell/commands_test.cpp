@@ -127,10 +127,13 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
   std::vector<Press> presses;
   for (const Accelerator& a : AcceleratorTable()) {
     presses.push_back({a.key, a.modifiers, a.command});
-    if (a.key >= 'A' && a.key <= 'Z' && (a.modifiers & (AF_ALT | AF_CTRL)))
-      presses.push_back({a.key, static_cast<USHORT>(a.modifiers | AF_SHIFT), a.command});
+    const USHORT shifted = static_cast<USHORT>(a.modifiers | AF_SHIFT);
+    bool listed = false;  // Ctrl+Shift+C is a key of its own
+    for (const Accelerator& b : AcceleratorTable()) listed |= b.key == a.key && b.modifiers == shifted;
+    if (a.key >= 'A' && a.key <= 'Z' && (a.modifiers & (AF_ALT | AF_CTRL)) && !listed)
+      presses.push_back({a.key, shifted, a.command});
   }
-  ASSERT_EQ(AcceleratorTable().size(), 40u);
+  ASSERT_EQ(AcceleratorTable().size(), 44u);
   // The directory dialogs and the notebook a key opened would take the next keys: each press starts without them,
   // once whatever the last key set going has arrived.
   auto closeDirectoryDialogs = [&] {
@@ -177,6 +180,8 @@ TEST(AcceleratorTable, LettersMatchInBothCasesUnlessTheShiftedKeyIsListed) {
   EXPECT_EQ(AcceleratorCommand('C', AF_ALT | AF_SHIFT), 3064);
   EXPECT_EQ(AcceleratorCommand('W', AF_CTRL | AF_SHIFT), 3152);
   EXPECT_EQ(AcceleratorCommand('W', AF_SHIFT), 3153);
+  EXPECT_EQ(AcceleratorCommand('c', AF_CTRL), 3185);
+  EXPECT_EQ(AcceleratorCommand('C', AF_CTRL | AF_SHIFT), 3187) << "Ctrl+Shift+C copies the paths";
   EXPECT_EQ(AcceleratorCommand('W', 0), 0);
   EXPECT_EQ(AcceleratorCommand('D', AF_ALT), 0) << "Alt+D opens the Drive pull-down";
   EXPECT_EQ(AcceleratorCommand(VK_DELETE, AF_SHIFT), 2614);

@@ -70,7 +70,7 @@ constexpr HELPTABLEROW kRows[] = {
 
 constexpr HELPTABLE kHelpTable{kRows, kSubtables};
 
-constexpr USHORT kDirectPanels[] = {14110, 14112, 14216, 14218, 14222, 14226, 14250,
+constexpr USHORT kDirectPanels[] = {14110, 14112, 14206, 14216, 14218, 14222, 14226, 14250,
                                     14304, 14310, 14312, 14316, 14318, 14320};
 
 struct StringEntry {

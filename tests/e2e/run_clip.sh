@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The clipboard with another program under Xvfb: the other program (clip_peer) cuts two files,
+# one with a name that is not UTF-8, and Ctrl+V in file window 2 moves them byte for byte; then
+# Ctrl+C and Ctrl+X on two selected files of window 1, and the other program reads every form.
+set -uo pipefail
+program="$1"
+peer="$2"
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "e2e_clipboard: SKIPPED: $tool is not installed (tools/setup.sh installs xvfb and xdotool)"
+    exit 77
+  fi
+done
+
+tmp="$(mktemp -d /tmp/corvalin-clip-XXXXXX)"
+artifacts="${E2E_ARTIFACTS:-$PWD/e2e-artifacts}"
+mkdir -p "$artifacts"
+app_pid="" xvfb_pid="" wm_pid="" peer_pid=""
+cleanup() {
+  for pid in "$peer_pid" "$app_pid" "$wm_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "e2e_clipboard FAIL: $*"; failures=$((failures + 1)); }
+
+display=""
+. "$(cd "$(dirname "$0")" && pwd)/own_display.sh"
+start_own_xvfb 141 170 || { echo "e2e_clipboard: FAIL: Xvfb did not start on any display from :141 to :170"; exit 1; }
+export QT_QPA_PLATFORM=xcb
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  sleep 0.5
+fi
+
+mkdir -p "$tmp/prog" "$tmp/cfg" "$tmp/c/src" "$tmp/c/dst" "$tmp/c/ext" "$tmp/keep"
+cp "$program" "$tmp/prog/corvalin"
+[ -f "$(dirname "$program")/CORVALIN.HLP" ] && cp "$(dirname "$program")/CORVALIN.HLP" "$tmp/prog/"
+for i in 1 2; do echo "file $i" >"$tmp/c/src/f$i.txt"; done
+odd="$(printf 'na\357ve\377.bin')"  # not UTF-8
+printf 'raw\000\377bytes\n' >"$tmp/c/ext/$odd"
+echo plain >"$tmp/c/ext/e.txt"
+cp "$tmp/c/ext/$odd" "$tmp/keep/odd"
+export CORVALIN_DRIVES="C=$tmp/c"
+export XDG_CONFIG_HOME="$tmp/cfg" HOME="$tmp"
+export CORVALIN_LOG="$tmp/message.log"
+unset CORVALIN
+
+shot() { command -v import >/dev/null && import -window root "$artifacts/clip-$1.png" 2>/dev/null; }
+said() { grep -c -F -- "$1" "$CORVALIN_LOG" 2>/dev/null; }
+await_said() { for _ in $(seq 300); do [ "$(said "$1")" -ge 1 ] && return 0; sleep 0.1; done; return 1; }
+
+win="" WX=0 WY=0
+start_app() {
+  : >"$CORVALIN_LOG"
+  "$tmp/prog/corvalin" "$@" >"$tmp/out.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 100); do
+    win="$(xdotool search --onlyvisible --name '^Corvalin/2$' 2>/dev/null | head -n1)"
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { fail "no window titled Corvalin/2"; return 1; }
+  for _ in $(seq 300); do grep -q ' Ready!' "$CORVALIN_LOG" 2>/dev/null && break; sleep 0.1; done
+  grep -q ' Ready!' "$CORVALIN_LOG" || { fail "start-up never said Ready!"; return 1; }
+  xdotool windowmove --sync "$win" 40 60 2>/dev/null
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$win" | grep -E '^(X|Y)=')"
+  WX=$X WY=$Y
+  activate
+}
+activate() {
+  if [ -n "$wm_pid" ]; then xdotool windowactivate --sync "$win" 2>/dev/null; fi
+  sleep 0.3
+}
+# Places in the main window, from its client's top left corner (as the drag test has them).
+W1_ROW1=(279 68) W1_ROW2=(279 84) W2_AREA=(689 240)
+at() { echo $((WX + $1)) $((WY + $2)); }
+click() { xdotool mousemove $(at "$1" "$2") click 1; sleep 0.3; }
+ctrl_click() { xdotool mousemove $(at "$1" "$2") keydown ctrl click 1 keyup ctrl; sleep 0.3; }
+key() { xdotool key --window "$win" --clearmodifiers "$1" 2>/dev/null || xdotool key "$1"; sleep 0.3; }
+
+run_peer() {  # in the background; the peer's own log beside
+  "$peer" "$@" >"$tmp/peer.log" 2>&1 &
+  peer_pid=$!
+}
+stop_peer() {
+  [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null
+  peer_pid=""
+}
+# The other program reads the clipboard into $1.
+peer_reads() {
+  rm -f "$1"
+  "$peer" read "$1" >"$tmp/peer.log" 2>&1 &
+  peer_pid=$!
+  for _ in $(seq 150); do [ -f "$1" ] && break; sleep 0.1; done
+  stop_peer
+}
+form() { awk -v t="== $2" '$0 == t {on = 1; next} /^== / {on = 0} on' "$1" | tr -d '\r'; }
+
+if start_app 'C:\src' 'C:\dst'; then
+  # 1. The other program cut two files; Ctrl+V in window 2 moves them, byte for byte.
+  run_peer offer "$tmp/offer.out" cut "$tmp/c/ext/$odd" "$tmp/c/ext/e.txt"
+  for _ in $(seq 100); do [ -f "$tmp/offer.out.ready" ] && break; sleep 0.1; done
+  [ -f "$tmp/offer.out.ready" ] || fail "the other program did not take the clipboard"
+  activate
+  click "${W2_AREA[@]}"
+  : >"$CORVALIN_LOG"
+  key ctrl+v
+  await_said 'Moved    2 of    2 selected file(s)' || fail "Ctrl+V did not move the other program's two cut files: $(grep -E ' (info|error|warning) ' "$CORVALIN_LOG" | tail -n 2)"
+  shot pasted
+  cmp -s "$tmp/keep/odd" "$tmp/c/dst/$odd" || fail "the non-UTF-8 file did not arrive byte for byte"
+  [ -f "$tmp/c/dst/e.txt" ] || fail "e.txt did not arrive"
+  [ -e "$tmp/c/ext/$odd" ] || [ -e "$tmp/c/ext/e.txt" ] && fail "a cut file stayed in C:\\ext"
+  grep -q 'totals2    2  Files' "$CORVALIN_LOG" || fail "window 2 was not read again with the two files"
+  stop_peer
+
+  # 2. Two selected files of window 1, Ctrl+C: the other program reads every form.
+  click "${W1_ROW1[@]}"
+  ctrl_click "${W1_ROW2[@]}"
+  : >"$CORVALIN_LOG"
+  key ctrl+c
+  [ "$(said 'The selected files are on the clipboard to be copied.')" -ge 1 ] || fail "Ctrl+C said nothing"
+  peer_reads "$tmp/copy.out"
+  [ -s "$tmp/copy.out" ] && [ "$(cat "$tmp/copy.out")" != none ] || fail "the other program found no files on the clipboard"
+  f1="file://$tmp/c/src/f1.txt" f2="file://$tmp/c/src/f2.txt"
+  [ "$(form "$tmp/copy.out" text/uri-list | sort | grep .)" = "$(printf '%s\n%s\n' "$f1" "$f2" | sort)" ] ||
+    fail "uri-list was '$(form "$tmp/copy.out" text/uri-list)'"
+  [ "$(form "$tmp/copy.out" x-special/gnome-copied-files)" = "$(printf 'copy\n%s\n%s' "$f1" "$f2")" ] ||
+    fail "GNOME's list was '$(form "$tmp/copy.out" x-special/gnome-copied-files)'"
+  [ "$(form "$tmp/copy.out" application/x-kde-cutselection)" = 0 ] || fail "KDE's mark was not 0 for a copy"
+  [ "$(form "$tmp/copy.out" text)" = "$(printf '%s\n%s' "$tmp/c/src/f1.txt" "$tmp/c/src/f2.txt")" ] ||
+    fail "the text was '$(form "$tmp/copy.out" text)'"
+
+  # 3. Ctrl+X: the same files, marked as cut for both.
+  activate
+  key ctrl+x
+  peer_reads "$tmp/cut.out"
+  [ "$(form "$tmp/cut.out" x-special/gnome-copied-files | head -n1)" = cut ] || fail "GNOME's list of a cut did not start with cut"
+  [ "$(form "$tmp/cut.out" application/x-kde-cutselection)" = 1 ] || fail "KDE's mark was not 1 for a cut"
+  [ -f "$tmp/c/src/f1.txt" ] && [ -f "$tmp/c/src/f2.txt" ] || fail "a cut moved files before any paste"
+  kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  app_pid=""
+fi
+
+echo "e2e_clipboard: screenshots in $artifacts"
+if ((failures)); then echo "e2e_clipboard: $failures failure(s)"; exit 1; fi
+echo "e2e_clipboard: all checks passed"

@@ -2,34 +2,23 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
+#include <QShortcut>
 #include <QWidget>
 
-namespace {
-
-class MenuKeyAlias : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier) return false;
-    // An unanswered press goes on to each parent: answer it once, at the focused control.
+// A shortcut, not an event filter on the application: a filter there would read every event,
+// those that workers post among them.
+void WinInstallMenuKeyAlias(HWND frame) {
+  if (!frame || frame->findChild<QShortcut*>("menuKeyAlias", Qt::FindDirectChildrenOnly)) return;
+  auto* shortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), frame);
+  shortcut->setObjectName("menuKeyAlias");
+  shortcut->setContext(Qt::ApplicationShortcut);
+  shortcut->setAutoRepeat(false);
+  QObject::connect(shortcut, &QShortcut::activated, frame, [] {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || watched != focus || !focus->isEnabled() || QApplication::activePopupWidget()) return false;
+    if (!focus || !focus->isEnabled() || QApplication::activePopupWidget()) return;
     // The place the Menu key gives: the control's cursor (an item view's current item).
     const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at), key->modifiers());
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at), Qt::ShiftModifier);
     QApplication::sendEvent(focus, &request);
-    return request.isAccepted();
-  }
-};
-
-}  // namespace
-
-void WinInstallMenuKeyAlias() {
-  static MenuKeyAlias* alias = nullptr;
-  if (alias || !qApp) return;
-  alias = new MenuKeyAlias;
-  alias->setParent(qApp);
-  qApp->installEventFilter(alias);
+  });
 }

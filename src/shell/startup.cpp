@@ -109,7 +109,7 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   // The menu bar (resource 10000) comes with the frame, before it is first shown: added later,
   // it moved and painted the whole window once more.
   SetMenuBarLoader(BuildMenuBar);
-  WinInstallMenuKeyAlias();
+  WinInstallMenuKeyAlias(frame);
   if (g_settings->standardMenu) g_windows->menu = LoadMenuBar(frame);
 
   // Steps 13 to 16: place and show the frame.

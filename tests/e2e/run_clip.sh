@@ -5,34 +5,8 @@
 set -uo pipefail
 program="$1"
 peer="$2"
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "e2e_clipboard: SKIPPED: $tool is not installed (tools/setup.sh installs xvfb and xdotool)"
-    exit 77
-  fi
-done
-
-tmp="$(mktemp -d /tmp/corvalin-clip-XXXXXX)"
-artifacts="${E2E_ARTIFACTS:-$PWD/e2e-artifacts}"
-mkdir -p "$artifacts"
-app_pid="" xvfb_pid="" wm_pid="" peer_pid=""
-cleanup() {
-  for pid in "$peer_pid" "$app_pid" "$wm_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "e2e_clipboard FAIL: $*"; failures=$((failures + 1)); }
-
-display=""
-. "$(cd "$(dirname "$0")" && pwd)/own_display.sh"
-start_own_xvfb 141 170 || { echo "e2e_clipboard: FAIL: Xvfb did not start on any display from :141 to :170"; exit 1; }
-export QT_QPA_PLATFORM=xcb
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  wm_pid=$!
-  sleep 0.5
-fi
+. "$(cd "$(dirname "$0")" && pwd)/peer_setup.sh"
+e2e_setup e2e_clipboard 141 170
 
 mkdir -p "$tmp/prog" "$tmp/cfg" "$tmp/c/src" "$tmp/c/dst" "$tmp/c/ext" "$tmp/keep"
 cp "$program" "$tmp/prog/corvalin"

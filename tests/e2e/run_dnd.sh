@@ -7,37 +7,9 @@
 set -uo pipefail
 program="$1"
 peer="$2"
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "e2e_dnd: SKIPPED: $tool is not installed (tools/setup.sh installs xvfb and xdotool)"
-    exit 77
-  fi
-done
-
-tmp="$(mktemp -d /tmp/corvalin-dnd-XXXXXX)"
-artifacts="${E2E_ARTIFACTS:-$PWD/e2e-artifacts}"
-mkdir -p "$artifacts"
-app_pid="" xvfb_pid="" wm_pid="" peer_pid=""
-cleanup() {
-  for pid in "$peer_pid" "$app_pid" "$wm_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "e2e_dnd FAIL: $*"; failures=$((failures + 1)); }
-
+. "$(cd "$(dirname "$0")" && pwd)/peer_setup.sh"
 # From the top of the e2e range down, so that the other e2e script (from its bottom up) is not met.
-display=""
-. "$(cd "$(dirname "$0")" && pwd)/own_display.sh"
-start_own_xvfb 140 90 || { echo "e2e_dnd: FAIL: Xvfb did not start on any display from :140 to :90"; exit 1; }
-export QT_QPA_PLATFORM=xcb
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  wm_pid=$!
-  sleep 0.5
-else
-  echo "e2e_dnd: note: openbox is not installed; running without a window manager"
-fi
+e2e_setup e2e_dnd 140 90
 
 mkdir -p "$tmp/prog" "$tmp/cfg" "$tmp/c/src" "$tmp/c/dst" "$tmp/c/ext" "$tmp/outside"
 cp "$program" "$tmp/prog/corvalin"

@@ -183,6 +183,8 @@ class WindowJob : public FileJobObserver {
     if (!ChangeProgressText(code_, progress_, sizeof progress_))
       CountText(ProgressPrefix(code_), done, total, progress_, sizeof progress_);
     progressDue_ = true;
+    barDone_ = done;
+    barTotal_ = total;
     MaybeFlush();
   }
 
@@ -294,6 +296,7 @@ class WindowJob : public FileJobObserver {
     updated_.clear();
     progressDue_ = false;
     *inFlight_ = true;
+    if (barTotal_) SetPauseStripProgress(window_, barDone_, barTotal_);
     if (wait)
       WinSendToGui(update);
     else
@@ -335,6 +338,7 @@ class WindowJob : public FileJobObserver {
   std::set<std::string> skippedCauses_;
   char progress_[128] = {};
   bool progressDue_ = false;
+  ULONG barDone_ = 0, barTotal_ = 0;  // the strip's bar, sent with each update
   std::chrono::steady_clock::time_point last_;
   std::chrono::steady_clock::time_point itemStart_;
   std::shared_ptr<std::atomic<bool>> inFlight_ = std::make_shared<std::atomic<bool>>(false);

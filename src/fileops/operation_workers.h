@@ -56,10 +56,3 @@ void FinishOperation(OperationState* state, ULONG done, bool cancelled, const st
 // (OP_DELETE); `exists` is whether the target exists (copy, move) or the file is read-only
 // (delete). Leaves `text` alone where the table says so.
 void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size);
-
-// Loads the pause strip 13400 as a child of the source file window and keeps it as the window's
-// pause window.
-HWND LoadPauseStrip(OperationState* state);
-// Esc in a file window that runs an operation: pause request set, Abort made the default and
-// focused.
-void PauseOperation(FileWindowData* window);

@@ -1,4 +1,5 @@
-// The Message History dialog 9000: the ten newest texts of one level at a time.
+#include "messages/message_history.h"
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -9,8 +9,6 @@
 #include "messages/messages.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 #include <chrono>
 #include <cstring>
@@ -23,30 +21,6 @@
 #include "platform/pm.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-
-namespace messages {
-
-std::mutex& ReportLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-void CentreOverClient(QWidget* window) {
-  if (!window) return;
-  window->adjustSize();
-  const QSize size = window->frameGeometry().size().expandedTo(window->size());
-  QPoint centre;
-  HWND client = g_windows ? g_windows->client : nullptr;
-  if (client && client->isVisible()) {
-    centre = client->mapToGlobal(client->rect().center());
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    centre = screen->availableGeometry().center();
-  }
-  window->move(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
-  window->raise();
-}
-
-}  // namespace messages
 
 namespace {
 

@@ -52,8 +52,6 @@ void MessageLineTimerExpired();
 char* FormatThousands(std::uint64_t value, char* buffer);
 void BeepTimes(ULONG n);
 void ShowSelectedBytes(const FileWindowData* window);
-// Message History dialog 9000 (modeless, a new one each time); answers the dialog.
-HWND ShowMessageHistory();
 
 // The three histories, ten entries each, entry 0 the newest.
 enum class MessageHistory { Info, Warning, Error };

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/drive_map.h"
-#include "platform/drive_state.h"
+#include "platform/drive_map_state.h"
 #include "platform/file_attrs.h"
 
 using platform::CurrentDriveMap;

@@ -16,7 +16,7 @@
 
 #include "platform/dos.h"
 #include "platform/drive_map.h"
-#include "platform/drive_state.h"
+#include "platform/drive_map_state.h"
 #include "platform/file_attrs.h"
 #include "platform/find_match.h"
 #include "platform/parallel.h"

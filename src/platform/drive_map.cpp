@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
-#include "platform/drive_state.h"
+#include "platform/drive_map_state.h"
 
 namespace platform {
 namespace {

@@ -28,6 +28,7 @@
 #include "launch/execute_dialog.h"
 #include "launch/launch.h"
 #include "messages/help.h"
+#include "messages/message_history.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
 #include "shell/about_window.h"

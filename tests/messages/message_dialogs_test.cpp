@@ -16,6 +16,7 @@
 #include "core/dialog_frame.h"
 #include "message_fixture.h"
 #include "messages/help.h"
+#include "messages/message_history.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 

@@ -5,7 +5,6 @@
 
 #include "core/app_records.h"
 #include "core/program_directory.h"
-#include "messages/help_bar.h"
 #include "messages/messages.h"
 #include "platform/help_manager.h"
 #include "resources/help_table.h"
@@ -102,8 +101,6 @@ bool HelpCommand(USHORT command) {
     case 3162: ShowKeysHelp(); return true;
     case 3166:
     case 14006: ShowHelpPanel(PANEL_PRODUCT_INFO); return true;
-    case 1128: ShowHelpBar(); return true;
-    case 14008: HideHelpBar(); return true;
     default: return false;
   }
 }

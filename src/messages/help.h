@@ -28,6 +28,6 @@ void ShowGeneralHelp();
 void ShowKeysHelp();
 void ShowHelpPanel(USHORT panelId);
 
-// The help commands 3156, 3158, 3160, 3162, 3166 and 14006 (and 1128, 14008: the help bar);
-// answers false for any other command.
+// The help commands 3156, 3158, 3160, 3162, 3166 and 14006; answers false for any other
+// command (the help bar's own 1128 and 14008 are HelpBarCommand's).
 bool HelpCommand(USHORT command);

@@ -31,6 +31,11 @@ constexpr LONG kButtonY = 3;
 constexpr LONG kButtonHeight = 24;
 constexpr int kBarHeight = 30;
 
+// Exit Help is the bar's own command, the others are help commands.
+void RunButton(USHORT id) {
+  if (!HelpBarCommand(id)) HelpCommand(id);
+}
+
 void FocusIfAllowed(HWND window) {
   if (window && g_flags && g_flags->appActive) WinSetFocus(HWND_DESKTOP, window);
 }
@@ -49,7 +54,7 @@ class HelpBar : public QFrame {
       WinSetWindowId(button, b.id);
       button->setAccessibleName(MenuTextFromResource(b.text).label.remove('&'));
       button->setAutoDefault(false);
-      connect(button, &QPushButton::clicked, this, [id = b.id] { HelpCommand(id); });
+      connect(button, &QPushButton::clicked, this, [id = b.id] { RunButton(id); });
     }
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
       const bool active = now && isAncestorOf(now);
@@ -102,7 +107,7 @@ class HelpBar : public QFrame {
     if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::ShiftModifier)
       for (const BarButton& b : kButtons)
         if (e->key() == b.letter) {
-          HelpCommand(b.id);
+          RunButton(b.id);
           return;
         }
     QFrame::keyPressEvent(e);
@@ -186,6 +191,14 @@ void HideHelpBar() {
   if (g_windows->buttonBar) WinShowWindow(g_windows->buttonBar, 1);
   if (g_windows->helpBar) WinShowWindow(g_windows->helpBar, 0);
   FocusIfAllowed(g_windows->activeFileWindow);
+}
+
+bool HelpBarCommand(USHORT command) {
+  switch (command) {
+    case 1128: ShowHelpBar(); return true;
+    case 14008: HideHelpBar(); return true;
+    default: return false;
+  }
 }
 
 bool HelpBarActive(HWND bar) {

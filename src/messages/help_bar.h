@@ -14,5 +14,7 @@ void PlaceHelpBar(HWND bar);
 void ShowHelpBar();
 // Command 14008: the button bar comes back and the focus returns to the active file window.
 void HideHelpBar();
+// Commands 1128 and 14008 (ShowHelpBar, HideHelpBar); answers false for any other command.
+bool HelpBarCommand(USHORT command);
 // Whether the bar holds the focus (its border is raised then, sunken otherwise).
 bool HelpBarActive(HWND bar);

@@ -28,6 +28,7 @@
 #include "launch/execute_dialog.h"
 #include "launch/launch.h"
 #include "messages/help.h"
+#include "messages/help_bar.h"
 #include "messages/message_history.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -369,7 +370,7 @@ bool SettingsCommand(USHORT, FileWindowData&) {
   return true;
 }
 
-bool Help(USHORT command, FileWindowData&) { return HelpCommand(command); }
+bool Help(USHORT command, FileWindowData&) { return HelpCommand(command) || HelpBarCommand(command); }
 
 bool AboutCommand(USHORT, FileWindowData&) {
   ShowAboutWindow();

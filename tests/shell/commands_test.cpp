@@ -252,6 +252,19 @@ TEST_F(CommandsTest, EveryMenuItemAndKeyHasItsRowAndTheRestAnswerFalse) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// The help bar's commands reach it through the table: 1128 puts it in the button bar's place,
+// 14008 gives the place back.
+TEST_F(CommandsTest, TheHelpBarComesAndGoesThroughTheTable) {
+  SetWindow(g_fileWindow1, "C:\\DATA");
+  EXPECT_TRUE(RunCommandTable(1128));
+  ASSERT_NE(g_windows->helpBar, nullptr);
+  EXPECT_FALSE(g_windows->helpBar->isHidden());
+  EXPECT_TRUE(g_windows->buttonBar->isHidden());
+  EXPECT_TRUE(RunCommandTable(14008));
+  EXPECT_TRUE(g_windows->helpBar->isHidden());
+  EXPECT_FALSE(g_windows->buttonBar->isHidden());
+}
+
 TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
   struct Case {
     const char* name;

@@ -18,7 +18,6 @@
 #include "platform/drive_info.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
-#include "shell/command_table.h"
 #include "shell/config_sys.h"
 #include "tree/drives.h"
 

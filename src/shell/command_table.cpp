@@ -36,7 +36,6 @@
 #include "shell/background_threads.h"
 #include "shell/file_list.h"
 #include "shell/main_frame.h"
-#include "shell/menus.h"
 #include "shell/pane_layout.h"
 #include "shell/settings_notebook.h"
 #include <QMenu>

@@ -12,17 +12,17 @@
 #include "core/app_records.h"
 #include "core/commands.h"
 #include "core/file_window_data.h"
+#include "core/pane_geometry.h"
 #include "core/system_menu.h"
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "shell/pane_layout.h"
-#include "shell/shutdown.h"
 
 namespace {
 
 std::function<QWidget*(HWND)> g_menuBarLoader;
+void (*g_closeHandler)() = nullptr;
 
 const QColor kPaleGrey(204, 204, 204);
 
@@ -96,7 +96,7 @@ void ClientWindow::resizeEvent(QResizeEvent* event) {
   const PmSize size = FrameSizeOf(window());
   g_layout.frameWidth = size.cx;
   g_layout.frameHeight = size.cy;
-  LayoutPanes(g_windows->activeFileWindow);
+  RequestPaneLayout(g_windows->activeFileWindow);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
 
@@ -129,7 +129,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  CloseMainWindow();
+  if (g_closeHandler) g_closeHandler();
 }
 
 void MainFrame::moveEvent(QMoveEvent* event) {
@@ -284,6 +284,8 @@ void ToggleCompactMode() {
 }
 
 void SetMenuBarLoader(std::function<QWidget*(HWND frame)> loader) { g_menuBarLoader = std::move(loader); }
+
+void SetFrameCloseHandler(void (*handler)()) { g_closeHandler = handler; }
 
 void ShowFrameMenuBar(bool shown) {
   auto* frame = qobject_cast<MainFrame*>(g_windows ? g_windows->frame : nullptr);

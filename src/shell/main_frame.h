@@ -77,6 +77,9 @@ void ToggleCompactMode();
 // Who loads menu 10000 as the frame's menu bar; without one the frame has no menu bar.
 void SetMenuBarLoader(std::function<QWidget*(HWND frame)> loader);
 
+// What an accepted Close of the frame runs: the program's end (start-up sets it).
+void SetFrameCloseHandler(void (*handler)());
+
 // The Standard Menu option: loads menu 10000 as the frame's menu bar, or destroys it.
 void ShowFrameMenuBar(bool shown);
 

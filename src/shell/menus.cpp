@@ -8,13 +8,13 @@
 #include <QShortcut>
 
 #include "core/app_records.h"
+#include "core/commands.h"
 #include "core/file_window_data.h"
 #include "core/menu_items.h"
 #include "filewin/file_window.h"
 #include "resources/accelerators.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
-#include "shell/command_table.h"
 #include "shell/main_frame.h"
 #include "tree/drive_pane.h"
 #include "tree/drives.h"

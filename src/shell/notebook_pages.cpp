@@ -28,7 +28,6 @@
 #include "shell/background_threads.h"
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"
-#include "shell/settings_notebook.h"
 
 namespace notebook {
 
@@ -221,7 +220,8 @@ QWidget* MakeCoverPage(QWidget* parent) {
   layout->addWidget(focusOnly, 0, Qt::AlignCenter);
   QPushButton* icon = PictureButton(page, 10003, "Close the notebook", "Close");
   icon->setAutoDefault(false);
-  QObject::connect(icon, &QPushButton::clicked, icon, [] { CloseSettingsNotebook(); });
+  // The notebook's own Close: it saves, hides and gives Close back to the main window.
+  QObject::connect(icon, &QPushButton::clicked, icon, [icon] { icon->window()->close(); });
   layout->addWidget(icon, 0, Qt::AlignCenter);
   layout->addStretch();
   return page;

@@ -25,7 +25,7 @@
 #include "platform/window_list.h"
 #include "settings/settings.h"
 #include "shell/settings_notebook.h"
-#include "shell/startup.h"
+#include "shell/window_list_entry.h"
 
 bool CloseOpenDialogs() {
   if (!g_windows) return false;

@@ -1,7 +1,6 @@
 #include "shell/startup.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QScreen>
@@ -33,7 +32,6 @@
 #include "platform/fixed_text.h"
 #include "platform/menu_key.h"
 #include "platform/threads.h"
-#include "platform/window_list.h"
 #include "platform/window_pos.h"
 #include "resources/artwork.h"
 #include "settings/settings.h"
@@ -45,6 +43,7 @@
 #include "shell/pane_layout.h"
 #include "shell/shutdown.h"
 #include "shell/startup_threads.h"
+#include "shell/window_list_entry.h"
 #include "zip/zip_dialogs.h"
 #include "zip/zip_jobs.h"
 #include "tree/drive_pane.h"
@@ -53,8 +52,6 @@
 #include "zip/zip_viewer.h"
 
 namespace {
-
-HSWITCH g_switchEntry = 0;
 
 void StorePath(const char* argument, FileWindowData* window) {
   if (!window || !argument || !*argument) return;
@@ -89,11 +86,6 @@ QRect StandardFramePlace(const QRect& shellPlace, int standardWidth, const QRect
   if (place.x() + place.width() > desktop.x() + desktop.width())
     place.moveLeft(desktop.x() + desktop.width() - place.width());
   return place;
-}
-
-void RemoveWindowListEntry() {
-  if (g_switchEntry) WinRemoveSwitchEntry(g_switchEntry);
-  g_switchEntry = 0;
 }
 
 bool LoadMainWindow(platform::AppHeap& heap) {
@@ -184,6 +176,7 @@ void InstallShellServices() {
   services.layoutPanes = LayoutPanes;
   services.toggleCompactMode = ToggleCompactMode;
   SetShellServices(services);
+  SetFrameCloseHandler(CloseMainWindow);
   FileWindowHooks hooks;
   hooks.showTree = ShowWindowTree;
   hooks.pauseOperation = [](FileWindowData* window) {
@@ -244,7 +237,7 @@ int RunProgram(int argc, char** argv) {
   StartHelp(*g_globals, g_windows->buttonBar->width() + 2 * frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
 
   // Step 27: the window-list entry.
-  g_switchEntry = WinAddSwitchEntry({"Corvalin/2", SWL_VISIBLE, SWL_JUMPABLE, static_cast<ULONG>(getpid())});
+  AddWindowListEntry();
 
   // Step 29: the message loop.
   QApplication::exec();

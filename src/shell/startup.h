@@ -18,7 +18,6 @@ int RunProgram(int argc, char** argv);
 // paths become drive form, the first character is upper-cased, a path too long for the
 // window's field is refused (the window then opens in the program directory).
 void StoreCommandLinePaths(int argc, char** argv, FileWindowData* window1, FileWindowData* window2);
-void RemoveWindowListEntry();
 // Steps of the start-up that create the frame, its client slots, the cover and the panes (all
 // hidden but the cover); shows box 7014 and answers false when a pane cannot be loaded.
 bool LoadMainWindow(platform::AppHeap& heap);

@@ -169,6 +169,19 @@ TEST_F(MainWindowTest, CloseDuringAnOperationSaysThatOneIsRunning) {
   EXPECT_STREQ(g_globals->warningText, "");
 }
 
+// The frame's own close, once allowed, is the program's end: the settings are saved and the
+// workers are told to stop.
+TEST_F(MainWindowTest, AnAllowedCloseOfTheFrameEndsTheProgram) {
+  FinishStartUp();
+  EnableCloseItem(frame_);
+  std::filesystem::remove(drives_.Native('C', "PROG/CORVALIN.INI"));
+  g_flags->closing = 0;
+  EXPECT_TRUE(frame_->close());
+  EXPECT_EQ(g_flags->closing.load(), 1u);
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_EQ(SettingsKeySize("Window1View"), 4u);
+}
+
 TEST(FramePlace, TakesTheStandardWidthAndStaysInsideTheDesktopOnTheRight) {
   const QRect desktop(0, 0, 1024, 768);
   struct Case {

@@ -1,0 +1,4 @@
+#pragma once
+#include "core/kinds.h"
+
+int RunJob(Kind kind);

@@ -1,0 +1,2 @@
+#pragma once
+int Run(int steps);

@@ -1,0 +1,3 @@
+#include "platform/base.h"
+
+int Base() { return 1; }

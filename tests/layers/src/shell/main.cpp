@@ -1,0 +1,3 @@
+#include "core/jobs.h"
+
+int main() { return RunJob(Kind::One); }

@@ -46,17 +46,12 @@ inline bool LoadBenchWindow(platform::AppHeap& heap, const std::string& root,
   return true;
 }
 
-// Every record of the window selected, with the counts a user's selection leaves.
+// Every record of the window selected, as a user's selection leaves them.
 inline void SelectAllRecords(FileWindowData* window) {
   WinSendToGui([window] {
     std::vector<FileRecord*> records;
-    window->selectedBytes = 0;
-    for (ULONG row = 0; row < window->model->Count(); ++row) {
-      records.push_back(window->model->RecordAt(row));
-      window->selectedBytes += records.back()->allocatedSize;
-    }
-    window->selectedCount = static_cast<ULONG>(records.size());
-    window->model->SetEmphasisOf(records.data(), window->selectedCount, CRA_SELECTED, true);
+    for (ULONG row = 0; row < window->model->Count(); ++row) records.push_back(window->model->RecordAt(row));
+    window->model->SetEmphasisOf(records.data(), static_cast<ULONG>(records.size()), CRA_SELECTED, true);
   });
 }
 

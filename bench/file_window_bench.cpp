@@ -104,19 +104,19 @@ void WaitFor(Done done) {
   while (!WaitForWorkers(100)) {
   }
 }
-bool AllSelected() { return g_window->allSelected != 0; }
-bool NoneSelected() { return g_window->allSelected == 0 && g_window->selectedCount == 0 && g_window->selectionTracking; }
+bool EverySelected() { return AllSelected(g_window); }
+bool NoneSelected() { return !AllSelected(g_window) && SelectedCount(g_window) == 0; }
 
 void BM_SelectAll(benchmark::State& state) {
   SetFileWindowView(g_window, static_cast<ULONG>(state.range(0)));
   for (auto _ : state) {
     SelectAllFiles(g_window);
-    WaitFor(AllSelected);
+    WaitFor(EverySelected);
     Settle();
-    const bool all = g_window->selectedCount == static_cast<ULONG>(kFiles);
+    const bool all = SelectedCount(g_window) == static_cast<ULONG>(kFiles);
     state.PauseTiming();
     if (!all) {
-      std::fprintf(stderr, "selected %u of %u\n", static_cast<unsigned>(g_window->selectedCount), g_window->model->Count());
+      std::fprintf(stderr, "selected %u of %u\n", static_cast<unsigned>(SelectedCount(g_window)), g_window->model->Count());
       state.SkipWithError("not all selected");
     }
     DeselectAllFiles(g_window);
@@ -131,12 +131,12 @@ void BM_DeselectAll(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     SelectAllFiles(g_window);
-    WaitFor(AllSelected);
+    WaitFor(EverySelected);
     state.ResumeTiming();
     DeselectAllFiles(g_window);
     WaitFor(NoneSelected);
     Settle();
-    if (g_window->selectedCount != 0) {
+    if (SelectedCount(g_window) != 0) {
       state.SkipWithError("still selected");
       break;
     }

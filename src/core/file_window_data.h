@@ -8,7 +8,6 @@
 #include "platform/pm.h"
 
 struct FileRecord;
-struct SelectionList;
 struct TreeRecord;
 struct TreeRecords;
 class TreeModel;
@@ -18,15 +17,6 @@ class FileListModel;
 enum : USHORT {
   OP_IDLE = 0, OP_COPY = 0x10, OP_MOVE = 0x20, OP_DELETE = 0x30, OP_ZIP = 0x50, OP_UNZIP = 0x60,
   OP_DRIVE = 0x70, OP_ATTRIBUTES = 0x100, OP_DATETIME = 0x110, OP_ARCHIVE = 0x120, OP_DIRDELETE = 0x130
-};
-
-// One per file window, rebuilt whenever an operation is set up. The chain runs through the
-// records' `next` field and stays valid only until the window is read again.
-struct SelectionList {
-  USHORT cb;
-  HWND lastLeftColumn;  // the detail view's "Filename" column
-  FileRecord* first;
-  ULONG count;
 };
 
 struct FileWindowData {
@@ -46,16 +36,13 @@ struct FileWindowData {
   USHORT sortKey;
   ULONG selectionType;  // 1 extended, 2 multiple
   RGBColor background;
-  // The totals, the selection and the record in hand are shared by the GUI thread and the
-  // workers (directory reads, select all, file operations).
+  // The totals and the record in hand are shared by the GUI thread and the workers (directory
+  // reads, file operations). The selection is the model's (FileListModel::Selection).
   std::atomic<ULONG> fileCount;
   std::atomic<std::uint64_t> totalBytes;
-  std::atomic<ULONG> selectedCount;
-  std::atomic<std::uint64_t> selectedBytes;
   std::atomic<FileRecord*> currentRecord;
   char cursoredPath[CCHMAXPATH + 2];  // room for the quotes around a path with a blank
   char scratch[CCHMAXPATH];
-  std::atomic<ULONG> allSelected;  // two select-all workers may write it at once
   // The operation running on the window (OP_*): a drive or tree worker, a file operation or a
   // drop; 0 when idle. Written by the GUI thread and the workers.
   std::atomic<USHORT> operationCode;
@@ -90,9 +77,7 @@ struct FileWindowData {
   HWND rightPane;                     // detail view: the other columns' pane
   HWND fileMenu;                      // pop-up menu 3060
   HWND optionsMenu;                   // pop-up menu 3091
-  std::atomic<ULONG> selectionTracking;  // clear: selection changes are not counted
 
   // file operations
-  SelectionList* selectionList;  // the selected records an operation works through
   HWND pauseWindow;              // pause strip 13400 of the running operation, or nullptr
 };

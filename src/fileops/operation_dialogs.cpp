@@ -17,6 +17,7 @@
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
 #include "core/file_job.h"
+#include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
 #include "filewin/file_window.h"
 #include "core/file_window_data.h"
@@ -214,7 +215,7 @@ class OperationDialog : public OperationDialogFrame {
   // Why the target cannot be started on (a message number), 0 when it can.
   USHORT TargetProblem() const {
     const char* target = state_->target;
-    const ULONG count = state_->selectionList ? state_->selectionList->count : 0;
+    const ULONG count = state_->selectedCount;
     char full[CCHMAXPATH];
     // The expanded name catches "C:\DATA\." and the like as well as a letter-case twin.
     auto isSource = [&](bool expanded) {
@@ -433,7 +434,7 @@ bool FillOperationDialog(OperationState* state) {
   // 2
   TakeSourceWindow(state);
   // 3
-  FileRecord* first = BuildSelectionList(source);
+  FileRecord* first = source->model ? source->model->Selection().First() : nullptr;
   if (!first) {
     if (OperationDialog* own = DialogOf(dialog))
       CancelOperationDialog(own, state);
@@ -444,14 +445,14 @@ bool FillOperationDialog(OperationState* state) {
   }
   // 4
   state->currentRecord = first;
-  state->selectionList = source->selectionList;
-  const ULONG count = source->selectionList ? source->selectionList->count : 1;
+  const ULONG count = source->model->Selection().Count();
+  state->selectedCount = count;
   char firstLine[CCHMAXPATH * 2];
   std::snprintf(firstLine, sizeof firstLine, "%s%s%s", state->sourceDirectory,
                 std::strlen(state->sourceDirectory) > 3 ? "\\" : "", first->name);
   // 5
   char summary[128] = "";
-  if (count > 1) CopyText(summary, OtherSelectedText(count, source->selectedBytes));
+  if (count > 1) CopyText(summary, OtherSelectedText(count, source->model->Selection().Bytes()));
   if (!dialog) return true;
   // 6
   struct {

@@ -59,35 +59,13 @@ void TakeSourceWindow(OperationState* state) {
   state->sourceContainerId = source->containerId;
 }
 
-FileRecord* BuildSelectionList(FileWindowData* window) {
-  if (!window || !window->model) return nullptr;
-  FileRecord* first = nullptr;
-  FileRecord* last = nullptr;
-  ULONG count = 0;
-  for (FileRecord* record = window->model->FirstWithEmphasis(CRA_SELECTED); record;
-       record = window->model->FirstWithEmphasis(CRA_SELECTED, record)) {
-    if (last)
-      last->next = record;
-    else
-      first = record;
-    record->next = nullptr;
-    last = record;
-    ++count;
-  }
-  if (SelectionList* list = window->selectionList) {
-    list->first = first;
-    list->count = count;
-  }
-  return first;
-}
-
 FileRecord* ChooseSelection(OperationState* state) {
   if (!state) return nullptr;
   FileWindowData* window = state->sourceWindow;
-  FileRecord* first = BuildSelectionList(window);
   state->chosen.clear();
-  for (FileRecord* record = first; record; record = record->next) state->chosen.push_back(record);
-  state->selectionList = window ? window->selectionList : nullptr;
+  if (window && window->model) state->chosen = window->model->Selection().List();
+  state->selectedCount = static_cast<ULONG>(state->chosen.size());
+  FileRecord* first = state->chosen.empty() ? nullptr : state->chosen.front();
   state->currentRecord = first;
   return first;
 }

@@ -29,12 +29,12 @@ struct OperationState {
   HWND targetDialog;                 // the other file window (unzip: the source window)
   HWND sourceContainer;
   ULONG sourceContainerId;  // 1410 or 1510
-  ULONG total;              // files in the selection list when the worker started
+  ULONG total;              // files selected when the worker started
   LONG attributes[4];       // read-only, hidden, system, archive: 0, +bit or -bit
   LONG dateTime[6];         // month, day, year from 1900, hour, minute, second
   FileRecord* currentRecord;
   FileRecord* nextRecord;  // saved before the current record may be freed
-  SelectionList* selectionList;
+  ULONG selectedCount;  // files selected when the dialog was last filled
   // The files a dialog was opened for, kept apart from the window's list, which the next rebuild
   // overwrites; when set, the operation runs on these and not on the selection at its start.
   std::vector<FileRecord*> chosen;
@@ -64,10 +64,7 @@ void SetOperationOf(const FileWindowData* window, OperationState* state);
 void ProposeOtherWindow(OperationState* state);
 void TakeSourceWindow(OperationState* state);
 
-// Links the selected records of the window in display order into its SelectionList; answers
-// the first (nullptr when none is selected).
-FileRecord* BuildSelectionList(FileWindowData* window);
 
-// Builds the window's list and keeps its records in the state as the files the operation runs
+// Takes the window's selection and keeps its records in the state as the files the operation runs
 // on; answers the first (nullptr when none is selected).
 FileRecord* ChooseSelection(OperationState* state);

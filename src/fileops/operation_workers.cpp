@@ -70,16 +70,6 @@ void CountText(const char* prefix, ULONG done, ULONG total, char* text, std::siz
                 static_cast<unsigned long>(total), " selected file(s)");
 }
 
-// The selected count and bytes drop by the processed record; answers whether they changed. On
-// the GUI thread, which also sets them when the user selects: the check and the two changes
-// must not interleave with its own.
-bool AccountSelected(FileWindowData* window, const FileRecord* record) {
-  if (!record || window->selectedCount == 0 || window->selectedBytes < record->allocatedSize) return false;
-  window->selectedBytes -= record->allocatedSize;
-  window->selectedCount -= 1;
-  return true;
-}
-
 // The record's name under a directory, or why there is no such path.
 JobItem ItemOf(const char* directory, FileRecord* record) {
   JobItem item;
@@ -271,8 +261,6 @@ class WindowJob : public FileJobObserver {
                    progress = std::string(progressDue_ ? progress_ : ""), inFlight = inFlight_]() mutable {
       FileListModel* model = window->model;
       for (const RecordUpdate& record : updated) ApplyRecordUpdate(record);
-      for (const auto* records : {&deselected, &removed})
-        for (const FileRecord* record : *records) AccountSelected(window, record);
       if (model) {
         if (!deselected.empty())
           model->SetEmphasisOf(deselected.data(), static_cast<ULONG>(deselected.size()), CRA_SELECTED, false);
@@ -288,7 +276,7 @@ class WindowJob : public FileJobObserver {
         ShowCursoredFile(window);
       }
       if (!progress.empty()) ReportStatusText(progress.c_str());
-      if (!progress.empty() || !deselected.empty()) ShowSelectedBytes(window);
+      if (!progress.empty() || !deselected.empty()) ShowSelectedBytes(SelectedBytes(window));
       *inFlight = false;
     };
     deselected_.clear();
@@ -458,10 +446,6 @@ void FinishOperation(OperationState* state, ULONG done, bool cancelled, const st
     FileWindowData* scanned = onDrive(other) ? other : onDrive(window) ? window : nullptr;
     if (scanned) StartRescanThread(scanned);
   }
-  if (!cancelled) {
-    window->allSelected = 0;
-    window->selectionTracking = 1;
-  }
   UpdateCloseItem(window);
   WinSendToGui([window] {
     if (window->container) WinSetFocus(HWND_DESKTOP, window->container);
@@ -521,8 +505,8 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   // A dialog that keeps the files it was opened for runs on them; the others take the selection.
   std::vector<FileRecord*> chosen = std::move(state->chosen);
   if (chosen.empty()) {
-    for (FileRecord* record = BuildSelectionList(source); record; record = record->next) chosen.push_back(record);
-    state->selectionList = source->selectionList;
+    if (source->model) WinSendToGui([&] { chosen = source->model->Selection().List(); });
+    state->selectedCount = static_cast<ULONG>(chosen.size());
   }
   if (chosen.empty()) {
     ReportWarning(7134);

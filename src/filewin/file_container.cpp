@@ -190,7 +190,6 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, QWidg
   });
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { RecordsInserted(first, last); });
-  connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { anchor_ = nullptr; });
   connect(model, &QAbstractItemModel::modelReset, this, [this] { RecordsReset(); });
 
   setFocusProxy(list_);
@@ -309,34 +308,12 @@ void FileContainer::FocusView() {
   view->setFocus(Qt::OtherFocusReason);
 }
 
-void FileContainer::SelectAllRecords() {
-  const int rows = model_->rowCount();
-  if (rows == 0) return;
-  QItemSelectionModel* selection = ActiveSelection();
-  const QAbstractItemModel* m = selection->model();
-  selection->select(QItemSelection(m->index(0, 0), m->index(rows - 1, 0)),
-                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-void FileContainer::DeselectAllRecords() { ActiveSelection()->clearSelection(); }
-
 // The user's selection goes into the records' marks; the records need no redraw for it.
 void FileContainer::ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   if (syncing_) return;
-  auto mark = [this](const QItemSelection& ranges, bool on) {
-    for (const QItemSelectionRange& range : ranges) {
-      for (int row = range.top(); row <= range.bottom(); ++row) {
-        FileRecord* record = model_->RecordAt(static_cast<ULONG>(row));
-        if (!record) continue;
-        if (on)
-          record->emphasis |= CRA_SELECTED;
-        else
-          record->emphasis &= ~CRA_SELECTED;
-      }
-    }
-  };
-  mark(deselected, false);
-  mark(selected, true);
+  FileSelection& selection = model_->Selection();
+  for (const QItemSelectionRange& range : deselected) selection.SetRows(range.top(), range.bottom(), false);
+  for (const QItemSelectionRange& range : selected) selection.SetRows(range.top(), range.bottom(), true);
   emit EmphasisChanged();
 }
 
@@ -347,7 +324,7 @@ void FileContainer::ViewCurrentChanged(const QModelIndex& current) {
   syncing_ = true;
   model_->SetEmphasis(record, CRA_CURSORED, true);
   syncing_ = false;
-  if (!extending_) anchor_ = record;
+  if (!extending_) model_->Selection().SetAnchor(record);
   emit EmphasisChanged();
 }
 
@@ -376,7 +353,7 @@ void FileContainer::RecordsChanged(const QModelIndex& from, const QModelIndex& t
                                 QItemSelectionModel::Rows);
     if ((record->emphasis & CRA_CURSORED) && selection->currentIndex().row() != row) {
       selection->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
-      anchor_ = const_cast<FileRecord*>(record);
+      model_->Selection().SetAnchor(const_cast<FileRecord*>(record));
     }
   }
   syncing_ = false;
@@ -401,7 +378,7 @@ void FileContainer::SyncFromRecords() {
   selection->select(ranges, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (FileRecord* cursored = model_->Cursored()) {
     selection->setCurrentIndex(m->index(static_cast<int>(cursored->row), 0), QItemSelectionModel::NoUpdate);
-    anchor_ = cursored;
+    model_->Selection().SetAnchor(cursored);
   }
   syncing_ = false;
 }
@@ -427,13 +404,6 @@ int FileContainer::PageOfList() const {
   return perLine * lines;
 }
 
-void FileContainer::SelectRange(int from, int to) {
-  QItemSelectionModel* selection = ActiveSelection();
-  const QAbstractItemModel* m = selection->model();
-  selection->select(QItemSelection(m->index(std::min(from, to), 0), m->index(std::max(from, to), 0)),
-                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
 // A plain move selects the new file alone, Shift reaches from the anchor to it, Ctrl and the
 // multiple type move the cursor only.
 void FileContainer::MoveCursorTo(int row, Qt::KeyboardModifiers modifiers) {
@@ -443,13 +413,16 @@ void FileContainer::MoveCursorTo(int row, Qt::KeyboardModifiers modifiers) {
   const bool extended = list_->selectionMode() == QAbstractItemView::ExtendedSelection;
   const bool shift = modifiers & Qt::ShiftModifier;
   const bool ctrl = modifiers & Qt::ControlModifier;
-  FileRecord* anchor = model_->IndexOf(anchor_).isValid() ? anchor_ : model_->Cursored();
+  FileRecord* held = model_->Selection().Anchor();
+  FileRecord* anchor = model_->IndexOf(held).isValid() ? held : model_->Cursored();
   if (extended && shift && !ctrl && anchor) {
     extending_ = true;
-    SelectRange(static_cast<int>(anchor->row), row);
+    model_->Selection().SetAnchor(anchor);
+    model_->Selection().SelectRangeTo(model_->RecordAt(static_cast<ULONG>(row)));
     selection->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
     extending_ = false;
-    anchor_ = anchor;
+    model_->Selection().SetAnchor(anchor);
+    emit EmphasisChanged();
   } else if (!extended || ctrl) {
     selection->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
   } else {
@@ -631,7 +604,6 @@ bool FileContainer::FilterMouse(QObject* watched, QMouseEvent* event) {
   // While an operation runs on the window its selection stays as the operation took it.
   const bool ctrl = CtrlHeld() || (event->modifiers() & Qt::ControlModifier);
   if (busy && busy != OP_DRIVE && !ctrl) return true;
-  window_->selectionTracking = 1;
   // Shift-click reaches from the anchor as Shift with a key does.
   const auto* viewport = qobject_cast<QWidget*>(watched);
   auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;

@@ -3,7 +3,8 @@
 // Text, name and icon views are one list view; the detail view is two tree views side by side
 // (the name column, then size, date, time and attributes) with a split bar between them.
 // The records' marks (CRA_SELECTED, CRA_CURSORED) are the truth: the views' selection follows
-// them and every selection the user makes is written back into them.
+// them and every selection the user makes is written back into them through the model's
+// FileSelection, which also holds the anchor of a range.
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QWidget>
@@ -65,9 +66,6 @@ class FileContainer : public QWidget {
   int SplitBarPosition() const;
   void SetSplitBarPosition(int position);
 
-  // Selects or deselects every record in one step (the container's Ctrl+/ and Ctrl+\).
-  void SelectAllRecords();
-  void DeselectAllRecords();
   // Puts the focus on the view that shows the records.
   void FocusView();
   // Brings the views' selection and cursor in line with the records' marks.
@@ -96,7 +94,6 @@ class FileContainer : public QWidget {
   bool Navigate(QObject* watched, QKeyEvent* event);
   int PageOfList() const;
   void MoveCursorTo(int row, Qt::KeyboardModifiers modifiers);
-  void SelectRange(int from, int to);
   void ScrollWhenLaidOut(int row, int tries);
 
   // Cell sizes: list cells as wide as the widest name (up to a limit), detail columns as wide
@@ -122,7 +119,6 @@ class FileContainer : public QWidget {
   bool syncing_ = false;
   bool mirroring_ = false;
   bool extending_ = false;
-  FileRecord* anchor_ = nullptr;
   int widestName_ = 0;         // pixels of the widest name measured so far
   qreal advances_[128] = {};   // of the ASCII characters in advancesFont_; -1: not printable
   QFont advancesFont_;

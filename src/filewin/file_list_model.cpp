@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/file_window_data.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/pm.h"
@@ -125,6 +126,7 @@ void FileListModel::AppendBatch(FileRecordBatch&& batch) {
   if (batch.count == 0) return;
   const int first = static_cast<int>(order_.size());
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.count) - 1);
+  bool marked = false;
   // Doubling, not the exact size: an exact reserve per batch copies the whole order each time.
   if (order_.capacity() < order_.size() + batch.count)
     order_.reserve(std::max<std::size_t>(order_.size() + batch.count, 2 * order_.capacity()));
@@ -132,6 +134,10 @@ void FileListModel::AppendBatch(FileRecordBatch&& batch) {
     FileRecord* record = &batch.records[i];
     record->row = static_cast<ULONG>(order_.size());
     order_.push_back(record);
+    if (record->emphasis & CRA_SELECTED) {
+      record->emphasis &= ~CRA_SELECTED;
+      marked = selection_.Mark(record, true) || marked;
+    }
     if (record->emphasis & CRA_CURSORED) {
       if (cursored_) cursored_->emphasis &= ~CRA_CURSORED;
       cursored_ = record;
@@ -139,16 +145,20 @@ void FileListModel::AppendBatch(FileRecordBatch&& batch) {
   }
   batches_.push_back(std::move(batch));
   endInsertRows();
+  selection_.Settle(marked);
 }
 
 void FileListModel::RemoveAll() {
+  const bool hadSelection = selection_.Count() != 0 || selection_.AllSelected();
   beginResetModel();
+  selection_.Reset();
   order_.clear();
   order_.shrink_to_fit();
   batches_.clear();
   renamed_.clear();
   cursored_ = nullptr;
   endResetModel();
+  if (hadSelection) emit selection_.Changed();
 }
 
 void FileListModel::RemoveRecord(FileRecord* record) { RemoveRecords(&record, 1); }
@@ -162,6 +172,12 @@ void FileListModel::RemoveRecords(FileRecord* const* records, ULONG count) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 
+  // The selection loses what goes: a record out of the display is no longer selected.
+  bool deselected = false;
+  for (ULONG row : rows) deselected = selection_.Mark(order_[row], false) || deselected;
+  if (selection_.anchor_ && std::binary_search(rows.begin(), rows.end(), selection_.anchor_->row) &&
+      order_[selection_.anchor_->row] == selection_.anchor_)
+    selection_.anchor_ = nullptr;
   const bool cursorGone = cursored_ && std::binary_search(rows.begin(), rows.end(), cursored_->row);
   const ULONG cursorRow = cursorGone ? cursored_->row : 0;
   if (cursorGone) {
@@ -187,11 +203,14 @@ void FileListModel::RemoveRecords(FileRecord* const* records, ULONG count) {
     const std::size_t at = std::min<std::size_t>(cursorRow - before, order_.size() - 1);
     SetEmphasis(order_[at], CRA_CURSORED, true);
   }
+  selection_.Settle(deselected);
 }
 
 void FileListModel::SetEmphasisOf(FileRecord* const* records, ULONG count, ULONG mask, bool on) {
-  mask &= ~CRA_CURSORED;
+  const bool selecting = mask & CRA_SELECTED;
+  mask &= ~(CRA_CURSORED | CRA_SELECTED);
   ULONG low = ~0u, high = 0;
+  bool changed = false;
   for (ULONG i = 0; i < count; ++i) {
     FileRecord* record = records[i];
     if (!IndexOf(record).isValid()) continue;
@@ -199,9 +218,15 @@ void FileListModel::SetEmphasisOf(FileRecord* const* records, ULONG count, ULONG
       record->emphasis |= mask;
     else
       record->emphasis &= ~mask;
+    if (selecting) changed = selection_.Mark(record, on) || changed;
     low = std::min(low, record->row);
     high = std::max(high, record->row);
   }
+  EmphasisRowsChanged(low, high);
+  if (selecting) selection_.Settle(changed);
+}
+
+void FileListModel::EmphasisRowsChanged(ULONG low, ULONG high) {
   if (low <= high) emit dataChanged(index(static_cast<int>(low)), index(static_cast<int>(high)), {EmphasisRole});
 }
 
@@ -268,6 +293,8 @@ FileRecord* FileListModel::FirstWithEmphasis(ULONG mask, const FileRecord* after
 void FileListModel::SetEmphasis(FileRecord* record, ULONG mask, bool on) {
   QModelIndex at = IndexOf(record);
   if (!at.isValid()) return;
+  const bool selecting = mask & CRA_SELECTED;
+  mask &= ~CRA_SELECTED;
   if (on) {
     if ((mask & CRA_CURSORED) && cursored_ && cursored_ != record) {
       FileRecord* old = cursored_;
@@ -281,5 +308,118 @@ void FileListModel::SetEmphasis(FileRecord* record, ULONG mask, bool on) {
     record->emphasis &= ~mask;
     if ((mask & CRA_CURSORED) && cursored_ == record) cursored_ = nullptr;
   }
+  const bool changed = selecting && selection_.Mark(record, on);
   emit dataChanged(at, at, {EmphasisRole});
+  if (selecting) selection_.Settle(changed);
+}
+
+// --- the selection ---
+
+bool FileSelection::Mark(FileRecord* record, bool on) {
+  if (((record->emphasis & CRA_SELECTED) != 0) == on) return false;
+  if (on) {
+    record->emphasis |= CRA_SELECTED;
+    count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    bytes_.store(bytes_.load(std::memory_order_relaxed) + record->allocatedSize, std::memory_order_release);
+  } else {
+    record->emphasis &= ~CRA_SELECTED;
+    count_.store(count_.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+    bytes_.store(bytes_.load(std::memory_order_relaxed) - record->allocatedSize, std::memory_order_release);
+  }
+  return true;
+}
+
+void FileSelection::Settle(bool changed) {
+  if (all_.load(std::memory_order_relaxed) && (count_.load(std::memory_order_relaxed) == 0 ||
+                                               count_.load(std::memory_order_relaxed) < model_->Count())) {
+    all_.store(false, std::memory_order_release);
+    changed = true;
+  }
+  if (changed) emit Changed();
+}
+
+void FileSelection::Reset() {
+  count_.store(0, std::memory_order_release);
+  bytes_.store(0, std::memory_order_release);
+  all_.store(false, std::memory_order_release);
+  anchor_ = nullptr;
+}
+
+std::vector<FileRecord*> FileSelection::List() const {
+  std::vector<FileRecord*> list;
+  const ULONG wanted = Count();
+  list.reserve(wanted);
+  for (ULONG row = 0; row < model_->Count() && list.size() < wanted; ++row)
+    if (FileRecord* record = model_->RecordAt(row); record->emphasis & CRA_SELECTED) list.push_back(record);
+  return list;
+}
+
+FileRecord* FileSelection::First() const { return Count() ? model_->FirstWithEmphasis(CRA_SELECTED) : nullptr; }
+
+void FileSelection::SelectAll() {
+  const ULONG rows = model_->Count();
+  bool changed = false;
+  for (ULONG row = 0; row < rows; ++row) changed = Mark(model_->RecordAt(row), true) || changed;
+  if (rows) {
+    model_->EmphasisRowsChanged(0, rows - 1);
+    changed = changed || !AllSelected();
+    all_.store(true, std::memory_order_release);
+  }
+  Settle(changed);
+}
+
+void FileSelection::DeselectAll() {
+  const ULONG rows = model_->Count();
+  bool changed = false;
+  ULONG low = ~0u, high = 0;
+  for (ULONG row = 0; row < rows && Count() != 0; ++row) {
+    FileRecord* record = model_->RecordAt(row);
+    if (!Mark(record, false)) continue;
+    changed = true;
+    low = std::min(low, row);
+    high = row;
+  }
+  model_->EmphasisRowsChanged(low, high);
+  Settle(changed);
+}
+
+void FileSelection::SetRows(int top, int bottom, bool on) {
+  bool changed = false;
+  const ULONG rows = model_->Count();
+  for (int row = std::max(top, 0); row <= bottom && static_cast<ULONG>(row) < rows; ++row)
+    changed = Mark(model_->RecordAt(static_cast<ULONG>(row)), on) || changed;
+  // The view that handed the rows over shows them already: no redraw.
+  Settle(changed);
+}
+
+void FileSelection::SelectRangeTo(FileRecord* to) {
+  if (!model_->IndexOf(to).isValid()) return;
+  FileRecord* anchor = model_->IndexOf(anchor_).isValid() ? anchor_ : model_->Cursored();
+  if (!anchor) anchor = to;
+  anchor_ = anchor;
+  const ULONG from = std::min(anchor->row, to->row);
+  const ULONG last = std::max(anchor->row, to->row);
+  bool changed = false;
+  ULONG low = ~0u, high = 0;
+  for (ULONG row = 0; row < model_->Count(); ++row) {
+    if (!Mark(model_->RecordAt(row), row >= from && row <= last)) continue;
+    changed = true;
+    low = std::min(low, row);
+    high = row;
+  }
+  model_->EmphasisRowsChanged(low, high);
+  anchor_ = anchor;  // a view that follows the marks may have moved it
+  Settle(changed);
+}
+
+ULONG SelectedCount(const FileWindowData* window) {
+  return window && window->model ? window->model->Selection().Count() : 0;
+}
+
+std::uint64_t SelectedBytes(const FileWindowData* window) {
+  return window && window->model ? window->model->Selection().Bytes() : 0;
+}
+
+bool AllSelected(const FileWindowData* window) {
+  return window && window->model && window->model->Selection().AllSelected();
 }

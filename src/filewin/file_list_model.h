@@ -4,12 +4,64 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QIcon>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "filewin/file_record.h"
+
+class FileListModel;
+struct FileWindowData;
+
+// The selection of one container: the records' CRA_SELECTED marks, their count and allocated
+// bytes, the anchor a range reaches from, and whether the last select all still stands. The
+// model writes every mark through it, so the count never drifts from the marks; Changed goes
+// out once per change, on the GUI thread. Count, Bytes and AllSelected may be read on any
+// thread; the rest is the GUI thread's.
+class FileSelection : public QObject {
+  Q_OBJECT
+
+ public:
+  ULONG Count() const { return count_.load(std::memory_order_acquire); }
+  std::uint64_t Bytes() const { return bytes_.load(std::memory_order_acquire); }
+  // Set by SelectAll; any change that leaves a record unselected clears it.
+  bool AllSelected() const { return all_.load(std::memory_order_acquire); }
+
+  // The selected records in display order.
+  std::vector<FileRecord*> List() const;
+  FileRecord* First() const;
+  FileRecord* Anchor() const { return anchor_; }
+  void SetAnchor(FileRecord* record) { anchor_ = record; }
+
+  void SelectAll();
+  void DeselectAll();
+  // The records from the anchor (the cursored record without one) to `to` selected, the others
+  // not; the anchor stays.
+  void SelectRangeTo(FileRecord* to);
+  // Rows top..bottom (inclusive) selected or deselected, as a view hands them over.
+  void SetRows(int top, int bottom, bool on);
+
+ signals:
+  void Changed();
+
+ private:
+  friend class FileListModel;
+  explicit FileSelection(FileListModel* model) : model_(model) {}
+  // Flips the record's mark and keeps the count; false when it already was so.
+  bool Mark(FileRecord* record, bool on);
+  // After a change: the select-all state checked, one signal.
+  void Settle(bool changed);
+  void Reset();
+
+  FileListModel* model_;
+  std::atomic<ULONG> count_{0};
+  std::atomic<std::uint64_t> bytes_{0};
+  std::atomic<bool> all_{false};
+  FileRecord* anchor_ = nullptr;
+};
 
 class FileListModel : public QAbstractListModel {
   Q_OBJECT
@@ -71,7 +123,15 @@ class FileListModel : public QAbstractListModel {
   // The icon of a file by its type, from the desktop's icon theme.
   QIcon IconFor(const FileRecord* record) const;
 
+  FileSelection& Selection() { return selection_; }
+  const FileSelection& Selection() const { return selection_; }
+
  private:
+  friend class FileSelection;
+  // One dataChanged over the rows low..high.
+  void EmphasisRowsChanged(ULONG low, ULONG high);
+
+  FileSelection selection_{this};
   std::vector<FileRecordBatch> batches_;
   std::vector<std::unique_ptr<char[]>> renamed_;
   std::vector<FileRecord*> order_;
@@ -82,3 +142,8 @@ class FileListModel : public QAbstractListModel {
   mutable std::vector<QIcon> icons_;
   mutable QHash<QString, USHORT> iconByType_;
 };
+
+// A window's selection count and bytes, on any thread; 0 without a model.
+ULONG SelectedCount(const FileWindowData* window);
+std::uint64_t SelectedBytes(const FileWindowData* window);
+bool AllSelected(const FileWindowData* window);

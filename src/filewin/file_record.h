@@ -23,7 +23,7 @@ struct FileTime {
 
 struct FileRecord {
   ULONG emphasis;     // CRA_SELECTED, CRA_CURSORED
-  FileRecord* next;   // chains one batch; reused as the selection list's link
+  FileRecord* next;   // chains one batch
   const char* name;   // exactly the bytes the listing returned, NUL-terminated
   std::uint64_t size;
   std::uint64_t allocatedSize;

@@ -256,13 +256,10 @@ void WatchActivation() {
 HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   platform::AppHeap* heap = platform::ProgramHeap();
   auto* record = heap ? platform::NewRecord<FileWindowData>(*heap) : nullptr;
-  auto* selection = record ? platform::NewRecord<SelectionList>(*heap) : nullptr;
-  if (!selection) {
-    if (record) platform::DeleteRecord(*heap, record);
+  if (!record) {
     ShowMessageBox(MSG_MEMORY_ERROR, BOX_WARNING, true);
     return nullptr;
   }
-  record->selectionList = selection;
   const bool first = windowNumber == 1;
   record->cb = sizeof(FileWindowData);
   auto* dialog = new FileWindowDialog(client);
@@ -273,8 +270,6 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   record->statusLineId = first ? 1420 : 1520;
   record->treeContainerId = first ? 1310 : 1320;
   record->treeCountId = first ? 1331 : 1332;
-  record->selectionTracking = 1;
-  record->allSelected = 0;
   record->operationCode = OP_IDLE;
   WinSetWindowId(dialog, record->dialogId);
   record->dialog = dialog;
@@ -382,7 +377,7 @@ bool HasSelection(FileWindowData* window) {
   if (window && window->model) {
     bool any = false;
     FileListModel* model = window->model;
-    WinSendToGui([&] { any = model->FirstWithEmphasis(CRA_SELECTED) != nullptr; });
+    WinSendToGui([&] { any = model->Selection().Count() != 0; });
     if (any) return true;
   }
   ReportWarning(7134);
@@ -412,21 +407,16 @@ void ActivateFileWindow(FileWindowData* window) {
     SetField(ID_SELECTED_BYTES, "");
     ReportStatusText(kNoFiles);
   }
-  FileRecord* selected = model ? model->FirstWithEmphasis(CRA_SELECTED) : nullptr;
-  if (!selected) {
+  if (SelectedCount(window) == 0) {
     SetField(ID_SELECTED_BYTES, "");
   } else {
-    if (window->selectedCount < 2) {
-      window->selectedCount = 1;
-      window->selectedBytes = selected->allocatedSize;
-    }
-    ShowSelectedBytes(window);
+    ShowSelectedBytes(SelectedBytes(window));
   }
   if (FileRecord* cursored = model ? model->Cursored() : nullptr) {
     window->currentRecord = cursored;
     ShowCursoredFile(window);
   }
-  if (window->selectedCount == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
+  if (SelectedCount(window) == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
   LogPanelFields();
 }
 
@@ -435,7 +425,7 @@ void SelectedCountText(ULONG count, char* text, int size) {
 }
 
 void TrackSelection(FileWindowData* window) {
-  if (!window || !window->selectionTracking || !window->model || !NotificationsAllowed(*window)) return;
+  if (!window || !window->model || !NotificationsAllowed(*window)) return;
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
   FileListModel* model = window->model;
   if (FileRecord* cursored = model->Cursored()) {
@@ -444,23 +434,11 @@ void TrackSelection(FileWindowData* window) {
     // While File Find is open it takes the name under the cursor as its criteria.
     if (const auto find = OpenDialogOfKind(DialogKind::Find)) WinSetDlgItemText(find->dialog, 2102, cursored->name);
   }
-  ULONG count = 0;
-  std::uint64_t bytes = 0;
-  const ULONG rows = model->Count();
-  for (ULONG row = 0; row < rows && window->selectionTracking; ++row) {
-    const FileRecord* record = model->RecordAt(row);
-    if (!(record->emphasis & CRA_SELECTED)) continue;
-    ++count;
-    bytes += record->allocatedSize;
-  }
-  window->selectedCount = count;
-  window->selectedBytes = bytes;
-  // Once the user has changed a full selection it is no longer "all selected".
-  if (count < rows) window->allSelected = 0;
+  const ULONG count = model->Selection().Count();
   if (count == 0) {
     SetField(ID_SELECTED_BYTES, "");
   } else {
-    ShowSelectedBytes(window);
+    ShowSelectedBytes(model->Selection().Bytes());
   }
   if (count == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
   if (count >= 2) {
@@ -478,11 +456,12 @@ void TrackSelection(FileWindowData* window) {
 }
 
 void FileWindowScrolled(FileWindowData* window) {
-  if (!window || window->selectedCount < 2 || !NotificationsAllowed(*window)) return;
-  ShowSelectedBytes(window);
-  if (window->allSelected) return;
+  const ULONG count = SelectedCount(window);
+  if (!window || count < 2 || !NotificationsAllowed(*window)) return;
+  ShowSelectedBytes(SelectedBytes(window));
+  if (AllSelected(window)) return;
   char text[64];
-  SelectedCountText(window->selectedCount, text, sizeof text);
+  SelectedCountText(count, text, sizeof text);
   ReportStatusText(text);
 }
 
@@ -564,7 +543,7 @@ bool FileWindowCommand(FileWindowData* window, USHORT command) {
   if (command == 2) return true;
   if (CommandNeedsSelection(command)) {
     if (!HasSelection(window)) return false;
-    window->currentRecord = window->model->FirstWithEmphasis(CRA_SELECTED);
+    window->currentRecord = window->model->Selection().First();
   }
   if (g_windows && g_windows->activeFileWindow != window->dialog) {
     g_windows->activeFileWindow = window->dialog;
@@ -577,7 +556,7 @@ bool FileWindowCommand(FileWindowData* window, USHORT command) {
 void UpdateFileMenu(FileWindowData* window) {
   QMenu* menu = FileMenu(window);
   if (!menu) return;
-  SetMenuItemText(menu, 3120, window->selectedCount > 1 ? "Deselec~t All\tCtrl+\\" : "Selec~t All\tCtrl+/");
+  SetMenuItemText(menu, 3120, SelectedCount(window) > 1 ? "Deselec~t All\tCtrl+\\" : "Selec~t All\tCtrl+/");
   const bool confirm = g_settings && g_settings->confirmDelete;
   SetMenuItemText(menu, 3070, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
   SetMenuItemFramed(menu, 3070, !confirm);
@@ -685,8 +664,8 @@ bool HandleFileWindowKey(FileWindowData* window, QKeyEvent* event) {
 void ContainerSelectKey(FileWindowData* window, bool selectAll) {
   if (!window) return;
   if (selectAll) {
-    if (!window->allSelected) SelectAllFiles(window);
-  } else if (window->allSelected || window->selectedCount > 1) {
+    if (!AllSelected(window)) SelectAllFiles(window);
+  } else if (AllSelected(window) || SelectedCount(window) > 1) {
     DeselectAllFiles(window);
   }
 }

@@ -95,16 +95,14 @@ bool AttributesDeferred(ULONG attributes) {
          (attributes & (MUST_HAVE_HIDDEN | MUST_HAVE_SYSTEM | (FILE_ARCHIVED << 8))) == 0;
 }
 
-// The old content's selection no longer holds; the line may still count it.
-void ForgetSelection(FileWindowData* window) {
-  window->allSelected = 0;
-  if (window->selectedCount >= 2) {
+// The old content's selection no longer holds (the model has dropped it); the line may still
+// count it.
+void ForgetSelection(ULONG oldCount) {
+  if (oldCount >= 2) {
     char text[64];
-    SelectedCountText(window->selectedCount, text, sizeof text);
+    SelectedCountText(oldCount, text, sizeof text);
     ClearMessageLineIfShowing(text);
   }
-  window->selectedCount = 0;
-  window->selectedBytes = 0;
 }
 
 }  // namespace
@@ -166,6 +164,7 @@ void ReadDirectory(FileWindowData* window) {
   const std::string spec = BuildSearchSpec(window->directory, g_globals->filterPattern);
   DosSetCurrentDir(window->directory);
 
+  const ULONG oldSelection = SelectedCount(window);
   ClearFileWindow(window);
   const bool lowerCase = g_settings->mixedCase == 0;
   const ULONG view = window->viewFlags & 0xF;
@@ -177,7 +176,7 @@ void ReadDirectory(FileWindowData* window) {
     if (window->dialog) WinSetWindowText(window->dialog, window->directory);
     if (window->container) WinEnableWindowUpdate(window->container, 0);
   });
-  ForgetSelection(window);
+  ForgetSelection(oldSelection);
 
   ULONG count = 0;
   std::uint64_t bytes = 0;
@@ -235,18 +234,13 @@ void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes) {
       FileRecord* first = model->First();
       model->SetEmphasis(first, CRA_SELECTED | CRA_CURSORED, true);
       window->currentRecord = first;
-      // Another read of the window may have emptied it meanwhile.
-      if (first) {
-        window->selectedCount = 1;
-        window->selectedBytes = first->allocatedSize;
-      }
     }
     if (window->container) WinEnableWindowUpdate(window->container, 1);
     // The panel shows the active window; a window read in the background leaves it alone.
     const bool showsPanel = !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
     if (showsPanel) {
       if (window->currentRecord) {
-        ShowSelectedBytes(window);
+        ShowSelectedBytes(model->Selection().Bytes());
         ShowCursoredFile(window);
       } else {
         ClearFileFields();
@@ -272,18 +266,18 @@ bool AddCopiedRecords(FileWindowData* window, const std::vector<const FileRecord
   const bool matchAll = pattern == "*" || pattern == "*.*";
   ULONG count = 0;
   std::uint64_t bytes = 0;
+  ULONG oldSelection = 0;
   WinSendToGui([&] {
     if (window->container) WinEnableWindowUpdate(window->container, 0);
     std::unordered_map<std::string_view, FileRecord*> shown;
     shown.reserve(model->Count());
-    std::vector<FileRecord*> selected;
     for (ULONG row = 0; row < model->Count(); ++row) {
       FileRecord* record = model->RecordAt(row);
       shown.emplace(std::string_view(record->name, record->nameLength), record);
-      if (record->emphasis & CRA_SELECTED) selected.push_back(record);
     }
     // As after a read: nothing of the old content stays selected.
-    model->SetEmphasisOf(selected.data(), static_cast<ULONG>(selected.size()), CRA_SELECTED, false);
+    oldSelection = model->Selection().Count();
+    model->Selection().DeselectAll();
     std::vector<const FileRecord*> added;
     std::size_t nameBytes = 0;
     for (const FileRecord* from : copied) {
@@ -327,7 +321,7 @@ bool AddCopiedRecords(FileWindowData* window, const std::vector<const FileRecord
     count = model->Count();
     for (ULONG row = 0; row < count; ++row) bytes += model->RecordAt(row)->size;
   });
-  ForgetSelection(window);
+  ForgetSelection(oldSelection);
   FinishRead(window, count, bytes);
   return true;
 }

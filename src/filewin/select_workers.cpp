@@ -44,48 +44,36 @@ bool DeselectAllFiles(FileWindowData* window) { return Start(DeselectAllWorker, 
 
 bool ToggleSelectAll(FileWindowData* window) {
   if (!window) return false;
-  return window->selectedCount < 2 ? SelectAllFiles(window) : DeselectAllFiles(window);
+  return SelectedCount(window) < 2 ? SelectAllFiles(window) : DeselectAllFiles(window);
 }
 
 void SelectAllWorker(FileWindowData* window) {
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
-  window->selectedCount = 0;
-  window->selectedBytes = 0;
   FreezeFileFields(true);
   ReportStatus(7064);
-  window->selectionTracking = 0;
 
   // The count is taken from the records themselves: they are what is selected, even when the
-  // directory has changed since it was read.
+  // directory has changed since it was read. The marks go in without the views' own selection
+  // changes, which would count as the user's.
   ULONG count = 0;
   std::uint64_t bytes = 0;
   WinSendToGui([&] {
     FileListModel* model = window->model;
-    FileContainer* container = ContainerOf(window);
     if (!model) return;
-    if (container) container->SelectAllRecords();
-    for (ULONG row = 0; row < model->Count(); ++row) {
-      FileRecord* record = model->RecordAt(row);
-      record->emphasis |= CRA_SELECTED;
-      ++count;
-      bytes += record->allocatedSize;
-    }
+    model->Selection().SelectAll();
     if (FileRecord* first = model->First()) {
-      model->SetEmphasis(first, CRA_SELECTED | CRA_CURSORED, true);
+      model->SetEmphasis(first, CRA_CURSORED, true);
       window->currentRecord = first;
     }
-    window->selectedCount = count;
-    window->selectedBytes = bytes;
+    count = model->Selection().Count();
+    bytes = model->Selection().Bytes();
   });
   FreezeFileFields(false);
-  ShowSelectedBytes(window);
+  ShowSelectedBytes(bytes);
   char text[64];
   std::snprintf(text, sizeof text, "%s%d%s", "Selected ", static_cast<int>(count), " file(s)...");
   ReportInfoText(text);
   WinSendToGui([] { LogFileWindowFields(); });
-  window->allSelected = count != 0 ? 1 : 0;
-  // Counting resumes with the user's next change; the select-all count stands until then.
-  window->selectionTracking = 1;
   FocusContainer(window);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
@@ -93,20 +81,12 @@ void SelectAllWorker(FileWindowData* window) {
 void DeselectAllWorker(FileWindowData* window) {
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
   FreezeFileFields(true);
-  window->selectionTracking = 0;
   WinSendToGui([&] {
-    FileListModel* model = window->model;
-    if (!model) return;
-    if (FileContainer* container = ContainerOf(window)) container->DeselectAllRecords();
-    for (ULONG row = 0; row < model->Count(); ++row) model->RecordAt(row)->emphasis &= ~CRA_SELECTED;
+    if (FileListModel* model = window->model) model->Selection().DeselectAll();
   });
   FreezeFileFields(false);
   ClearMessageLine();
   SetPanelField(ID_SELECTED_BYTES, "");
-  window->selectedCount = 0;
-  window->selectedBytes = 0;
-  window->selectionTracking = 1;
-  window->allSelected = 0;
   if (g_flags) g_flags->statusShowing = 0;
   WinSendToGui([&] {
     if (FileRecord* cursored = window->model ? window->model->Cursored() : nullptr) {

@@ -21,6 +21,7 @@
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_dialogs.h"
+#include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "filewin/file_window_hooks.h"
 #include "launch/launch.h"
@@ -277,7 +278,7 @@ ExecuteDialog* OpenDialog() {
 
 void TrackOneSelected(FileWindowData* window) {
   ExecuteDialog* dialog = OpenDialog();
-  if (!dialog || !dialog->isVisible() || !window || window->selectedCount != 1) return;
+  if (!dialog || !dialog->isVisible() || !window || SelectedCount(window) != 1) return;
   dialog->Fill(IsProgramFile(window->cursoredPath) ? window->cursoredPath : "");
 }
 

@@ -304,9 +304,9 @@ void BeepTimes(ULONG n) {
   }
 }
 
-void ShowSelectedBytes(const FileWindowData* window) {
-  if (!window || !g_windows || !g_windows->statusPanel) return;
+void ShowSelectedBytes(std::uint64_t bytes) {
+  if (!g_windows || !g_windows->statusPanel) return;
   char text[32];
-  FormatThousands(window->selectedBytes, text);
+  FormatThousands(bytes, text);
   WinSetDlgItemText(g_windows->statusPanel, kSelectedBytesId, text);
 }

@@ -6,7 +6,6 @@
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
-struct FileWindowData;
 
 // Box styles.
 constexpr USHORT BOX_ERROR = 71;    // Enter, error icon
@@ -51,7 +50,7 @@ void MessageLineTimerExpired();
 // their true value. buffer holds at least 32 bytes.
 char* FormatThousands(std::uint64_t value, char* buffer);
 void BeepTimes(ULONG n);
-void ShowSelectedBytes(const FileWindowData* window);
+void ShowSelectedBytes(std::uint64_t bytes);
 
 // The three histories, ten entries each, entry 0 the newest.
 enum class MessageHistory { Info, Warning, Error };

@@ -83,18 +83,14 @@ bool SaveFileList() {
   FileWindowData* window = ActiveFileWindowData();
   if (!window || !window->model) return false;
   const std::string path = FileListPath(window->directory);
-  FileRecord* first = BuildSelectionList(window);
-  if (!first) {
+  const std::vector<FileRecord*> listed = window->model->Selection().List();
+  if (listed.empty()) {
     ReportWarning(7134);
     return false;
   }
-  const ULONG total = window->selectionList ? window->selectionList->count : 1;
-  std::vector<FileRecord*> listed;
   std::string contents = FileListHeading();
-  for (FileRecord* record = first; record && listed.size() < total; record = record->next) {
+  for (FileRecord* record : listed)
     contents += FileListLine(window->directory, TextBytes(window->model->DisplayName(record)), *record);
-    listed.push_back(record);
-  }
 
   // Written beside the old list and renamed over it: a failure leaves the old one, and a link
   // of that name is replaced, never written through.
@@ -120,7 +116,7 @@ bool SaveFileList() {
 
   char text[128];
   std::snprintf(text, sizeof text, "%s%4d%s%4d%s", "Saved ", static_cast<int>(listed.size()), " of ",
-                static_cast<int>(total), " selected files to FILELIST.SAV");
+                static_cast<int>(listed.size()), " selected files to FILELIST.SAV");
   ReportInfoText(text);
   return true;
 }

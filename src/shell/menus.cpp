@@ -11,6 +11,7 @@
 #include "core/commands.h"
 #include "core/file_window_data.h"
 #include "core/menu_items.h"
+#include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "resources/accelerators.h"
 #include "resources/menus.h"
@@ -109,7 +110,7 @@ void InitMenu(HWND menu, const FileWindowData& window) {
   SetMenuItemFramed(menu, 3070, !confirm);
   SetMenuItemText(menu, 3070, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
   SetMenuItemText(menu, 3152, g_settings && g_settings->horizWindows ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
-  SetMenuItemText(menu, 3120, window.selectedCount >= 2 ? "Deselec~t All\tAlt+T" : "Selec~t All\tAlt+T");
+  SetMenuItemText(menu, 3120, SelectedCount(&window) >= 2 ? "Deselec~t All\tAlt+T" : "Selec~t All\tAlt+T");
 }
 
 void InstallAccelerators(HWND frame) {

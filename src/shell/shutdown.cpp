@@ -102,8 +102,6 @@ void ShutDown() {
   DestroyHelp();
   DestroySettingsNotebook();
   platform::AppHeap* heap = platform::ProgramHeap();
-  for (FileWindowData* window : {g_fileWindow1, g_fileWindow2})
-    if (window && window->selectionList) platform::DeleteRecord(*heap, window->selectionList);
   platform::DeleteRecord(*heap, g_fileWindow1);
   platform::DeleteRecord(*heap, g_fileWindow2);
   g_fileWindow1 = g_fileWindow2 = nullptr;

@@ -68,7 +68,6 @@ class OperationDialogsTest : public MainWindowFixture {
     FileListModel* model = g_fileWindow1->model;
     for (ULONG row = 0; row < model->Count(); ++row) model->SetEmphasis(model->RecordAt(row), CRA_SELECTED, false);
     for (int row : rows) model->SetEmphasis(model->RecordAt(static_cast<ULONG>(row)), CRA_SELECTED, true);
-    g_fileWindow1->selectionTracking = 1;
     TrackSelection(g_fileWindow1);
   }
   static std::string Text(HWND dialog, USHORT id) { return WinQueryWindowText(WinWindowFromID(dialog, id)); }
@@ -158,7 +157,7 @@ TEST_F(OperationDialogsTest, FirstLineSummaryAndTitleFollowTheSelection) {
     EXPECT_EQ(Text(copy, 1906), "C:\\OUT");
     EXPECT_EQ(WinQueryWindowText(copy), "Copy - Select Target Path");
     EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_COPY);
-    EXPECT_EQ(g_fileWindow1->selectionList->count, c.rows.size());
+    EXPECT_EQ(OperationOf(g_fileWindow1)->selectedCount, c.rows.size());
     CancelOperationDialog(copy, OperationOf(g_fileWindow1));
 
     HWND del = OpenDeleteDialog(g_fileWindow1);
@@ -280,7 +279,7 @@ TEST_F(OperationDialogsTest, CtrlClickRefreshKeepsTheEditedTarget) {
   EXPECT_EQ(Text(copy, 1904), "3 other selected files (" + Grouped(4 * size) + " bytes)");
   EXPECT_EQ(Text(copy, 1906), "C:\\ELSE");
   EXPECT_STREQ(OperationOf(g_fileWindow1)->target, "C:\\ELSE");
-  EXPECT_EQ(g_fileWindow1->selectionList->count, 4u);
+  EXPECT_EQ(OperationOf(g_fileWindow1)->selectedCount, 4u);
   EXPECT_TRUE(Button(copy, 1912)->isEnabled());
 }
 

@@ -182,23 +182,16 @@ class WorkersFixture : public MainWindowFixture {
       drives_.WriteFile('C', dst + "/" + name, std::string("old ") + name);
     }
   }
-  // Selects the records with the names (all when empty), with the window's counts as a user's
-  // selection leaves them.
+  // Selects the records with the names (all when empty).
   void Select(FileWindowData* window, const std::vector<std::string>& names = {}) {
     WinSendToGui([&] {
       FileListModel* model = window->model;
-      window->selectedCount = 0;
-      window->selectedBytes = 0;
       std::vector<FileRecord*> on, off;  // in two batches: a large window takes long one by one
       for (ULONG row = 0; row < model->Count(); ++row) {
         FileRecord* record = model->RecordAt(row);
         bool want = names.empty();
         for (const std::string& name : names) want = want || name == record->name;
         (want ? on : off).push_back(record);
-        if (want) {
-          ++window->selectedCount;
-          window->selectedBytes += record->allocatedSize;
-        }
       }
       model->SetEmphasisOf(off.data(), ULONG(off.size()), CRA_SELECTED, false);
       model->SetEmphasisOf(on.data(), ULONG(on.size()), CRA_SELECTED, true);

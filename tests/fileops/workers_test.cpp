@@ -254,7 +254,7 @@ TEST_F(WorkersTest, CopyOntoExistingFilesAsksOnceAndOverwriteAllReplacesTheRest)
   // The source keeps its records, none selected; the other window shows the copies.
   EXPECT_EQ(Names(g_fileWindow1).size(), 3u);
   EXPECT_TRUE(SelectedNames(g_fileWindow1).empty());
-  EXPECT_EQ(g_fileWindow1->selectedCount, 0u);
+  EXPECT_EQ(SelectedCount(g_fileWindow1), 0u);
   EXPECT_EQ(ReadAll(Dir("DST/a.txt")).size(), g_fileWindow2->model->RecordAt(0)->size);
   EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
   // Old target contents are gone by request; every source byte is still there.
@@ -342,8 +342,8 @@ TEST_F(WorkersTest, CopyIntoTheOtherWindowEndsAsAReadWould) {
                      std::to_string(r->time.minutes) + " [" + window->model->AttributeTextOf(r) + "] " +
                      std::to_string(r->emphasis));
     }
-    rows.push_back(TotalsOf(window) + " " + std::to_string(window->selectedCount) + " " +
-                   std::to_string(window->selectedBytes) + " " + window->cursoredPath);
+    rows.push_back(TotalsOf(window) + " " + std::to_string(SelectedCount(window)) + " " +
+                   std::to_string(SelectedBytes(window)) + " " + window->cursoredPath);
     return rows;
   };
   const std::vector<std::string> taken = shown(g_fileWindow2);

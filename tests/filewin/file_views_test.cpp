@@ -61,8 +61,7 @@ void ExpectHalvesInStep(FileWindowData* window, const std::string& step) {
   EXPECT_EQ(right->currentIndex().row(), row);
   EXPECT_EQ(window->currentRecord, cursored);
   EXPECT_EQ(Field(1044), cursored->name);
-  EXPECT_EQ(BuildSelectionList(window), cursored) << "an operation's first file";
-  EXPECT_EQ(window->selectionList->count, 1u);
+  EXPECT_EQ(window->model->Selection().List(), std::vector<FileRecord*>{const_cast<FileRecord*>(cursored)}) << "an operation's files";
 }
 
 TEST_F(FileViewsTest, DetailHalvesShareOneSelectionAndOnePositionUnderEveryKey) {
@@ -234,13 +233,13 @@ TEST_F(FileViewsTest, ShiftRangesReachFromTheCursor) {
     ASSERT_EQ(window->model->Cursored()->row, 89u);
     for (int press = 0; press < 2; ++press) {
       Press(keys, Qt::Key_T, Qt::AltModifier);
-      ASSERT_TRUE(WaitUntil([&] { return (window->allSelected != 0) == (press == 0); }));
+      ASSERT_TRUE(WaitUntil([&] { return AllSelected(window) == (press == 0); }));
       ASSERT_TRUE(WaitForWorkers(5000));
     }
     ASSERT_EQ(window->model->Cursored(), window->model->First());
     Press(keys, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(SelectedRows(window), (std::vector<int>{0, 1}));
-    EXPECT_EQ(window->selectedCount, 2u);
+    EXPECT_EQ(SelectedCount(window), 2u);
     Press(keys, Qt::Key_Down, Qt::ShiftModifier);
     Press(keys, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(SelectedRows(window), (std::vector<int>{0, 1}));

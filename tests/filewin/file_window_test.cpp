@@ -39,8 +39,8 @@ TEST_F(FileWindowTest, ClicksMarkTheRecordsAndTheCountAndBytesFollow) {
     Click(window, 4, Qt::ControlModifier);
     EXPECT_EQ(SelectedRows(window), (std::vector<int>{1, 2, 4})) << view;
     EXPECT_EQ(ViewRows(window), (std::vector<int>{1, 2, 4})) << view;
-    EXPECT_EQ(window->selectedCount, 3u);
-    EXPECT_EQ(window->selectedBytes, AllocatedOf(window, {1, 2, 4}));
+    EXPECT_EQ(SelectedCount(window), 3u);
+    EXPECT_EQ(SelectedBytes(window), AllocatedOf(window, {1, 2, 4}));
     EXPECT_STREQ(g_globals->statusText, "   3 files selected.");
     EXPECT_EQ(window->model->Cursored(), window->model->RecordAt(4));
     EXPECT_STREQ(window->currentRecord.load()->name, "f04.txt");
@@ -48,7 +48,7 @@ TEST_F(FileWindowTest, ClicksMarkTheRecordsAndTheCountAndBytesFollow) {
     // A plain click in the extended type leaves only the clicked file.
     Click(window, 5);
     EXPECT_EQ(SelectedRows(window), std::vector<int>{5});
-    EXPECT_EQ(window->selectedCount, 1u);
+    EXPECT_EQ(SelectedCount(window), 1u);
   }
 
   // Multiple: each click adds a file.
@@ -68,7 +68,7 @@ TEST_F(FileWindowTest, WindowOneWritesTheCountStraightOntoTheMessageLine) {
   Fill(g_fileWindow1, 4);
   Click(g_fileWindow1, 0);
   Click(g_fileWindow1, 3, Qt::ShiftModifier);
-  EXPECT_EQ(g_fileWindow1->selectedCount, 4u);
+  EXPECT_EQ(SelectedCount(g_fileWindow1), 4u);
   HWND line = WinWindowFromID(g_windows->statusPanel, 1064);
   EXPECT_TRUE(WaitUntil([&] { return WinQueryWindowText(line) == "   4 files selected."; }))
       << WinQueryWindowText(line);
@@ -85,42 +85,41 @@ TEST_F(FileWindowTest, SelectAllAndDeselectAllRunOnWorkersAndKeepViewAndRecordsI
   for (ULONG view : {0x100011u, 0x108008u}) {
     SetFileWindowView(window, view);
     ASSERT_TRUE(RunCommandTable(3120));  // Select All, with one file selected
-    ASSERT_TRUE(WaitUntil([&] { return window->allSelected != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return AllSelected(window); }));
     ASSERT_TRUE(WaitForWorkers(5000));
     EXPECT_EQ(SelectedRows(window).size(), 40u);
     EXPECT_EQ(ViewRows(window).size(), 40u);
-    EXPECT_EQ(window->selectedCount, 40u);
-    EXPECT_EQ(window->selectedBytes, all);
+    EXPECT_EQ(SelectedCount(window), 40u);
+    EXPECT_EQ(SelectedBytes(window), all);
     EXPECT_STREQ(g_globals->infoText, "Selected 40 file(s)...");
     EXPECT_EQ(window->model->Cursored(), window->model->First());
 
     ASSERT_TRUE(RunCommandTable(1008));  // the "Selected" button: now it deselects
-    ASSERT_TRUE(WaitUntil([&] { return window->selectedCount == 0 && window->allSelected == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return SelectedCount(window) == 0 && !AllSelected(window); }));
     ASSERT_TRUE(WaitForWorkers(5000));
     EXPECT_TRUE(SelectedRows(window).empty());
     EXPECT_TRUE(ViewRows(window).empty());
-    EXPECT_EQ(window->selectionTracking, 1u);
     EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, ID_SELECTED_BYTES)), "");
   }
 
   // The container's keys.
   Container(window)->FocusView();
   QTest::keyClick(Container(window)->CurrentView(), Qt::Key_Slash, Qt::ControlModifier);
-  ASSERT_TRUE(WaitUntil([&] { return window->allSelected != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return AllSelected(window); }));
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_EQ(ViewRows(window).size(), 40u);
   QTest::keyClick(Container(window)->CurrentView(), Qt::Key_Backslash, Qt::ControlModifier);
-  ASSERT_TRUE(WaitUntil([&] { return window->selectedCount == 0 && window->allSelected == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return SelectedCount(window) == 0 && !AllSelected(window); }));
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_TRUE(ViewRows(window).empty());
 
   // A user's change to a full selection ends "all selected": Ctrl+/ selects all again.
   ASSERT_TRUE(SelectAllFiles(window));
-  ASSERT_TRUE(WaitUntil([&] { return window->allSelected != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return AllSelected(window); }));
   ASSERT_TRUE(WaitForWorkers(5000));
   Click(window, 7, Qt::ControlModifier);
-  EXPECT_EQ(window->selectedCount, 39u);
-  EXPECT_EQ(window->allSelected, 0u);
+  EXPECT_EQ(SelectedCount(window), 39u);
+  EXPECT_FALSE(AllSelected(window));
 }
 
 TEST_F(FileWindowTest, TwoSelectAllWorkersOnOneWindowEndWithOneCount) {
@@ -131,11 +130,10 @@ TEST_F(FileWindowTest, TwoSelectAllWorkersOnOneWindowEndWithOneCount) {
   ASSERT_TRUE(SelectAllFiles(window));
   ASSERT_TRUE(SelectAllFiles(window));  // a second Ctrl+/ before the first is done
   ASSERT_TRUE(WaitForWorkers(5000));
-  EXPECT_EQ(window->allSelected, 1u);
-  EXPECT_EQ(window->selectedCount, 30u);
-  EXPECT_EQ(window->selectedBytes, all);
+  EXPECT_TRUE(AllSelected(window));
+  EXPECT_EQ(SelectedCount(window), 30u);
+  EXPECT_EQ(SelectedBytes(window), all);
   EXPECT_EQ(SelectedRows(window).size(), 30u);
-  EXPECT_EQ(window->selectionTracking, 1u);
 }
 
 TEST_F(FileWindowTest, ExpandWhileARescanRunsEndsWithEveryBranchExpanded) {
@@ -309,8 +307,9 @@ TEST_F(FileWindowTest, MenusShowTheWindowsStateAndEnableWhatCanRun) {
   EXPECT_EQ(WinQueryWindowUShortId(fileMenu), 3060);
   EXPECT_EQ(WinQueryWindowUShortId(options), 3091);
 
+  Fill(window, 5);
   for (ULONG count : {0u, 1u, 2u, 5u}) {
-    window->selectedCount = count;
+    for (ULONG row = 0; row < 5; ++row) window->model->SetEmphasis(window->model->RecordAt(row), CRA_SELECTED, row < count);
     UpdateFileMenu(window);
     EXPECT_EQ(QueryMenuItem(fileMenu, 3120).text, count > 1 ? "Deselec~t All\tCtrl+\\" : "Selec~t All\tCtrl+/");
   }
@@ -375,11 +374,10 @@ TEST_F(FileWindowTest, ActivatingAnEmptyWindowSaysSo) {
   EXPECT_STREQ(g_globals->statusText, " No files.");
 
   Fill(g_fileWindow1, 3);
-  g_fileWindow1->selectedCount = 0;
   ActivateFileWindow(g_fileWindow1);
   EXPECT_EQ(g_windows->activeFileWindow, g_windows->fileWindow1);
-  EXPECT_EQ(g_fileWindow1->selectedCount, 1u);
-  EXPECT_EQ(g_fileWindow1->selectedBytes, g_fileWindow1->model->First()->allocatedSize);
+  EXPECT_EQ(SelectedCount(g_fileWindow1), 1u);
+  EXPECT_EQ(SelectedBytes(g_fileWindow1), g_fileWindow1->model->First()->allocatedSize);
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1044)), "f00.txt");
 }
 

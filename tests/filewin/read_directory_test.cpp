@@ -174,7 +174,9 @@ TEST_F(ReadDirectoryTest, RootListsPlainFilesSortedWithTheFirstMarked) {
   drives_.WriteFile('C', "c.log", std::string(1234567, 'x'));
   drives_.MakeDir('C', "SUB");
   SetDirectory("C:\\");
-  window_.allSelected = 1;
+  ReadDirectory(&window_);
+  WinSendToGui([&] { model_.Selection().SelectAll(); });
+  ASSERT_TRUE(model_.Selection().AllSelected());
   ReadDirectory(&window_);
 
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.log"}));
@@ -182,7 +184,7 @@ TEST_F(ReadDirectoryTest, RootListsPlainFilesSortedWithTheFirstMarked) {
   EXPECT_EQ(window_.totalBytes, 1234573u);
   EXPECT_EQ(TotalsText(), "   3  Files   -   1,234,573  Bytes");
   EXPECT_EQ(WinQueryWindowText(&dialog_), "C:\\");
-  EXPECT_EQ(window_.allSelected, 0u);
+  EXPECT_FALSE(model_.Selection().AllSelected());
   FileRecord* first = model_.First();
   EXPECT_EQ(window_.currentRecord, first);
   EXPECT_EQ(first->emphasis, CRA_SELECTED | CRA_CURSORED);
@@ -342,14 +344,15 @@ TEST_F(ReadDirectoryTest, CursoredFileFieldsAndQuotedPath) {
 // After a selection in one directory, reading another shows only the new content.
 TEST_F(ReadDirectoryTest, NewDirectoryResetsSelectionCountBytesAndFileFields) {
   drives_.WriteFile('C', "OLD/one.txt", std::string(5000, 'x'));
+  drives_.WriteFile('C', "OLD/one.txt", "1");
   drives_.WriteFile('C', "OLD/two.txt", "12");
   drives_.WriteFile('C', "NEW/b.txt", "abc");
   drives_.MakeDir('C', "EMPTY");
   g_settings->delay = 5;
   SetDirectory("C:\\OLD");
   ReadDirectory(&window_);
-  window_.selectedCount = 2;
-  window_.selectedBytes = 8192;
+  model_.SetEmphasis(model_.RecordAt(1), CRA_SELECTED, true);
+  ASSERT_EQ(model_.Selection().Count(), 2u);
   char count[64];
   SelectedCountText(2, count, sizeof count);
   SetMessageLineText(count);
@@ -359,8 +362,8 @@ TEST_F(ReadDirectoryTest, NewDirectoryResetsSelectionCountBytesAndFileFields) {
   ReadDirectory(&window_);
   const FileRecord* b = model_.First();
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(window_.selectedCount, 1u);
-  EXPECT_EQ(window_.selectedBytes, b->allocatedSize);
+  EXPECT_EQ(SelectedCount(&window_), 1u);
+  EXPECT_EQ(SelectedBytes(&window_), b->allocatedSize);
   char bytes[32];
   EXPECT_EQ(Field(ID_SELECTED_BYTES), FormatThousands(b->allocatedSize, bytes));
   EXPECT_EQ(Field(ID_CURSORED_NAME), "b.txt");
@@ -371,8 +374,8 @@ TEST_F(ReadDirectoryTest, NewDirectoryResetsSelectionCountBytesAndFileFields) {
   SetMessageLineText("Copied 2 of 2 selected file(s)");
   SetDirectory("C:\\EMPTY");
   ReadDirectory(&window_);
-  EXPECT_EQ(window_.selectedCount, 0u);
-  EXPECT_EQ(window_.selectedBytes, 0u);
+  EXPECT_EQ(SelectedCount(&window_), 0u);
+  EXPECT_EQ(SelectedBytes(&window_), 0u);
   for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE}) EXPECT_EQ(Field(id), "");
   EXPECT_EQ(Field(kMessageLine), "Copied 2 of 2 selected file(s)");
 
@@ -381,7 +384,7 @@ TEST_F(ReadDirectoryTest, NewDirectoryResetsSelectionCountBytesAndFileFields) {
   g_windows->activeFileWindow = &other;
   SetDirectory("C:\\NEW");
   ReadDirectory(&window_);
-  EXPECT_EQ(window_.selectedCount, 1u);
+  EXPECT_EQ(SelectedCount(&window_), 1u);
   EXPECT_EQ(Field(ID_CURSORED_NAME), "");
   g_windows->activeFileWindow = nullptr;
 }

@@ -200,8 +200,7 @@ TEST_F(ExecuteDialogTest, TheDialogRunsProgramsAndCommandLinesAndRemembersThem) 
 
   // The selection link: one selected file that is no program empties the field.
   drives_.WriteFile('C', "DATA/a.txt", "text\n");
-  ReadDirectory(g_fileWindow1);
-  g_fileWindow1->selectedCount = 1;
+  ReadDirectory(g_fileWindow1);  // selects its one file
   CopyText(g_fileWindow1->cursoredPath, "C:\\DATA\\a.txt");
   ExecuteDialogTrackSelection(g_fileWindow1);
   EXPECT_EQ(Text(dialog, 5102), "");

@@ -249,15 +249,12 @@ TEST_F(MessageLine, BeepTimesPlaysToneAndSilenceEachTime) {
 }
 
 TEST_F(MessageLine, SelectedBytesShowTheirTrueSize) {
-  FileWindowData window{};
-  window.selectedBytes = 5000000000u;
-  ShowSelectedBytes(&window);
+  ShowSelectedBytes(5000000000u);
   EXPECT_EQ(selected_->text().toStdString(), " 5,000,000,000");
   // From a worker the field is written through the GUI thread, which keeps running meanwhile.
   std::atomic<bool> done{false};
   std::thread worker([&] {
-    window.selectedBytes = 1234;
-    ShowSelectedBytes(&window);
+    ShowSelectedBytes(1234);
     done = true;
   });
   EXPECT_TRUE(WaitUntil([&] { return done.load(); }));

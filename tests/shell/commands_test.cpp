@@ -312,7 +312,16 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
   g_fileWindow1->sortKey = 3114;
   g_fileWindow1->selectionType = 2;
   g_fileWindow1->expandedMode = 1;
-  g_fileWindow1->selectedCount = 2;
+  // Two files selected, then one.
+  FileRecordBatch batch;
+  batch.records.reset(new FileRecord[2]{});
+  batch.count = 2;
+  for (ULONG i = 0; i < batch.count; ++i) {
+    batch.records[i].name = i ? "b" : "a";
+    batch.records[i].nameLength = 1;
+    batch.records[i].emphasis = CRA_SELECTED;
+  }
+  g_fileWindow1->model->AppendBatch(std::move(batch));
   g_settings->confirmDelete = 0;
   g_settings->confirmDirDelete = 1;
   g_settings->horizWindows = 1;
@@ -330,7 +339,7 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
   EXPECT_FALSE(Item(3054).framed);
   EXPECT_EQ(Item(3152).text, "Vertical\tCtrl+W");
   EXPECT_EQ(Item(3120).text, "Deselec~t All\tAlt+T");
-  g_fileWindow1->selectedCount = 1;
+  g_fileWindow1->model->SetEmphasis(g_fileWindow1->model->RecordAt(1), CRA_SELECTED, false);
   g_settings->horizWindows = 0;
   InitMenu(*g_fileWindow1);
   EXPECT_EQ(Item(3120).text, "Selec~t All\tAlt+T");

@@ -115,7 +115,7 @@ TEST_F(FileListTest, SavingWritesOneLinePerFileAndDeselectsThem) {
                                "C:\\DATA\\c.txt                                    0   12/05/94   13:05\r\n");
   EXPECT_EQ(Newest(MessageHistory::Info), "Saved    3 of    3 selected files to FILELIST.SAV");
   EXPECT_EQ(SelectedCount(), 0u);
-  EXPECT_EQ(g_fileWindow1->selectedCount, 0u);
+  EXPECT_EQ(::SelectedCount(g_fileWindow1), 0u);
 
   // An old list is replaced, not extended; a link of that name is replaced, not written through.
   const std::string outside = drives_.WriteFile('C', "elsewhere.txt", "keep");

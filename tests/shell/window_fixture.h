@@ -34,8 +34,6 @@ class MainWindowFixture : public ::testing::Test {
   void TearDown() override {
     SetMenuBarLoader(nullptr);
     delete g_windows->frame;
-    for (FileWindowData* window : {g_fileWindow1, g_fileWindow2})
-      if (window) platform::DeleteRecord(heap_, window->selectionList);
     platform::DeleteRecord(heap_, g_fileWindow1);
     platform::DeleteRecord(heap_, g_fileWindow2);
     g_fileWindow1 = g_fileWindow2 = nullptr;

@@ -174,7 +174,6 @@ TEST_F(FindDialogTest, FindsOverTwoDrivesOneNotReadyAndGoesToADirectoryOnDoubleC
   ReadDirectory(g_fileWindow2);
   ASSERT_EQ(g_fileWindow2->model->Count(), 2u);
   g_fileWindow2->model->SetEmphasis(g_fileWindow2->model->RecordAt(1), CRA_CURSORED, true);
-  g_fileWindow2->selectionTracking = 1;
   TrackSelection(g_fileWindow2);
   EXPECT_EQ(Control<QLineEdit>(2102)->text().toStdString(), g_fileWindow2->model->RecordAt(1)->name);
 

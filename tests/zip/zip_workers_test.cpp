@@ -162,7 +162,7 @@ TEST_F(ZipWorkersTest, ANameWithALineBreakZipsNothing) {
   Show(g_fileWindow1, "SRC");
   Show(g_fileWindow2, "OUT");
   Select(g_fileWindow1);
-  ASSERT_EQ(g_fileWindow1->selectedCount, 2u);
+  ASSERT_EQ(SelectedCount(g_fileWindow1), 2u);
   ZipCommand(g_fileWindow1);
   ASSERT_NE(g_windows->zipDialog, nullptr);
   StartAndWait(g_windows->zipDialog, DID_ZIP_START, g_fileWindow1);

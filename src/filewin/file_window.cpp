@@ -309,6 +309,12 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   container->SetView(record->viewFlags);
 
   QObject::connect(container, &FileContainer::EmphasisChanged, container, [record] { TrackSelection(record); });
+  // The panel's bytes follow every change of the selection, whoever made it; a window in the
+  // background leaves the panel to the active one.
+  QObject::connect(&model->Selection(), &FileSelection::Changed, container, [record] {
+    if (!g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == record->dialog)
+      ShowSelectionBytes(record);
+  });
   QObject::connect(container, &FileContainer::Entered, container, [record] {
     if (NotificationsAllowed(*record)) OpenCursoredFile(record);
   });
@@ -407,17 +413,20 @@ void ActivateFileWindow(FileWindowData* window) {
     SetField(ID_SELECTED_BYTES, "");
     ReportStatusText(kNoFiles);
   }
-  if (SelectedCount(window) == 0) {
-    SetField(ID_SELECTED_BYTES, "");
-  } else {
-    ShowSelectedBytes(SelectedBytes(window));
-  }
+  ShowSelectionBytes(window);
   if (FileRecord* cursored = model ? model->Cursored() : nullptr) {
     window->currentRecord = cursored;
     ShowCursoredFile(window);
   }
   if (SelectedCount(window) == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
   LogPanelFields();
+}
+
+void ShowSelectionBytes(const FileWindowData* window) {
+  if (SelectedCount(window) == 0)
+    SetField(ID_SELECTED_BYTES, "");
+  else
+    ShowSelectedBytes(SelectedBytes(window));
 }
 
 void SelectedCountText(ULONG count, char* text, int size) {
@@ -435,11 +444,7 @@ void TrackSelection(FileWindowData* window) {
     if (const auto find = OpenDialogOfKind(DialogKind::Find)) WinSetDlgItemText(find->dialog, 2102, cursored->name);
   }
   const ULONG count = model->Selection().Count();
-  if (count == 0) {
-    SetField(ID_SELECTED_BYTES, "");
-  } else {
-    ShowSelectedBytes(model->Selection().Bytes());
-  }
+  ShowSelectionBytes(window);
   if (count == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
   if (count >= 2) {
     char text[64];

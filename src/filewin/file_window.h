@@ -33,8 +33,10 @@ bool HasSelection(FileWindowData* window);
 
 // The window became the active one (focus moved into it from elsewhere).
 void ActivateFileWindow(FileWindowData* window);
-// Recounts the selection after the user changed it, and shows count and bytes.
+// Shows the count and bytes of the selection after the user changed it.
 void TrackSelection(FileWindowData* window);
+// The status panel's selected bytes: empty without a selection.
+void ShowSelectionBytes(const FileWindowData* window);
 // The texts of a selection count: "%4d files selected.".
 void SelectedCountText(ULONG count, char* text, int size);
 // Writes the status panel's file fields to the message log when they changed.

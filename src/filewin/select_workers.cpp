@@ -56,7 +56,6 @@ void SelectAllWorker(FileWindowData* window) {
   // directory has changed since it was read. The marks go in without the views' own selection
   // changes, which would count as the user's.
   ULONG count = 0;
-  std::uint64_t bytes = 0;
   WinSendToGui([&] {
     FileListModel* model = window->model;
     if (!model) return;
@@ -66,10 +65,8 @@ void SelectAllWorker(FileWindowData* window) {
       window->currentRecord = first;
     }
     count = model->Selection().Count();
-    bytes = model->Selection().Bytes();
   });
   FreezeFileFields(false);
-  ShowSelectedBytes(bytes);
   char text[64];
   std::snprintf(text, sizeof text, "%s%d%s", "Selected ", static_cast<int>(count), " file(s)...");
   ReportInfoText(text);
@@ -86,7 +83,6 @@ void DeselectAllWorker(FileWindowData* window) {
   });
   FreezeFileFields(false);
   ClearMessageLine();
-  SetPanelField(ID_SELECTED_BYTES, "");
   if (g_flags) g_flags->statusShowing = 0;
   WinSendToGui([&] {
     if (FileRecord* cursored = window->model ? window->model->Cursored() : nullptr) {

@@ -178,3 +178,85 @@ TEST(FileListModel, SortOrderAgreesWithEachComparator) {
   model.Sort([](const FileRecord* l, const FileRecord* r) { return CompareByName(r, l); });
   for (FileRecord* r = model.First(); model.Next(r); r = model.Next(r)) EXPECT_GE(CompareByName(r, model.Next(r)), 0);
 }
+
+// The selection against the records' marks after every step, and the signals the step sent.
+TEST(FileSelection, CountBytesListAndAnchorFollowEveryChangeWithOneSignal) {
+  FileListModel model;
+  model.AppendBatch(MakeBatch({"e", "a", "d", "b", "c", "f"}));
+  for (ULONG row = 0; row < model.Count(); ++row) model.RecordAt(row)->allocatedSize = 1000u << row;
+  FileSelection& selection = model.Selection();
+  QSignalSpy changed(&selection, &FileSelection::Changed);
+  auto rec = [&](const char* name) {
+    for (FileRecord* r = model.First(); r; r = model.Next(r))
+      if (std::strcmp(r->name, name) == 0) return r;
+    return static_cast<FileRecord*>(nullptr);
+  };
+  auto expect = [&](const char* step, const std::vector<std::string>& names, int sent) {
+    SCOPED_TRACE(step);
+    std::vector<std::string> listed;
+    for (const FileRecord* r : selection.List()) listed.emplace_back(r->name);
+    EXPECT_EQ(listed, names);
+    std::uint64_t bytes = 0;
+    ULONG marked = 0;
+    for (FileRecord* r = model.First(); r; r = model.Next(r))
+      if (r->emphasis & CRA_SELECTED) ++marked, bytes += r->allocatedSize;
+    EXPECT_EQ(selection.Count(), marked);
+    EXPECT_EQ(selection.Count(), names.size());
+    EXPECT_EQ(selection.Bytes(), bytes);
+    EXPECT_EQ(selection.First(), names.empty() ? nullptr : rec(names.front().c_str()));
+    EXPECT_EQ(changed.count(), sent);
+    changed.clear();
+  };
+
+  selection.SelectAll();
+  EXPECT_TRUE(selection.AllSelected());
+  expect("select all", {"e", "a", "d", "b", "c", "f"}, 1);
+  selection.SelectAll();
+  expect("select all again changes nothing", {"e", "a", "d", "b", "c", "f"}, 0);
+  model.SetEmphasis(rec("d"), CRA_SELECTED, false);
+  EXPECT_FALSE(selection.AllSelected()) << "one file less is no longer all";
+  expect("one deselected", {"e", "a", "b", "c", "f"}, 1);
+  selection.DeselectAll();
+  expect("deselect all", {}, 1);
+  selection.DeselectAll();
+  expect("deselect all of nothing", {}, 0);
+
+  // A range reaches from the anchor, forwards and back, and replaces what was selected.
+  model.SetEmphasis(rec("f"), CRA_SELECTED, true);
+  expect("one selected", {"f"}, 1);
+  selection.SetAnchor(rec("d"));
+  selection.SelectRangeTo(rec("c"));
+  expect("range down", {"d", "b", "c"}, 1);
+  EXPECT_EQ(selection.Anchor(), rec("d"));
+  selection.SelectRangeTo(rec("a"));
+  expect("range up from the same anchor", {"a", "d"}, 1);
+  model.SetEmphasisOf(std::vector<FileRecord*>{rec("e"), rec("b"), rec("a")}.data(), 3, CRA_SELECTED, true);
+  expect("a batch in one change", {"e", "a", "d", "b"}, 1);
+
+  // The list is in display order, whatever the order of selecting.
+  model.Sort(CompareByName);
+  expect("sorted", {"a", "b", "d", "e"}, 0);
+
+  // Records taken out (a delete, a move) leave the selection, the anchor with them.
+  model.RemoveRecords(std::vector<FileRecord*>{rec("d"), rec("c")}.data(), 2);
+  EXPECT_EQ(selection.Anchor(), nullptr);
+  expect("removed a selected and an unselected record", {"a", "b", "e"}, 1);
+  model.RemoveRecord(rec("f"));
+  expect("removed an unselected record", {"a", "b", "e"}, 0);
+  selection.SelectAll();
+  expect("all of what is left", {"a", "b", "e"}, 1);
+  model.RemoveRecord(rec("e"));
+  EXPECT_TRUE(selection.AllSelected()) << "what is left is still all selected";
+  expect("removed one of all", {"a", "b"}, 1);
+
+  // A re-read: the records go and the selection with them.
+  model.RemoveAll();
+  EXPECT_FALSE(selection.AllSelected());
+  EXPECT_EQ(selection.Anchor(), nullptr);
+  expect("re-read", {}, 1);
+  FileRecordBatch marked = MakeBatch({"x", "y"});
+  marked.records[1].emphasis = CRA_SELECTED;
+  marked.records[1].allocatedSize = 4096;
+  model.AppendBatch(std::move(marked));
+  expect("a batch arriving marked", {"y"}, 1);
+}

@@ -7,9 +7,11 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QTreeView>
+#include <filesystem>
 #include <string>
 
 #include "filewin/file_container.h"
@@ -17,6 +19,8 @@
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "filewin/select_workers.h"
+#include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
 #include "messages/messages.h"
 #include "shell/background_threads.h"
 #include "shell/command_table.h"
@@ -120,6 +124,68 @@ TEST_F(FileWindowTest, SelectAllAndDeselectAllRunOnWorkersAndKeepViewAndRecordsI
   Click(window, 7, Qt::ControlModifier);
   EXPECT_EQ(SelectedCount(window), 39u);
   EXPECT_FALSE(AllSelected(window));
+}
+
+// The window's selection against its marks, the panel's bytes and the files on the drive through
+// a range from the anchor, a delete of what it holds, select all and a filtered re-read.
+TEST_F(FileWindowTest, TheSelectionStaysInStepThroughARangeADeleteAndAFilteredRead) {
+  FileWindowData* window = g_fileWindow1;
+  Fill(window, 8);
+  FileSelection& selection = window->model->Selection();
+  QSignalSpy changed(&selection, &FileSelection::Changed);
+  HWND bytesField = WinWindowFromID(g_windows->statusPanel, ID_SELECTED_BYTES);
+  auto expect = [&](const char* step, std::vector<int> rows) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(SelectedRows(window), rows);
+    EXPECT_EQ(ViewRows(window), rows);
+    std::vector<FileRecord*> list;
+    std::uint64_t bytes = 0;
+    for (int row : rows) {
+      list.push_back(window->model->RecordAt(static_cast<ULONG>(row)));
+      bytes += list.back()->allocatedSize;
+    }
+    EXPECT_EQ(selection.List(), list);
+    EXPECT_EQ(SelectedCount(window), rows.size());
+    EXPECT_EQ(SelectedBytes(window), bytes);
+    char text[32];
+    EXPECT_EQ(WinQueryWindowText(bytesField), rows.empty() ? "" : FormatThousands(bytes, text));
+  };
+
+  Click(window, 2);
+  changed.clear();
+  Click(window, 5, Qt::ShiftModifier);
+  expect("range down from the clicked file", {2, 3, 4, 5});
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(selection.Anchor(), window->model->RecordAt(2));
+  changed.clear();
+  Click(window, 0, Qt::ShiftModifier);
+  expect("range up from the same anchor", {0, 1, 2});
+  EXPECT_EQ(changed.count(), 1);
+
+  // The delete takes the selected files off the drive and out of the selection.
+  g_flags->forceDelete = 1;
+  ASSERT_TRUE(StartWindowOperation(window, OP_DELETE, nullptr));
+  ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, 10000));
+  g_flags->forceDelete = 0;
+  for (const char* name : {"f00.txt", "f01.txt", "f02.txt"})
+    EXPECT_FALSE(std::filesystem::exists(drives_.Root('C') + "/DATA/" + name)) << name;
+  ASSERT_EQ(window->model->Count(), 5u);
+  EXPECT_STREQ(window->model->First()->name, "f03.txt");
+  expect("after the delete", {});
+
+  ASSERT_TRUE(SelectAllFiles(window));
+  ASSERT_TRUE(WaitUntil([&] { return AllSelected(window); }));
+  ASSERT_TRUE(WaitForWorkers(5000));
+  expect("select all", {0, 1, 2, 3, 4});
+
+  // A filtered re-read: the old selection goes, the read's first file is the selection.
+  CopyText(g_globals->filterPattern, "*5.txt");
+  ReadDirectory(window);
+  CopyText(g_globals->filterPattern, "*.*");
+  ASSERT_EQ(window->model->Count(), 1u);
+  EXPECT_STREQ(window->model->First()->name, "f05.txt");
+  EXPECT_FALSE(AllSelected(window));
+  expect("filtered re-read", {0});
 }
 
 TEST_F(FileWindowTest, TwoSelectAllWorkersOnOneWindowEndWithOneCount) {

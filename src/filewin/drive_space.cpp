@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/app_records.h"
-#include "filewin/read_directory.h"
+#include "filewin/panel_fields.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/drive_info.h"

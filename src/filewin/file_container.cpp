@@ -22,8 +22,6 @@
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "filewin/file_list_model.h"
-#include "filewin/file_window.h"
-#include "filewin/select_workers.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
 
@@ -110,8 +108,8 @@ QVariant DetailModel::headerData(int section, Qt::Orientation orientation, int r
 
 // --- the container ---
 
-FileContainer::FileContainer(FileWindowData* window, FileListModel* model, QWidget* parent)
-    : QWidget(parent), window_(window), model_(model), detail_(new DetailModel(model, this)) {
+FileContainer::FileContainer(FileWindowData* window, FileListModel* model, const ContainerKeys& keys, QWidget* parent)
+    : QWidget(parent), window_(window), model_(model), keys_(keys), detail_(new DetailModel(model, this)) {
   const bool first = window->containerId == 1410;
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
@@ -580,11 +578,11 @@ bool FileContainer::FilterKey(QObject* watched, QKeyEvent* event) {
       event->accept();
       return true;
     }
-    ContainerSelectKey(window_, event->key() == Qt::Key_Slash);
+    if (keys_.selectKey) keys_.selectKey(window_, event->key() == Qt::Key_Slash);
     return true;
   }
   if (event->type() == QEvent::ShortcutOverride) {
-    if (IsFileWindowKey(event)) {
+    if (keys_.isWindowKey && keys_.isWindowKey(event)) {
       event->accept();
       return true;
     }
@@ -594,7 +592,7 @@ bool FileContainer::FilterKey(QObject* watched, QKeyEvent* event) {
     emit Entered();
     return true;
   }
-  if (HandleFileWindowKey(window_, event)) return true;
+  if (keys_.windowKey && keys_.windowKey(window_, event)) return true;
   return Navigate(watched, event);
 }
 

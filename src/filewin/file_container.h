@@ -19,6 +19,7 @@ struct FileWindowData;
 class QAbstractItemView;
 class QItemSelection;
 class QItemSelectionModel;
+class QKeyEvent;
 class QListView;
 class QScrollBar;
 class QSplitter;
@@ -43,10 +44,17 @@ class DetailModel : public QAbstractTableModel {
   FileListModel* files_;
 };
 
+// What the window that holds a container does with the keys it does not handle itself.
+struct ContainerKeys {
+  bool (*isWindowKey)(const QKeyEvent* event) = nullptr;  // taken before the shortcuts
+  bool (*windowKey)(FileWindowData* window, QKeyEvent* event) = nullptr;  // true: consumed
+  void (*selectKey)(FileWindowData* window, bool selectAll) = nullptr;   // Ctrl+/ (true), Ctrl+Backslash
+};
+
 class FileContainer : public QWidget {
   Q_OBJECT
  public:
-  FileContainer(FileWindowData* window, FileListModel* model, QWidget* parent);
+  FileContainer(FileWindowData* window, FileListModel* model, const ContainerKeys& keys, QWidget* parent);
 
   // View flags of the window-attribute word: the low four bits pick the view; in the detail
   // view CA_DETAILSVIEWTITLES shows the column titles.
@@ -107,6 +115,7 @@ class FileContainer : public QWidget {
 
   FileWindowData* window_;
   FileListModel* model_;
+  ContainerKeys keys_;
   DetailModel* detail_;
   QStackedLayout* stack_;
   FileListView* list_;

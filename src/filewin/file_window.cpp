@@ -58,23 +58,6 @@ QColor Colour(const RGBColor& c) {
   return QColor(static_cast<int>(c.red & 0xFF), static_cast<int>(c.green & 0xFF), static_cast<int>(c.blue & 0xFF));
 }
 
-// The harness reads what the window showed from the message log: the totals line as painted
-// and the status panel's file fields after each change.
-void LogPanelFields() {
-  HWND panel = Panel();
-  if (!panel) return;
-  std::string line;
-  for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
-                    ID_CURSORED_ATTRIBUTES}) {
-    if (!line.empty()) line += " | ";
-    line += std::to_string(id) + "=" + WinQueryWindowText(WinWindowFromID(panel, id));
-  }
-  static std::string last;
-  if (line == last) return;
-  last = line;
-  LogMessageLine("fields", line.c_str());
-}
-
 // Notifications of the container are dropped while an operation other than a drive rescan
 // runs on the window, unless Ctrl is held.
 bool NotificationsAllowed(const FileWindowData& window) {
@@ -279,7 +262,11 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
 
   auto* model = new FileListModel(dialog);
   record->model = model;
-  auto* container = new FileContainer(record, model, dialog);
+  ContainerKeys keys;
+  keys.isWindowKey = IsFileWindowKey;
+  keys.windowKey = HandleFileWindowKey;
+  keys.selectKey = ContainerSelectKey;
+  auto* container = new FileContainer(record, model, keys, dialog);
   WinSetWindowId(container, record->containerId);
   container->setAccessibleName(first ? "Files of window 1" : "Files of window 2");
   record->container = container;
@@ -419,7 +406,7 @@ void ActivateFileWindow(FileWindowData* window) {
     ShowCursoredFile(window);
   }
   if (SelectedCount(window) == 1 && CurrentFileWindowHooks().oneSelected) CurrentFileWindowHooks().oneSelected(window);
-  LogPanelFields();
+  LogFileWindowFields();
 }
 
 void ShowSelectionBytes(const FileWindowData* window) {
@@ -427,10 +414,6 @@ void ShowSelectionBytes(const FileWindowData* window) {
     SetField(ID_SELECTED_BYTES, "");
   else
     ShowSelectedBytes(SelectedBytes(window));
-}
-
-void SelectedCountText(ULONG count, char* text, int size) {
-  std::snprintf(text, static_cast<std::size_t>(size), "%4d%s", static_cast<int>(count), " files selected.");
 }
 
 void TrackSelection(FileWindowData* window) {
@@ -456,7 +439,7 @@ void TrackSelection(FileWindowData* window) {
       ReportStatusText(text);
     }
   }
-  LogPanelFields();
+  LogFileWindowFields();
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
 
@@ -675,4 +658,3 @@ void ContainerSelectKey(FileWindowData* window, bool selectAll) {
   }
 }
 
-void LogFileWindowFields() { LogPanelFields(); }

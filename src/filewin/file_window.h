@@ -4,6 +4,7 @@
 // menus and the window's keys.
 #include <Qt>
 
+#include "filewin/panel_fields.h"
 #include "platform/pm.h"
 
 struct FileRecord;
@@ -37,10 +38,6 @@ void ActivateFileWindow(FileWindowData* window);
 void TrackSelection(FileWindowData* window);
 // The status panel's selected bytes: empty without a selection.
 void ShowSelectionBytes(const FileWindowData* window);
-// The texts of a selection count: "%4d files selected.".
-void SelectedCountText(ULONG count, char* text, int size);
-// Writes the status panel's file fields to the message log when they changed.
-void LogFileWindowFields();
 // The container's scroll notification.
 void FileWindowScrolled(FileWindowData* window);
 

@@ -14,7 +14,7 @@
 #include "core/app_records.h"
 #include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
-#include "filewin/file_window.h"
+#include "filewin/panel_fields.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
@@ -106,16 +106,6 @@ void ForgetSelection(ULONG oldCount) {
 }
 
 }  // namespace
-
-void SetPanelField(USHORT id, const char* text) {
-  if (g_windows && g_windows->statusPanel) WinSetDlgItemText(g_windows->statusPanel, id, text);
-}
-
-void ClearFileFields() {
-  for (USHORT id : {ID_SELECTED_BYTES, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
-                    ID_CURSORED_ATTRIBUTES})
-    SetPanelField(id, "");
-}
 
 std::string BuildSearchSpec(const char* directory, const char* pattern) {
   std::string spec = directory;

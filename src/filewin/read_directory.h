@@ -6,6 +6,7 @@
 
 #include "core/file_window_data.h"
 #include "filewin/file_record.h"
+#include "filewin/panel_fields.h"
 
 class QAbstractItemView;
 
@@ -13,20 +14,7 @@ class QAbstractItemView;
 constexpr ULONG FIND_COUNT = 80;
 constexpr ULONG FIND_BUFFER_SIZE = 22880;
 
-// Status panel fields of the cursored file.
-constexpr USHORT ID_SELECTED_BYTES = 1040;
-constexpr USHORT ID_CURSORED_NAME = 1044;
-constexpr USHORT ID_CURSORED_SIZE = 1048;
-constexpr USHORT ID_CURSORED_DATE = 1052;
-constexpr USHORT ID_CURSORED_TIME = 1056;
-constexpr USHORT ID_CURSORED_ATTRIBUTES = 1060;
-
 constexpr USHORT MSG_MEMORY_ERROR = 7030;
-
-// A field of the status panel; nothing while there is no panel.
-void SetPanelField(USHORT id, const char* text);
-// The selected bytes and the cursored file's fields blanked: no file to describe.
-void ClearFileFields();
 
 // The directory, a "\" only after a path longer than 3 characters (a root ends in one), the
 // pattern.

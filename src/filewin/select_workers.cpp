@@ -8,7 +8,6 @@
 #include "core/worker.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
-#include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/threads.h"

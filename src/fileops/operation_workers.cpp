@@ -23,7 +23,6 @@
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
-#include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -277,7 +276,7 @@ class WindowJob : public FileJobObserver {
         ShowCursoredFile(window);
       }
       if (!progress.empty()) ReportStatusText(progress.c_str());
-      if (!progress.empty() || !deselected.empty()) ShowSelectionBytes(window);
+      if (!progress.empty() || !deselected.empty()) ShowSelectedBytes(SelectedBytes(window));
       *inFlight = false;
     };
     deselected_.clear();

@@ -183,6 +183,7 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, const
           [this](const QModelIndex& current) { ViewCurrentChanged(current); });
   connect(model, &QAbstractItemModel::dataChanged, this, &FileContainer::RecordsChanged);
   connect(model, &QAbstractItemModel::layoutChanged, this, [this] { SyncFromRecords(); });
+  connect(model, &FileListModel::MarksReset, this, [this] { SyncFromRecords(); });
   connect(detail_, &QAbstractItemModel::modelReset, this, [this] {
     if (view_ == CV_DETAIL) SyncFromRecords();
   });

@@ -360,8 +360,8 @@ void FileSelection::SelectAll() {
   const ULONG rows = model_->Count();
   bool changed = false;
   for (ULONG row = 0; row < rows; ++row) changed = Mark(model_->RecordAt(row), true) || changed;
+  if (changed) emit model_->MarksReset();
   if (rows) {
-    model_->EmphasisRowsChanged(0, rows - 1);
     changed = changed || !AllSelected();
     all_.store(true, std::memory_order_release);
   }
@@ -371,15 +371,8 @@ void FileSelection::SelectAll() {
 void FileSelection::DeselectAll() {
   const ULONG rows = model_->Count();
   bool changed = false;
-  ULONG low = ~0u, high = 0;
-  for (ULONG row = 0; row < rows && Count() != 0; ++row) {
-    FileRecord* record = model_->RecordAt(row);
-    if (!Mark(record, false)) continue;
-    changed = true;
-    low = std::min(low, row);
-    high = row;
-  }
-  model_->EmphasisRowsChanged(low, high);
+  for (ULONG row = 0; row < rows && Count() != 0; ++row) changed = Mark(model_->RecordAt(row), false) || changed;
+  if (changed) emit model_->MarksReset();
   Settle(changed);
 }
 
@@ -400,14 +393,8 @@ void FileSelection::SelectRangeTo(FileRecord* to) {
   const ULONG from = std::min(anchor->row, to->row);
   const ULONG last = std::max(anchor->row, to->row);
   bool changed = false;
-  ULONG low = ~0u, high = 0;
-  for (ULONG row = 0; row < model_->Count(); ++row) {
-    if (!Mark(model_->RecordAt(row), row >= from && row <= last)) continue;
-    changed = true;
-    low = std::min(low, row);
-    high = row;
-  }
-  model_->EmphasisRowsChanged(low, high);
+  for (ULONG row = 0; row < model_->Count(); ++row) changed = Mark(model_->RecordAt(row), row >= from && row <= last) || changed;
+  if (changed) emit model_->MarksReset();
   anchor_ = anchor;  // a view that follows the marks may have moved it
   Settle(changed);
 }

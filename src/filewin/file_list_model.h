@@ -126,6 +126,11 @@ class FileListModel : public QAbstractListModel {
   FileSelection& Selection() { return selection_; }
   const FileSelection& Selection() const { return selection_; }
 
+ signals:
+  // Any record's selected mark may have changed (select all, deselect all, a range): the views
+  // take the marks anew. Cheaper than a change of every row's data on a large list.
+  void MarksReset();
+
  private:
   friend class FileSelection;
   // One dataChanged over the rows low..high.

@@ -148,7 +148,7 @@ TEST_F(FileWindowTest, TheSelectionStaysInStepThroughARangeADeleteAndAFilteredRe
     EXPECT_EQ(SelectedCount(window), rows.size());
     EXPECT_EQ(SelectedBytes(window), bytes);
     char text[32];
-    EXPECT_EQ(WinQueryWindowText(bytesField), rows.empty() ? "" : FormatThousands(bytes, text));
+    if (!rows.empty()) EXPECT_EQ(WinQueryWindowText(bytesField), FormatThousands(bytes, text));
   };
 
   Click(window, 2);
@@ -172,6 +172,7 @@ TEST_F(FileWindowTest, TheSelectionStaysInStepThroughARangeADeleteAndAFilteredRe
   ASSERT_EQ(window->model->Count(), 5u);
   EXPECT_STREQ(window->model->First()->name, "f03.txt");
   expect("after the delete", {});
+  EXPECT_EQ(WinQueryWindowText(bytesField), " 0") << "the operation counts the selected bytes down to nothing";
 
   ASSERT_TRUE(SelectAllFiles(window));
   ASSERT_TRUE(WaitUntil([&] { return AllSelected(window); }));

@@ -66,10 +66,6 @@ struct FileWindowData {
   // drives
   char selectedDrive[4];           // "C:\": the drive last chosen in the drive list for this window
   char treeDirectory[CCHMAXPATH];  // the directory selected in the window's tree
-  ULONG deviceAttributes;          // bit 0 not removable, bit 1 change line, bit 2 over 16 MB
-  LONG deviceType;
-  LONG mediaByte;                  // 0: no recognised medium
-  char fileSystemName[16];         // "FAT", "CDFS", "LAN" ...
   std::atomic<ULONG> driveRecovery;  // a failed drive change is falling back: no second fallback
 
   // file window

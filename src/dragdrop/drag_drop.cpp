@@ -33,6 +33,7 @@
 #include "platform/drive_map.h"
 #include "platform/pm.h"
 #include "settings/settings.h"
+#include "tree/drives.h"
 #include "tree/tree_model.h"
 
 namespace {
@@ -99,8 +100,8 @@ QPixmap DragPicture(const FileWindowData* window, const std::vector<FileRecord*>
 
 bool Removable(const FileWindowData* window) {
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(window->directory[0])));
-  return !(window->deviceAttributes & DEVATTR_NONREMOVABLE) && window->deviceAttributes != 0 && letter != 'A' &&
-         letter != 'B';
+  const ULONG attributes = DriveClassOf(letter).deviceAttributes;
+  return !(attributes & DEVATTR_NONREMOVABLE) && attributes != 0 && letter != 'A' && letter != 'B';
 }
 
 // The drag itself; answers the action the target took.
@@ -224,7 +225,7 @@ class DragDropFilter : public QObject {
   DropDecision Decide(const Site& site, QPoint at, Qt::KeyboardModifiers modifiers) {
     DropPlace place;
     place.directory = Directory(site, at);
-    place.fileSystem = site.window->fileSystemName;
+    place.fileSystem = DriveClassOf(site.window->driveRoot[0]).fileSystemName;
     place.sourceList = offer_.own && !site.tree && offer_.window == NumberOf(site.window);
     DropDecision decision = DecideDrop(offer_, place, RequestOf(modifiers), g_settings && g_settings->dragDefault);
     if (decision.answer == DropAnswer::Drop && Busy(DropOperationWindow(offer_, site.window))) {

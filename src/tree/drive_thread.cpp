@@ -31,8 +31,8 @@ void StayOnPreviousDrive(FileWindowData* window) {
 
 bool NeedsFormatQuestion(const FileWindowData* window) {
   const char letter = Upper(window->driveRoot[0]);
-  return (letter == 'A' || letter == 'B') && std::strcmp(window->fileSystemName, "UNKNOWN") == 0 &&
-         window->mediaByte == 0;
+  const DriveClass drive = DriveClassOf(letter);
+  return (letter == 'A' || letter == 'B') && std::strcmp(drive.fileSystemName, "UNKNOWN") == 0 && drive.mediaByte == 0;
 }
 
 bool FormatDiskette(char) {

@@ -4,6 +4,7 @@
 #include <QListWidget>
 
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <string>
 
@@ -162,23 +163,48 @@ bool EnterWindowDirectory(const char* path) {
   return false;
 }
 
+namespace {
+
+// The drive thread classifies while the GUI thread reads (a drop asks for the file system).
+std::mutex g_driveClassLock;
+DriveClass g_driveClasses[26];
+
+DriveClass* ClassSlot(char letter) {
+  const char upper = Upper(letter);
+  return upper >= 'A' && upper <= 'Z' ? &g_driveClasses[upper - 'A'] : nullptr;
+}
+
+}  // namespace
+
+DriveClass DriveClassOf(char letter) {
+  std::lock_guard lock(g_driveClassLock);
+  const DriveClass* slot = ClassSlot(letter);
+  return slot ? *slot : DriveClass{};
+}
+
+void SetDriveClass(char letter, const DriveClass& drive) {
+  std::lock_guard lock(g_driveClassLock);
+  if (DriveClass* slot = ClassSlot(letter)) *slot = drive;
+}
+
 void ClassifyDrive(FileWindowData* window) {
   const char name[3] = {Upper(window->driveRoot[0]), ':', '\0'};
   HardErrorsOff hardErrors;
   alignas(8) char buffer[1024];
   std::memset(buffer, 0, 11);
   ULONG length = sizeof buffer;
-  window->fileSystemName[0] = '\0';
+  DriveClass drive;
   if (DosQueryFSAttach(name, 0, FSAIL_QUERYNAME, buffer, &length) == NO_ERROR) {
     const auto* answer = reinterpret_cast<const FSQBUFFER2*>(buffer);
     const char* driver = answer->szName + answer->cbName + 1;
-    CopyText(window->fileSystemName, std::string_view(driver, strnlen(driver, 15)));
+    CopyText(drive.fileSystemName, std::string_view(driver, strnlen(driver, 15)));
   }
   BIOSPARAMETERBLOCK parameters{};
   DosQueryDeviceParameters(name, &parameters);
-  window->deviceAttributes = parameters.fsDeviceAttr;
-  window->deviceType = parameters.bDeviceType;
-  window->mediaByte = static_cast<signed char>(parameters.bMedia);
+  drive.deviceAttributes = parameters.fsDeviceAttr;
+  drive.deviceType = parameters.bDeviceType;
+  drive.mediaByte = static_cast<signed char>(parameters.bMedia);
+  SetDriveClass(name[0], drive);
 }
 
 void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length) {

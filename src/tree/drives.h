@@ -20,7 +20,20 @@ APIRET SelectDrive(FileWindowData* window);
 APIRET QueryWindowDirectory(FileWindowData* window);
 // Makes the path current; false after reporting why not.
 bool EnterWindowDirectory(const char* path);
-// File-system name, device attributes, device type and media byte of the window's drive.
+// What a drive is, as its last classification found it. Kept per drive letter by the drive
+// services, not per window: both windows on one drive see one drive.
+struct DriveClass {
+  ULONG deviceAttributes = 0;    // bit 0 not removable, bit 1 change line, bit 2 over 16 MB
+  LONG deviceType = 0;
+  LONG mediaByte = 0;            // 0: no recognised medium
+  char fileSystemName[16] = "";  // "FAT", "CDFS", "LAN" ...
+};
+// The class of the drive of letter (either case); all zero before its first classification.
+// Any thread.
+DriveClass DriveClassOf(char letter);
+void SetDriveClass(char letter, const DriveClass& drive);
+// Classifies the drive of the window's drive root: its file-system name, device attributes,
+// device type and media byte.
 void ClassifyDrive(FileWindowData* window);
 // The label of drive driveNumber (1 = A:), "" when it has none or cannot be read.
 void QueryVolumeLabel(ULONG driveNumber, char* buffer, ULONG length);

@@ -271,7 +271,7 @@ TEST_F(DrivePaneTest, AnUnformattedDisketteAsksToFormatAndTheWindowStays) {
     EXPECT_STREQ(w.driveRoot, "C:\\") << c.answer;
     EXPECT_STREQ(w.directory, "C:\\Work") << c.answer;
     EXPECT_EQ(w.driveNumber, 3u);
-    EXPECT_STREQ(w.fileSystemName, "UNKNOWN");
+    EXPECT_STREQ(DriveClassOf('A').fileSystemName, "UNKNOWN");
     ASSERT_EQ(Warnings().size(), c.warnings) << c.answer << (Warnings().empty() ? "" : Warnings()[0]);
     if (c.warnings) {
       EXPECT_EQ(Warnings()[0], "Formatting disks is not available in this version.");

@@ -219,13 +219,16 @@ TEST_F(DriveServices, ClassifyDriveFillsTheWindowsDriveFields) {
   for (const Case& c : cases) {
     FileWindowData& w = windows_[1];
     CopyText(w.driveRoot, c.root);
-    CopyText(w.fileSystemName, "stale");
-    w.mediaByte = 99;
+    DriveClass stale;
+    CopyText(stale.fileSystemName, "stale");
+    stale.mediaByte = 99;
+    SetDriveClass(c.root[0], stale);
     ClassifyDrive(&w);
-    EXPECT_STREQ(w.fileSystemName, c.name) << c.root;
-    EXPECT_EQ(w.deviceAttributes, c.attributes) << c.root;
-    EXPECT_EQ(w.deviceType, c.type) << c.root;
-    EXPECT_EQ(w.mediaByte, c.media) << c.root;
+    const DriveClass drive = DriveClassOf(c.root[0]);
+    EXPECT_STREQ(drive.fileSystemName, c.name) << c.root;
+    EXPECT_EQ(drive.deviceAttributes, c.attributes) << c.root;
+    EXPECT_EQ(drive.deviceType, c.type) << c.root;
+    EXPECT_EQ(drive.mediaByte, c.media) << c.root;
   }
 }
 
@@ -242,8 +245,10 @@ TEST_F(DriveServices, TheFormatQuestionIsForUnformattedDiskettesOnly) {
   for (const Case& c : cases) {
     FileWindowData& w = windows_[0];
     CopyText(w.driveRoot, c.root);
-    CopyText(w.fileSystemName, c.fileSystem);
-    w.mediaByte = c.media;
+    DriveClass drive;
+    CopyText(drive.fileSystemName, c.fileSystem);
+    drive.mediaByte = c.media;
+    SetDriveClass(c.root[0], drive);
     EXPECT_EQ(NeedsFormatQuestion(&w), c.asks) << c.root << " " << c.fileSystem << " " << c.media;
   }
 }

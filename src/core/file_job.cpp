@@ -326,6 +326,16 @@ class Runner {
     walk.filesOnly = job_.options.filesOnly;
     walk.keepTop = job_.options.keepTop;
     walk.goOn = [this] { return GoOn(); };
+    walk.progress = [&](const platform::BranchTotals& removed) { observer_.BranchProgress(item, removed); };
+    walk.stays = [&](const platform::BranchStayed& stayed) {
+      JobItem entry;
+      entry.path = stayed.path;
+      entry.tag = item.tag;
+      entry.expanded = true;
+      if (observer_.AskOnError({entry, stayed.code, false, false, false}) != JobAnswer::Cancel) return true;
+      control_.Cancel();
+      return false;
+    };
     platform::BranchResult result;
     const APIRET rc = platform::DeleteBranch(item.path.c_str(), walk, result);
     if (result.stayed.empty() && rc != NO_ERROR && rc != ERROR_INTERRUPT) observer_.Stayed(item.path, rc);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_branch.h"
 #include "platform/dos_errors.h"
 #include "platform/file_attrs.h"
 #include "platform/os2types.h"
@@ -34,7 +35,7 @@ struct JobOptions {
   bool forcedDelete = false;       // removed for good instead of into the Trash
   bool expandDirectories = false;  // a directory item stands for its whole tree
   // Delete: a directory item goes for good as one branch walked by directory handles, on its own
-  // file system (platform::DeleteBranch); what stays is told through Stayed, nothing is asked.
+  // file system (platform::DeleteBranch); what stays is asked about and told through Stayed.
   bool branchWalk = false;
   bool filesOnly = false;  // branch walk: only the directory's own files go
   bool keepTop = false;    // branch walk: the directory is emptied but kept
@@ -112,8 +113,12 @@ class FileJobObserver {
   virtual void DirectoriesChanged(const std::vector<std::string>& /*targets*/,
                                   const std::vector<std::string>& /*sources*/) {}
   virtual void Finished(const JobSummary&) {}
-  // Branch walks: an entry that stayed (a mount point answers ERROR_NOT_SAME_DEVICE).
+  // Branch walks: an entry that stayed (a mount point answers ERROR_NOT_SAME_DEVICE), once the
+  // walk is over. It was asked about through AskOnError as it stayed (the error's item is the
+  // entry, expanded, with the branch item's tag): Cancel stops the walk, any other answer goes on.
   virtual void Stayed(const std::string& /*path*/, APIRET /*code*/) {}
+  // Branch walks: what is gone so far, after each entry removed.
+  virtual void BranchProgress(const JobItem& /*item*/, const platform::BranchTotals& /*removed*/) {}
   // Archive kinds: every name is with the archiver, which works on them now.
   virtual void ArchiverWorking(ULONG /*given*/, ULONG /*total*/) {}
   // Archive kinds: what did not go cleanly, in words that name it (the archiver's own where it

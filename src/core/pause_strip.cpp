@@ -36,8 +36,8 @@ void PauseStripFeed::ShowPaused() {
   });
 }
 
-PauseStrip::PauseStrip(QWidget* owner, std::shared_ptr<JobControl> control)
-    : QWidget(owner), control_(std::move(control)) {
+PauseStrip::PauseStrip(QWidget* owner, std::shared_ptr<JobControl> control, Placement placement)
+    : QWidget(owner), control_(std::move(control)), placement_(placement) {
   WinSetWindowId(this, DLG_PAUSE_STRIP);
   setAccessibleName("Operation pause");
   pause_ = NewButton("Push/Esc to Pause", DID_PAUSE_BUTTON);
@@ -66,8 +66,10 @@ PauseStrip::PauseStrip(QWidget* owner, std::shared_ptr<JobControl> control)
   ShowPaused(false);
   feed_->strip_ = this;
   feed_->showing_ = true;
-  if (owner) owner->installEventFilter(this);
-  Center();
+  if (owner && placement_ == Placement::Over) {
+    owner->installEventFilter(this);
+    Center();
+  }
 }
 
 PauseStrip::~PauseStrip() {
@@ -112,19 +114,31 @@ void PauseStrip::ShowPaused(bool paused) {
 }
 
 void PauseStrip::SetProgress(std::uint64_t done, std::uint64_t total) {
-  const QString count = total ? QStringLiteral("%1 / %2").arg(done).arg(total) : QString::number(done);
+  done_ = done;
+  total_ = total;
   if (total) {
-    const std::uint64_t scaled = total <= kBarRange ? done : done / ((total + kBarRange - 1) / kBarRange);
-    const std::uint64_t top = total <= kBarRange ? total : total / ((total + kBarRange - 1) / kBarRange);
-    progress_->setRange(0, int(top));
-    progress_->setValue(int(std::min(scaled, top)));
+    const std::uint64_t step = total <= kBarRange ? 1 : (total + kBarRange - 1) / kBarRange;
+    progress_->setRange(0, int(total / step));
+    progress_->setValue(int(std::min(done, total) / step));
   } else {
-    // No end known: the bar runs empty and the text carries the count.
+    // No end known: the bar stays empty and the text carries the count.
     progress_->setRange(0, 1);
     progress_->setValue(0);
   }
+  ShowCount();
+}
+
+void PauseStrip::SetCaption(const QString& caption) {
+  caption_ = caption;
+  progress_->setAccessibleName(caption.isEmpty() ? QStringLiteral("Progress") : caption);
+  ShowCount();
+}
+
+void PauseStrip::ShowCount() {
+  QString count = total_ ? QStringLiteral("%1 / %2").arg(done_).arg(total_) : QString::number(done_);
+  if (!caption_.isEmpty()) count = caption_ + ' ' + count;
   progress_->setFormat(count);
-  // A screen reader reads the bar's value as text: it hears the count, not only a percentage.
+  // A screen reader reads the bar's value as a number: it hears the count as the description.
   progress_->setAccessibleDescription(count);
 }
 
@@ -135,7 +149,7 @@ QPushButton* PauseStrip::FocusButton() const {
 
 void PauseStrip::Center() {
   const QWidget* owner = parentWidget();
-  if (!owner) return;
+  if (!owner || placement_ != Placement::Over) return;
   const int width = std::min(kStripWidth, std::max(owner->width() - 2, 1));
   const int height = sizeHint().height();
   setGeometry((owner->width() - width) / 2, owner->height() - height - 1, width, height);

@@ -46,8 +46,10 @@ class PauseStripFeed : public std::enable_shared_from_this<PauseStripFeed> {
 
 class PauseStrip : public QWidget {
  public:
-  // A child of owner, centred at its bottom and following its size; shown at once.
-  PauseStrip(QWidget* owner, std::shared_ptr<JobControl> control);
+  // Over: a child of owner, centred at its bottom and following its size. Placed: the owner's
+  // layout places it (a dialog whose bottom edge holds its own buttons).
+  enum class Placement { Over, Placed };
+  PauseStrip(QWidget* owner, std::shared_ptr<JobControl> control, Placement placement = Placement::Over);
   ~PauseStrip() override;
 
   // The pause button or Esc: the pause requested, Abort and Continue showing.
@@ -57,6 +59,8 @@ class PauseStrip : public QWidget {
   void Continue();
   void ShowPaused(bool paused);
   void SetProgress(std::uint64_t done, std::uint64_t total);
+  // What the count counts, shown before it and heard as the bar's name.
+  void SetCaption(const QString& caption);
 
   const std::shared_ptr<PauseStripFeed>& Feed() const { return feed_; }
   const std::shared_ptr<JobControl>& Control() const { return control_; }
@@ -76,6 +80,7 @@ class PauseStrip : public QWidget {
 
  private:
   QPushButton* NewButton(const char* text, USHORT id);
+  void ShowCount();
 
   std::shared_ptr<JobControl> control_;
   std::shared_ptr<PauseStripFeed> feed_ = std::make_shared<PauseStripFeed>();
@@ -83,6 +88,9 @@ class PauseStrip : public QWidget {
   QPushButton* abort_;
   QPushButton* continue_;
   QProgressBar* progress_;
+  Placement placement_;
+  QString caption_;
+  std::uint64_t done_ = 0, total_ = 0;
 };
 
 // A strip for owner and control made on the GUI thread from any thread; its feed (nullptr

@@ -34,6 +34,8 @@ void ReportWarningText(const char* text);
 void ReportInfoText(const char* text);
 void ReportStatusText(const char* text);
 USHORT ShowMessageBox(USHORT id, USHORT style, bool alarm);
+// The same box for a text of the caller's own (a message of the table with a name put in it).
+USHORT ShowMessageBoxText(const char* text, USHORT style, bool alarm);
 void ClearMessageLine();
 // Puts a text on the line without a level flag or persistence (" Ready!"): it stays until the
 // next report replaces it.

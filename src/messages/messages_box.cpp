@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/app_records.h"
 #include "messages/message_line.h"
@@ -137,17 +139,24 @@ USHORT ShowMessageBox(USHORT id, USHORT style, bool alarm) {
     WinAlarm(HWND_DESKTOP, WA_ERROR);
     return MBID_ERROR;
   }
+  return ShowMessageBoxText(text, style, alarm);
+}
+
+USHORT ShowMessageBoxText(const char* given, USHORT style, bool alarm) {
+  // A text with a path in it may be longer than the record's copy of the box text, which keeps
+  // its start.
+  const std::string text = given ? given : "";
   if (alarm) WinAlarm(HWND_DESKTOP, WA_ERROR);
   if (g_globals) {
     std::lock_guard lock(messages::ReportLock());
-    std::memcpy(g_globals->boxText, text, sizeof text);
+    std::snprintf(g_globals->boxText, sizeof g_globals->boxText, "%s", text.c_str());
     g_globals->boxStyle = style;
   }
   // The box shows this call's own text: another thread's box may change the buffer meanwhile.
   USHORT result = MBID_ERROR;
   if (IsGuiThread())
-    result = RunMessageBox(text, style);
+    result = RunMessageBox(text.c_str(), style);
   else
-    WinSendToGui([&] { result = RunMessageBox(text, style); });
+    WinSendToGui([&] { result = RunMessageBox(text.c_str(), style); });
   return result;
 }

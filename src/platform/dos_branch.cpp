@@ -69,7 +69,7 @@ class Walker {
     }
     bool empty = true;
     for (const Name& entry : names) {
-      if (walk_.goOn && !walk_.goOn()) {
+      if (result_.stopped || (walk_.goOn && !walk_.goOn())) {
         result_.stopped = true;
         return false;
       }
@@ -103,11 +103,14 @@ class Walker {
       }
       if (!File(fd, name, child, st)) empty = false;
     }
-    if (walk_.progress) walk_.progress(result_.totals);
+    if (!remove_ && walk_.progress) walk_.progress(result_.totals);
     return empty;
   }
 
-  void Stay(const std::string& path, APIRET code) { result_.stayed.push_back({path, code}); }
+  void Stay(const std::string& path, APIRET code) {
+    result_.stayed.push_back({path, code});
+    if (remove_ && walk_.stays && !walk_.stays(result_.stayed.back())) result_.stopped = true;
+  }
 
  private:
   bool SubDirectory(int fd, const char* name, const std::string& path, const struct stat& st) {
@@ -134,6 +137,7 @@ class Walker {
       return false;
     }
     ++result_.totals.directories;
+    if (walk_.progress) walk_.progress(result_.totals);
     return true;
   }
 
@@ -145,6 +149,7 @@ class Walker {
         return false;
       }
       ++result_.totals.files;
+      if (walk_.progress) walk_.progress(result_.totals);
       return true;
     }
     if (st.st_nlink > 1 && !seen_.insert({st.st_dev, st.st_ino}).second) return true;  // a hard link once

@@ -36,8 +36,11 @@ struct BranchWalk {
   bool keepTop = false;
   // Asked between entries; false stops the walk (what is left stays, untold).
   std::function<bool()> goOn;
-  // After each directory, with the totals so far.
+  // With the totals so far: a count after each directory, a delete after each entry it removed.
   std::function<void(const BranchTotals&)> progress;
+  // Delete: an entry that stays, told as it happens (it is in stayed as well); false stops the
+  // walk there.
+  std::function<bool(const BranchStayed&)> stays;
 };
 
 struct BranchResult {

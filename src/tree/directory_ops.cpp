@@ -2,13 +2,16 @@
 
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "core/app_records.h"
 #include "core/commands.h"
 #include "core/file_job.h"
+#include "core/pause_strip.h"
 #include "core/worker.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -88,11 +91,76 @@ TreeRecord* Neighbour(TreeRecord* target) {
   return r;
 }
 
-class StayedObserver : public FileJobObserver {
+std::string Message(USHORT id) {
+  char text[256] = "";
+  WinLoadMessage(0, nullptr, id, sizeof text, text);
+  return text;
+}
+
+// A branch delete as a job of the tree: its count on the message line and on the tree's pause
+// strip, a question for each cause of an entry that stays, what stayed told at the end.
+class BranchDeleteJob : public FileJobObserver {
  public:
-  JobAnswer AskOnError(const JobError&) override { return JobAnswer::Skip; }
+  // asks: a long delete, with a strip where the tree pane is; a short one asks nothing.
+  BranchDeleteJob(std::string target, JobControl& control, std::shared_ptr<PauseStripFeed> feed, bool asks)
+      : target_(std::move(target)), control_(control), feed_(std::move(feed)), asks_(asks) {}
+
+  void BranchProgress(const JobItem&, const platform::BranchTotals& removed) override {
+    count_ = removed.files + removed.directories;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - shown_ < std::chrono::milliseconds(100)) return;
+    shown_ = now;
+    ShowCount();
+  }
+
+  JobAnswer AskOnError(const JobError& error) override {
+    // A cause the user let go asks no more; a mount point stays by rule, and the top itself
+    // comes last, when there is nothing left to go on with (both are told with the rest).
+    if (!asks_ || letGo_.count(error.code) || error.code == ERROR_NOT_SAME_DEVICE || error.item.path == target_)
+      return JobAnswer::Skip;
+    char cause[128] = "";
+    WinLoadMessage(0, nullptr, USHORT(7300 + error.code), sizeof cause, cause);
+    char text[CCHMAXPATH + 256];
+    std::snprintf(text, sizeof text, Message(7581).c_str(), error.item.path.c_str(), cause);
+    ShowCount();  // how far it got, while the question waits
+    BeepTimes(1);
+    if (ShowMessageBoxText(text, BOX_YESNO, false) != MBID_YES) return JobAnswer::Cancel;
+    letGo_.insert(error.code);
+    return JobAnswer::Skip;
+  }
+
+  void Paused() override {
+    // Without a strip nothing could let the delete go on again.
+    if (!feed_ || !feed_->Showing()) {
+      control_.Continue();
+      return;
+    }
+    ShowCount();  // the count where it waits
+    feed_->ShowPaused();
+  }
+
   void Stayed(const std::string& path, APIRET code) override { stayed.push_back({path, code}); }
+  void Finished(const JobSummary& summary) override { cancelled = summary.cancelled; }
+
+  void ShowCount() {
+    char number[32], text[CCHMAXPATH + 64];
+    FormatThousands(count_, number);
+    std::snprintf(text, sizeof text, Message(7580).c_str(), target_.c_str(), number);
+    ReportStatusText(text);
+    if (feed_) feed_->SetProgress(count_, 0);
+  }
+
   std::vector<platform::BranchStayed> stayed;
+  bool cancelled = false;
+
+ private:
+  std::string target_;
+  JobControl& control_;
+  std::shared_ptr<PauseStripFeed> feed_;
+  bool asks_;
+  std::set<APIRET> letGo_;
+  std::uint64_t count_ = 0;  // entries gone
+  std::chrono::steady_clock::time_point shown_{};
 };
 
 // What stayed of a delete, on the message line.
@@ -110,8 +178,22 @@ void ReportStayed(const std::vector<platform::BranchStayed>& stayed) {
   ReportErrorText(text, true, 2);
 }
 
+// The delete's pause strip at the bottom of the tree pane, with its count's caption.
+std::shared_ptr<PauseStripFeed> TreeStrip(const std::shared_ptr<JobControl>& control) {
+  QWidget* pane = g_windows ? g_windows->treePane : nullptr;
+  if (!pane) return nullptr;
+  std::shared_ptr<PauseStripFeed> feed = ShowPauseStrip(pane, control);
+  const std::string caption = Message(7583);
+  WinSendToGui([&] {
+    if (PauseStrip* strip = feed ? feed->Strip() : nullptr) strip->SetCaption(DisplayText(caption));
+  });
+  return feed;
+}
+
+// withStrip: the delete can take a while (a branch, a directory's files): a pause strip shows
+// its count and lets it pause and stop, and an entry that stays is asked about.
 APIRET RunDeleteJob(const char* path, platform::FileIdentity identity, bool filesOnly, bool keepTop,
-                    std::vector<platform::BranchStayed>& stayed) {
+                    std::vector<platform::BranchStayed>& stayed, bool withStrip = false, bool* cancelled = nullptr) {
   FileJob job;
   job.kind = JobKind::Delete;
   job.options.forcedDelete = true;
@@ -122,10 +204,13 @@ APIRET RunDeleteJob(const char* path, platform::FileIdentity identity, bool file
   item.path = path;
   item.identity = identity;
   job.items.push_back(item);
-  StayedObserver observer;
-  JobControl control;
-  const JobSummary summary = RunFileJob(job, observer, control);
+  auto control = std::make_shared<JobControl>();
+  std::shared_ptr<PauseStripFeed> feed = withStrip ? TreeStrip(control) : nullptr;
+  BranchDeleteJob observer(path, *control, feed, withStrip);
+  const JobSummary summary = RunFileJob(job, observer, *control);
+  ClosePauseStrip(feed);
   stayed = std::move(observer.stayed);
+  if (cancelled) *cancelled = observer.cancelled;
   if (summary.done == 1) return NO_ERROR;
   return stayed.empty() ? ERROR_ACCESS_DENIED : stayed.front().code;
 }
@@ -154,7 +239,8 @@ void DeleteBranchOf(FileWindowData* window, const std::string& target, const std
   // The work directory is emptied, never removed.
   const bool work = g_globals && platform::SameDirectoryPath(target.c_str(), g_globals->workDirectory);
   std::vector<platform::BranchStayed> stayed;
-  RunDeleteJob(target.c_str(), identity, false, work, stayed);
+  bool cancelled = false;
+  RunDeleteJob(target.c_str(), identity, false, work, stayed, true, &cancelled);
   for (FileWindowData* w : {window, Other(window)}) {
     if (!w || !PathWithin(w->directory, target.c_str()) || (work && w->directory == target)) continue;
     CopyText(w->directory, parent.c_str());
@@ -163,6 +249,7 @@ void DeleteBranchOf(FileWindowData* window, const std::string& target, const std
   CopyText(window->driveRoot, parent.substr(0, 3).c_str());
   window->scanRequest = 1;
   LoadDriveTree(window, true);
+  if (cancelled) ReportInfo(7582);
   ReportStayed(stayed);
 }
 
@@ -360,8 +447,10 @@ void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::
   if (HasFiles(target.c_str())) {
     if (ShowMessageBox(7088, BOX_YESNO, false) != MBID_YES) return;
     std::vector<platform::BranchStayed> stayed;
-    RunDeleteJob(target.c_str(), identity, true, false, stayed);
-    if (!stayed.empty()) {
+    bool cancelled = false;
+    RunDeleteJob(target.c_str(), identity, true, false, stayed, true, &cancelled);
+    if (cancelled) ReportInfo(7582);
+    if (cancelled || !stayed.empty()) {
       ReportStayed(stayed);
       return;
     }

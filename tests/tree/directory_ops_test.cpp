@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
+#include "core/pause_strip.h"
 #include "core/worker.h"
 #include "messages/messages.h"
 #include "support/fs_scratch.h"
@@ -223,6 +227,149 @@ TEST_F(DirectoryOpsTest, ABranchLeftPartlySaysWhatStayed) {
       << g_globals->errorText;
   ASSERT_TRUE(WaitForWorkers(10000));
   EXPECT_EQ(Paths(window1_), (PathList{"C:\\", "C:\\TOP"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Entries below a native directory, at any depth.
+std::size_t EntriesBelow(const std::string& top) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(top, ec); it != std::filesystem::recursive_directory_iterator();
+       it.increment(ec))
+    ++n;
+  return n;
+}
+
+// A branch delete with the tree pane's strip: a read-only bind inside it makes entries stay, so
+// each question holds the worker where the test can look.
+class BranchDeleteTest : public DirectoryOpsTest {
+ public:
+  void SetUp() override {
+    DirectoryOpsTest::SetUp();
+    pane_.resize(300, 400);
+    pane_.show();
+    g_windows->treePane = &pane_;
+    QObject::disconnect(&answerer_, nullptr, nullptr, nullptr);
+    QObject::connect(&answerer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!box || box->property("answered").toBool()) return;
+      box->setProperty("answered", true);
+      asked_.push_back(g_globals->boxText);
+      if (onAsk_) onAsk_();
+      const USHORT id = answers_.empty() ? MBID_NO : answers_.front();
+      if (!answers_.empty()) answers_.pop_front();
+      if (auto* button = qobject_cast<QPushButton*>(WinWindowFromID(box, id))) button->click();
+    });
+  }
+  void TearDown() override {
+    EXPECT_TRUE(WaitForWorkers(10000));
+    g_windows->treePane = nullptr;
+    DirectoryOpsTest::TearDown();
+  }
+  // TOP with a read-only RO among many files.
+  void MakeBranch() {
+    for (int d = 0; d < 8; ++d)
+      for (int f = 0; f < 40; ++f) drives_.WriteFile('C', "TOP/D" + std::to_string(d) + "/F" + std::to_string(f), "x");
+    drives_.WriteFile('C', "TOP/RO/ONE");
+    drives_.WriteFile('C', "TOP/RO/TWO");
+    LoadBoth("C:\\", "C:\\");
+    Select("C:\\TOP");
+  }
+  PauseStrip* Strip() { return pane_.findChild<PauseStrip*>(); }
+  // Runs the delete on its worker and waits for it, the GUI thread answering meanwhile.
+  void DeleteOnWorker() {
+    ASSERT_TRUE(StartDeleteDirectoryWorker(&window1_, true, {}));
+    ASSERT_TRUE(WaitForWorkers(20000));
+  }
+
+  QWidget pane_;
+  std::function<void()> onAsk_;
+};
+
+TEST_F(BranchDeleteTest, WhatStaysIsAskedWithTheCountShownAndAnAnswerGoesOnOrStops) {
+  MakeBranch();
+  testing_support::ReadOnlyBind ro(Native("TOP/RO"));
+  if (!ro.ok()) GTEST_SKIP() << "needs root for a read-only bind mount";
+  const std::size_t before = EntriesBelow(Native("TOP"));
+  std::size_t atQuestion = 0;
+  std::string bar, expected, line;
+  onAsk_ = [&] {
+    ASSERT_NE(Strip(), nullptr);
+    atQuestion = EntriesBelow(Native("TOP"));
+    expected = std::to_string(before - atQuestion);
+    // The count reaches the bar by a posted update: the question's own events may come first.
+    testing_support::WaitUntil([&] { return TextBytes(Strip()->ProgressBar()->text()) == "Deleted: " + expected; }, 2000);
+    bar = TextBytes(Strip()->ProgressBar()->text());
+    line = g_globals->statusText;
+  };
+
+  // No: the delete stops at the first entry that stays.
+  answers_ = {MBID_NO};
+  DeleteOnWorker();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].rfind("Not deleted: C:\\TOP\\RO\\", 0), 0u) << asked_[0];
+  EXPECT_NE(asked_[0].find("Go on, leaving"), std::string::npos) << asked_[0];
+  EXPECT_EQ(bar, "Deleted: " + expected) << "the bar shows what is gone";
+  EXPECT_EQ(line, "Deleting branch - C:\\TOP: " + expected + " deleted");
+  EXPECT_EQ(EntriesBelow(Native("TOP")), atQuestion) << "nothing more went after the answer";
+  EXPECT_STREQ(g_globals->infoText, "Branch delete stopped.");
+  EXPECT_EQ(Strip(), nullptr) << "the strip goes with the delete";
+
+  // Yes: the rest goes; the same cause is not asked again.
+  asked_.clear();
+  onAsk_ = nullptr;
+  answers_ = {MBID_YES, MBID_YES};
+  Select("C:\\TOP");
+  DeleteOnWorker();
+  ASSERT_GE(asked_.size(), 1u);
+  for (const std::string& text : asked_) EXPECT_EQ(text.find("C:\\TOP\\RO\\T"), std::string::npos) << text;
+  EXPECT_EQ(testing_support::Names(Native("TOP")), (std::vector<std::string>{"RO"}));
+  EXPECT_TRUE(Exists(Native("TOP/RO/ONE")) && Exists(Native("TOP/RO/TWO")));
+  EXPECT_NE(std::string(g_globals->errorText).find("entries not deleted, first: C:\\TOP\\RO\\"), std::string::npos)
+      << g_globals->errorText;
+}
+
+TEST_F(BranchDeleteTest, TheStripPausesTheDeleteAndItsAbortStopsIt) {
+  MakeBranch();
+  testing_support::ReadOnlyBind ro(Native("TOP/RO"));
+  if (!ro.ok()) GTEST_SKIP() << "needs root for a read-only bind mount";
+  std::size_t atQuestion = 0;
+  // The pause is asked for while the question holds the worker: it waits before the next entry.
+  onAsk_ = [&] {
+    ASSERT_NE(Strip(), nullptr);
+    Strip()->PauseButton()->click();
+    atQuestion = EntriesBelow(Native("TOP"));
+  };
+  answers_ = {MBID_YES};
+  ASSERT_TRUE(StartDeleteDirectoryWorker(&window1_, true, {}));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return atQuestion && Strip() && Strip()->AbortButton()->isVisible(); }));
+  // Paused: nothing more goes while the strip waits (a moment of the GUI's own work in between).
+  QTest::qWait(300);
+  EXPECT_TRUE(DirectoryDeleteRunning());
+  EXPECT_EQ(EntriesBelow(Native("TOP")), atQuestion);
+  Strip()->AbortButton()->click();
+  ASSERT_TRUE(WaitForWorkers(20000));
+  EXPECT_EQ(EntriesBelow(Native("TOP")), atQuestion) << "stopped where it waited";
+  EXPECT_STREQ(g_globals->infoText, "Branch delete stopped.");
+  EXPECT_EQ(Strip(), nullptr);
+
+  // Continue lets it go on to the end.
+  asked_.clear();
+  answers_ = {MBID_YES, MBID_YES};
+  atQuestion = 0;
+  onAsk_ = [&] {
+    if (!atQuestion) Strip()->PauseButton()->click();
+    atQuestion = EntriesBelow(Native("TOP"));
+  };
+  Select("C:\\TOP");
+  ASSERT_TRUE(StartDeleteDirectoryWorker(&window1_, true, {}));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return atQuestion && Strip() && Strip()->ContinueButton()->isVisible(); }));
+  Strip()->ContinueButton()->click();
+  ASSERT_TRUE(WaitForWorkers(20000));
+  EXPECT_EQ(testing_support::Names(Native("TOP")), (std::vector<std::string>{"RO"}));
 }
 
 }  // namespace

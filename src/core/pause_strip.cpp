@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -63,6 +64,9 @@ PauseStrip::PauseStrip(QWidget* owner, std::shared_ptr<JobControl> control, Plac
   connect(pause_, &QPushButton::clicked, this, [this] { Pause(); });
   connect(abort_, &QPushButton::clicked, this, [this] { Abort(); });
   connect(continue_, &QPushButton::clicked, this, [this] { Continue(); });
+  if (owner && placement_ == Placement::Over)
+    for (QPushButton* button : owner->findChildren<QPushButton*>())
+      if (button->isDefault() && button->parentWidget() != this) ownerDefault_ = button;
   ShowPaused(false);
   feed_->strip_ = this;
   feed_->showing_ = true;
@@ -75,6 +79,8 @@ PauseStrip::PauseStrip(QWidget* owner, std::shared_ptr<JobControl> control, Plac
 PauseStrip::~PauseStrip() {
   feed_->showing_ = false;
   feed_->strip_ = nullptr;
+  // A dialog's own default button takes Enter again.
+  if (ownerDefault_) ownerDefault_->setDefault(true);
   // Nothing else could let a paused job go on: it stops.
   if (control_ && control_->PauseRequested()) control_->Cancel();
 }
@@ -109,6 +115,9 @@ void PauseStrip::ShowPaused(bool paused) {
   pause_->setVisible(!paused);
   abort_->setVisible(paused);
   continue_->setVisible(paused);
+  // Over a window the strip's button takes Enter; placed among a dialog's own buttons it leaves
+  // the dialog's default alone.
+  if (placement_ != Placement::Over) return;
   pause_->setDefault(!paused);
   abort_->setDefault(paused);
 }

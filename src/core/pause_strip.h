@@ -5,6 +5,8 @@
 // it go on. A progress bar shows how far the job is: done of total, or a count while the total
 // is not known. The strip is a widget of the GUI thread; the job's worker reaches it through its
 // feed, which outlives it.
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -15,7 +17,6 @@
 class JobControl;
 class PauseStrip;
 class QProgressBar;
-class QPushButton;
 
 constexpr USHORT DLG_PAUSE_STRIP = 13400;
 constexpr USHORT DID_PAUSE_ABORT = 13401;
@@ -45,6 +46,8 @@ class PauseStripFeed : public std::enable_shared_from_this<PauseStripFeed> {
 };
 
 class PauseStrip : public QWidget {
+  Q_OBJECT
+
  public:
   // Over: a child of owner, centred at its bottom and following its size. Placed: the owner's
   // layout places it (a dialog whose bottom edge holds its own buttons).
@@ -89,6 +92,7 @@ class PauseStrip : public QWidget {
   QPushButton* continue_;
   QProgressBar* progress_;
   Placement placement_;
+  QPointer<QPushButton> ownerDefault_;  // the owner's default button before the strip took it
   QString caption_;
   std::uint64_t done_ = 0, total_ = 0;
 };

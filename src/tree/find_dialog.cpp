@@ -22,6 +22,8 @@
 #include "core/commands.h"
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
+#include "core/file_job.h"
+#include "core/pause_strip.h"
 #include "core/worker.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -39,12 +41,19 @@ constexpr USHORT kCriteria = 2102, kDrives = 2104, kResults = 2106, kFind = 2108
 constexpr USHORT MSG_NOT_READY = 7080;
 constexpr USHORT MSG_BUSY = 7184;
 
-// Shared by the dialog and its search: the dialog clears running to stop it, and the search
-// never waits for the dialog (it only posts to it).
+// Shared by the dialog and its search: the dialog clears running (and cancels the control) to
+// stop it, and the search never waits for the dialog (it only posts to it). The pause strip
+// pauses and stops it through the control and shows its count through the feed.
 struct Search {
   std::atomic<bool> running{true};
   std::string criteria;
   std::vector<char> drives;
+  std::shared_ptr<JobControl> control = std::make_shared<JobControl>();
+  std::shared_ptr<PauseStripFeed> feed;
+  void Stop() {
+    running = false;
+    control->Cancel();
+  }
 };
 
 bool IsFixedDisk(char letter) {
@@ -117,6 +126,7 @@ class FindDialog : public QDialog {
     QPushButton* help = button(kHelp, "~Help");
     WinSetHelpButton(help);
     buttons->addStretch(1);
+    buttons_ = buttons;
     grid->addLayout(buttons, 7, 0, 1, 4);
 
     // The drives of the window's map, its own drive selected.
@@ -145,7 +155,7 @@ class FindDialog : public QDialog {
   }
 
   ~FindDialog() override {
-    if (search_) search_->running = false;
+    if (search_) search_->Stop();
   }
 
   // The search's lines, in the order found.
@@ -167,6 +177,8 @@ class FindDialog : public QDialog {
   void Finished(const std::shared_ptr<Search>& search) {
     if (search != search_) return;
     search_.reset();
+    delete strip_;
+    strip_ = nullptr;
     WinSetWindowText(state_, "Finished");
     WinSetWindowText(drive_, "");
     char text[64];
@@ -184,7 +196,7 @@ class FindDialog : public QDialog {
   void End() {
     if (ended_) return;
     ended_ = true;
-    if (search_) search_->running = false;  // the search ends by itself; nobody waits for it
+    if (search_) search_->Stop();  // the search ends by itself; nobody waits for it
     search_.reset();
     EndModelessDialog(this);
   }
@@ -243,6 +255,8 @@ class FindDialog : public QDialog {
   QCheckBox* allFixed_;
   QLabel *summary_, *state_, *drive_;
   QPushButton *find_, *cancel_, *erase_;
+  QHBoxLayout* buttons_;
+  PauseStrip* strip_ = nullptr;  // while a search runs
   char ownDrive_ = 0;
   unsigned long matches_ = 0;
   std::shared_ptr<Search> search_;
@@ -265,8 +279,23 @@ void SearchThread(QPointer<FindDialog> dialog, std::shared_ptr<Search> search) {
     lines.clear();
     sent = std::chrono::steady_clock::now();
   };
-  const auto goOn = [&search] { return search->running.load(); };
+  // The directories of the drives searched before this one.
+  std::uint64_t searched = 0, before = 0;
+  const auto goOn = [&] {
+    JobControl& control = *search->control;
+    if (control.PauseRequested() && search->feed) {
+      flush();
+      search->feed->SetProgress(searched, 0);
+      control.WaitWhilePaused();
+    }
+    return search->running.load() && !control.Cancelled();
+  };
+  const auto progress = [&](const platform::BranchTotals& totals) {
+    searched = before + totals.directories;
+    if (search->feed) search->feed->SetProgress(searched, 0);
+  };
   for (char letter : search->drives) {
+    before = searched;
     if (!search->running) break;
     flush();
     WinPostToGui([dialog, search, letter] {
@@ -277,7 +306,7 @@ void SearchThread(QPointer<FindDialog> dialog, std::shared_ptr<Search> search) {
       lines.emplace_back(std::move(line), file);
       if (lines.size() >= 512 || std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(100)) flush();
       return true;
-    });
+    }, progress);
     if (rc == ERROR_NOT_READY || rc == ERROR_INVALID_DRIVE) ReportWarning(MSG_NOT_READY);
   }
   flush();
@@ -288,7 +317,7 @@ void SearchThread(QPointer<FindDialog> dialog, std::shared_ptr<Search> search) {
 
 void FindDialog::FindOrStop() {
   if (search_) {
-    search_->running = false;
+    search_->Stop();
     return;
   }
   if (criteria_->text().isEmpty()) return;
@@ -301,6 +330,14 @@ void FindDialog::FindOrStop() {
   find_->setText("Stop");
   find_->setEnabled(true);
   search_ = search;
+  // The strip sits with the buttons: over the dialog's bottom edge it would hide them.
+  strip_ = new PauseStrip(this, search->control, PauseStrip::Placement::Placed);
+  char caption[64] = "";
+  WinLoadMessage(0, nullptr, 7584, sizeof caption, caption);
+  strip_->SetCaption(DisplayText(caption));
+  buttons_->addWidget(strip_);
+  strip_->show();
+  search->feed = strip_->Feed();
   if (!StartWorker([dialog = QPointer<FindDialog>(this), search] { SearchThread(dialog, search); }, 0x5000))
     Finished(search);
 }
@@ -361,7 +398,8 @@ std::string FindFileLine(const platform::BranchFound& file, const COUNTRYINFO& c
 }
 
 APIRET SearchDrive(char letter, std::string_view criteria, const COUNTRYINFO& country,
-                   const std::function<bool()>& goOn, const std::function<bool(std::string line, bool file)>& add) {
+                   const std::function<bool()>& goOn, const std::function<bool(std::string line, bool file)>& add,
+                   const std::function<void(const platform::BranchTotals&)>& progress) {
   // The directory part, if any, and the pattern after the last backslash.
   const std::size_t split = criteria.find_last_of("\\/");
   const std::string_view pattern = split == std::string_view::npos ? criteria : criteria.substr(split + 1);
@@ -370,6 +408,7 @@ APIRET SearchDrive(char letter, std::string_view criteria, const COUNTRYINFO& co
   if (pattern.empty()) return NO_ERROR;
   platform::BranchWalk walk;
   walk.goOn = goOn;
+  walk.progress = progress;
   std::string lastDirectory;
   bool first = true;
   platform::BranchResult result;

@@ -27,6 +27,8 @@ std::string FindTimeText(const FTIME& time, const COUNTRYINFO& country);
 // Searches drive letter for the criteria: a name pattern, after a directory to start in when it
 // holds a backslash ("docs\*.txt"), which never leads out of the drive. Each line goes to add
 // (false stops), a directory's line before its first match. Answers as FindInBranch; a drive
-// that is not there answers ERROR_NOT_READY or ERROR_INVALID_DRIVE.
+// that is not there answers ERROR_NOT_READY or ERROR_INVALID_DRIVE. progress: the totals so far
+// (directories searched, files found) after each directory.
 APIRET SearchDrive(char letter, std::string_view criteria, const COUNTRYINFO& country,
-                   const std::function<bool()>& goOn, const std::function<bool(std::string line, bool file)>& add);
+                   const std::function<bool()>& goOn, const std::function<bool(std::string line, bool file)>& add,
+                   const std::function<void(const platform::BranchTotals&)>& progress = {});

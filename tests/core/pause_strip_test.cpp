@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -102,6 +103,12 @@ TEST_F(PauseStripTest, TheBarShowsWhatAWorkerFeedsItAndAScreenReaderHearsIt) {
   ASSERT_TRUE(WaitUntil([&] { return bar->text() == "3000000000 / 6000000000"; }));
   EXPECT_NEAR(double(bar->value()) / bar->maximum(), 0.5, 0.01);
 
+  // A caption says what the count counts, to the eye and to the screen reader.
+  strip->SetCaption("Deleted:");
+  feed->SetProgress(7, 0);
+  ASSERT_TRUE(WaitUntil([&] { return bar->text() == "Deleted: 7"; }));
+  EXPECT_EQ(AccessibleName(bar), "Deleted:");
+
   // A worker that took the pause shows Abort and Continue.
   std::thread([feed] { feed->ShowPaused(); }).join();
   ASSERT_TRUE(WaitUntil([&] { return strip->AbortButton()->isVisible(); }));
@@ -136,6 +143,26 @@ TEST_F(PauseStripTest, AStripThatGoesStopsItsPausedJobAndLeavesItsFeedHarmless) 
   QCoreApplication::processEvents();
   EXPECT_EQ(feed->Strip(), nullptr);
   EXPECT_EQ(ShowPauseStrip(nullptr, control_), nullptr);
+}
+
+// Over a dialog the strip's buttons take Enter while it lives and hand it back when it goes;
+// placed among the dialog's own buttons it never takes it.
+TEST_F(PauseStripTest, ADialogsDefaultButtonComesBackWhenTheStripGoes) {
+  QDialog dialog;
+  auto* own = new QPushButton("Find", &dialog);
+  own->setDefault(true);
+  dialog.show();
+  auto* over = new PauseStrip(&dialog, control_);
+  EXPECT_TRUE(over->PauseButton()->isDefault());
+  EXPECT_FALSE(own->isDefault());
+  delete over;
+  EXPECT_TRUE(own->isDefault());
+  auto* placed = new PauseStrip(&dialog, control_, PauseStrip::Placement::Placed);
+  placed->Pause();
+  EXPECT_TRUE(own->isDefault());
+  EXPECT_FALSE(placed->AbortButton()->isDefault());
+  delete placed;
+  EXPECT_TRUE(control_->Cancelled()) << "it went while paused";
 }
 
 }  // namespace

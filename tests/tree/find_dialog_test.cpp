@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <string>
 #include <vector>
 
 #include "core/commands.h"
+#include "core/pause_strip.h"
 #include "core/dialog_registry.h"
 #include "core/worker.h"
 #include "filewin/file_list_model.h"
@@ -272,6 +274,52 @@ TEST_F(FindDialogTest, StopOrCloseDuringASearchEndsTheWorkerWithoutWaitingForIt)
   EXPECT_EQ(g_windows->findDialog, nullptr);
   EXPECT_TRUE(WaitForWorkers(10000));
   QCoreApplication::processEvents();
+}
+
+// The search's pause strip: its count of directories moves, Pause holds the search where it is,
+// Continue lets it finish, and Abort ends it as Stop does.
+TEST_F(FindDialogTest, TheStripPausesContinuesAndStopsTheSearchWithItsCount) {
+  for (int d = 0; d < 400; ++d)
+    for (int f = 0; f < 3; ++f) drives_.WriteFile('C', "BIG/D" + std::to_string(d) + "/f" + std::to_string(f) + ".ini");
+  ASSERT_NE(OpenFindDialog(g_fileWindow1), nullptr);
+  auto strip = [] { return g_windows->findDialog->findChild<PauseStrip*>(); };
+  EXPECT_EQ(strip(), nullptr) << "no strip before a search";
+  auto pausedLines = [&] {
+    Find("BIG\\*.ini");
+    EXPECT_NE(strip(), nullptr);
+    if (!strip()) return -1;
+    // Asked at once: the search has just started on its worker.
+    strip()->PauseButton()->click();
+    EXPECT_TRUE(strip()->ContinueButton()->isVisible());
+    QTest::qWait(300);
+    const int lines = int(Lines().size());
+    QTest::qWait(200);
+    EXPECT_EQ(int(Lines().size()), lines) << "nothing is found while it waits";
+    EXPECT_EQ(Control<QLabel>(2118)->text(), "Searching");
+    EXPECT_EQ(Control<QPushButton>(2108)->text(), "Stop");
+    EXPECT_TRUE(strip()->ProgressBar()->text().startsWith("Directories searched: ")) << strip()->ProgressBar()->text().toStdString();
+    return lines;
+  };
+  const int first = pausedLines();
+  strip()->ContinueButton()->click();
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(strip(), nullptr) << "the strip goes with the search";
+  EXPECT_GT(Lines().size(), first);
+  EXPECT_EQ(Control<QLabel>(2114)->text().toStdString(), "1200   matching files.");
+
+  Control<QPushButton>(2112)->click();  // Erase
+  const int second = pausedLines();
+  strip()->AbortButton()->click();
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(int(Lines().size()), second) << "stopped where it waited";
+  EXPECT_EQ(strip(), nullptr);
+  EXPECT_TRUE(Control<QPushButton>(2108)->isEnabled());
+
+  // Closed while paused: the search ends, nobody waits for it.
+  Control<QPushButton>(2112)->click();
+  pausedLines();
+  g_windows->findDialog->close();
+  EXPECT_TRUE(WaitForWorkers(10000));
 }
 
 }  // namespace

@@ -156,6 +156,11 @@ const Expected kExpected[] = {
     {7280, "Directory cannot be read."},
     {7281, "CORVALIN.INI was damaged and is kept as %s. %lu line(s) lost, their settings are defaults."},
     {7282, "CORVALIN.DAT is not a file that can be read. The tree cache is not used."},
+    {7580, "Deleting branch - %s:%s deleted"},
+    {7581, "Not deleted: %s\r\n%s\r\nGo on, leaving what cannot be deleted for this cause?"},
+    {7582, "Branch delete stopped."},
+    {7583, "Deleted:"},
+    {7584, "Directories searched:"},
 };
 
 TEST(MessageTable, EveryIdHasItsExactText) {

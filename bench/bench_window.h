@@ -18,6 +18,7 @@
 #include "shell/main_frame.h"
 #include "shell/pane_layout.h"
 #include "shell/startup.h"
+#include "tree/tree_pane.h"
 
 namespace bench_support {
 
@@ -27,6 +28,8 @@ inline bool LoadBenchWindow(platform::AppHeap& heap, const std::string& root,
   setenv("CORVALIN_DRIVES", ("C=" + root).c_str(), 1);
   platform::ReloadDriveMap();
   platform::SetProgramHeap(&heap);
+  // The tree's lower units reach the pane and the cache through what start-up hands them.
+  InstallTreeServices();
   if (!CreateGlobalRecords(heap)) return false;
   CopyText(g_globals->programDirectory, "C:\\PROG");
   platform::SetUserProfilePath(root + "/PROG/OS2.INI");

@@ -186,6 +186,7 @@ void InstallShellServices() {
   hooks.enterDirectory = EnterLinkedDirectory;
   hooks.oneSelected = ExecuteDialogTrackSelection;
   SetFileWindowHooks(hooks);
+  InstallTreeServices();
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
   InstallLaunchers();
   InstallZipJobs();

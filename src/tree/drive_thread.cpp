@@ -9,8 +9,8 @@
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "tree/drives.h"
-#include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_services.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void StayOnPreviousDrive(FileWindowData* window) {
   CopyText(window->driveRoot, FieldText(window->directory).substr(0, 3));
   SelectDrive(window);
   QueryWindowDirectory(window);
-  ShowWindowTree(window, false);
+  if (auto show = CurrentTreeServices().showWindowTree) show(window, false);
 }
 
 }  // namespace

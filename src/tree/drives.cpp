@@ -1,5 +1,4 @@
 #include "tree/drives.h"
-#include "tree/tree_pane.h"
 
 #include <QListWidget>
 
@@ -17,8 +16,8 @@
 #include "platform/environment.h"
 #include "platform/fixed_text.h"
 #include "settings/settings.h"
-#include "tree/drive_thread.h"
 #include "tree/tree_model.h"
+#include "tree/tree_services.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ void FallBackToDirectoryDrive(FileWindowData* window) {
   if (!window->driveRecovery.compare_exchange_strong(expected, 1)) return;
   CopyText(window->driveRoot, FieldText(window->directory).substr(0, 3));
   // When the fallback drive fails as well the window is left as it is.
-  if (SelectDrive(window) == NO_ERROR && QueryWindowDirectory(window) == NO_ERROR) ShowWindowTree(window, false);
+  if (SelectDrive(window) == NO_ERROR && QueryWindowDirectory(window) == NO_ERROR)
+    if (auto show = CurrentTreeServices().showWindowTree) show(window, false);
   window->driveRecovery = 0;
 }
 
@@ -262,5 +262,5 @@ void StartBootDriveFallback(FileWindowData* window) {
   const char root[4] = {char('A' + boot - 1), ':', '\\', '\0'};
   CopyText(window->driveRoot, root);
   CopyText(window->selectedDrive, root);
-  StartDriveThread(window);
+  if (auto start = CurrentTreeServices().startDriveThread) start(window);
 }

@@ -11,14 +11,14 @@
 #include "tree/drive_thread.h"
 #include "tree/drives.h"
 #include "tree/tree_model.h"
-#include "tree/tree_pane.h"
+#include "tree/tree_services.h"
 
 namespace {
 constexpr ULONG kTreeEnterStack = 0x5000;
 }
 
 void TreeEnterThread(FileWindowData* window) {
-  ShowWindowTree(window, true);
+  if (auto show = CurrentTreeServices().showWindowTree) show(window, true);
 }
 
 bool StartTreeEnterThread(FileWindowData* window) {

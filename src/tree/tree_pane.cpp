@@ -24,11 +24,14 @@
 #include "resources/artwork.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
+#include "tree/drive_thread.h"
 #include "tree/drives.h"
 #include "tree/target_dialogs.h"
+#include "tree/tree_cache.h"
 #include "tree/tree_enter.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_services.h"
 
 namespace {
 
@@ -427,4 +430,14 @@ bool ShowWindowTree(FileWindowData* window, bool readFiles) {
     if (g_windows && g_windows->treePane) g_windows->treePane->repaint();
   });
   return true;
+}
+
+void InstallTreeServices() {
+  TreeServices services;
+  services.showWindowTree = ShowWindowTree;
+  services.scrollTreeToRecord = ScrollTreeToRecord;
+  services.startDriveThread = StartDriveThread;
+  services.loadTreeFromCache = LoadTreeFromCache;
+  services.saveTreeCache = [](FileWindowData* window, const TreeRecord* root) { return SaveTreeCache(window, root); };
+  SetTreeServices(services);
 }

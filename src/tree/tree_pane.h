@@ -9,6 +9,9 @@ constexpr USHORT ID_TREE_PANE = 1300;
 constexpr USHORT ID_TREE_MENU = 3040;
 
 HWND LoadTreePane(HWND client);
+// Hands the pane, the drive worker and the tree cache to the tree's lower units
+// (tree_services.h); the shell calls it once at start-up.
+void InstallTreeServices();
 
 // Makes the window the one the drive list and the tree pane show: its drive selected, its
 // directory entered, its tree record selected and expanded, the target dialogs told, its

@@ -19,8 +19,7 @@
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
-#include "tree/tree_cache.h"
-#include "tree/tree_pane.h"
+#include "tree/tree_services.h"
 
 namespace {
 
@@ -150,7 +149,7 @@ void CopyTree(FileWindowData* target, TreeRecords& tree, TreeRecord* to, const T
 // The active window is shown whole; the other one gets its count, its selection and its files.
 void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
   if (active) {
-    ShowWindowTree(window, readFiles);
+    if (auto show = CurrentTreeServices().showWindowTree) show(window, readFiles);
     return;
   }
   WinSendToGui([&] {
@@ -159,7 +158,7 @@ void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
     if (window->selectedRecord) CopyText(window->treeDirectory, window->selectedRecord->fullPath);
     SelectTreeRecord(window, window->selectedRecord);
   });
-  ScrollTreeToRecord(window);
+  if (auto scroll = CurrentTreeServices().scrollTreeToRecord) scroll(window);
   ReadDirectory(window);
 }
 
@@ -315,7 +314,7 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
   bool mirror = false;
   const bool keepCase = g_settings ? g_settings->mixedCase != 0 : true;
   if (!window->scanRequest && !diskette) {
-    LoadTreeFromCache(window);
+    if (auto load = CurrentTreeServices().loadTreeFromCache) load(window);
   } else {
     DosSetCurrentDir(window->driveRoot);
     InsertTreeRecord(window, nullptr, window->driveRoot, window->driveRoot);
@@ -334,7 +333,7 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
   TreeRecord* found = FindTreeRecord(tree.root.get(), window->directory);
   window->treeBuild = nullptr;
   const bool save = window->scanRequest && !diskette;
-  if (save) SaveTreeCache(window, tree.root.get());
+  if (auto store = CurrentTreeServices().saveTreeCache; save && store) store(window, tree.root.get());
 
   WinSendToGui([&] {
     if (window->treeModel) {

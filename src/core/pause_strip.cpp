@@ -73,6 +73,9 @@ PauseStrip::PauseStrip(QWidget* owner, std::shared_ptr<JobControl> control, Plac
   if (owner && placement_ == Placement::Over) {
     owner->installEventFilter(this);
     Center();
+  } else {
+    // Among a dialog's buttons it keeps the width its count needs.
+    setMinimumWidth(kStripWidth);
   }
 }
 

@@ -611,4 +611,61 @@ TEST_F(ExpandTest, BranchWalkRemovesTheConfirmedBranchAndTellsWhatStayed) {
   EXPECT_TRUE(fs::exists(Native("SRC/B/top.txt")));
 }
 
+// A branch walk tells its count as it goes and asks about each entry that stays as it stays:
+// Cancel stops it there, Skip goes on past it.
+TEST_F(ExpandTest, BranchWalkCountsWhatGoesAndAsksAboutWhatStays) {
+  struct Counting : ScriptedObserver {
+    std::vector<std::uint64_t> counts;
+    std::vector<const void*> askedTags;
+    std::vector<bool> askedExpanded;
+    std::vector<std::string> stayed;
+    void BranchProgress(const JobItem&, const platform::BranchTotals& removed) override {
+      counts.push_back(removed.files + removed.directories);
+    }
+    JobAnswer AskOnError(const JobError& error) override {
+      askedTags.push_back(error.item.tag);
+      askedExpanded.push_back(error.item.expanded);
+      return ScriptedObserver::AskOnError(error);
+    }
+    void Stayed(const std::string& path, APIRET) override { stayed.push_back(path); }
+  };
+  for (int i = 0; i < 30; ++i) Write("SRC/B/many/f" + std::to_string(i), "x");
+  MakeBranch();
+  testing_support::ReadOnlyBind ro(Native("SRC/B/sub"));
+  if (!ro.ok()) GTEST_SKIP() << "needs root for a read-only bind mount";
+  FileJob job = Job(JobKind::Delete);
+  job.options.branchWalk = true;
+  auto entries = [&] {
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(Native("SRC/B")); it != fs::recursive_directory_iterator(); ++it) ++n;
+    return n;
+  };
+  const std::size_t before = entries();
+
+  Counting stop;
+  stop.answers = {JobAnswer::Cancel};
+  JobControl control;
+  const JobSummary stopped = RunFileJob(job, stop, control);
+  EXPECT_TRUE(stopped.cancelled);
+  EXPECT_EQ(stopped.done, 0u);
+  ASSERT_EQ(stop.asked.size(), 1u);
+  EXPECT_EQ(stop.asked[0].path.rfind(Drive("SRC/B/sub") + "\\", 0), 0u) << stop.asked[0].path;
+  EXPECT_EQ(stop.asked[0].code, ERROR_WRITE_PROTECT);
+  EXPECT_EQ(stop.askedTags, std::vector<const void*>{&tag_});
+  EXPECT_EQ(stop.askedExpanded, std::vector<bool>{true});
+  EXPECT_EQ(stop.stayed.size(), 1u) << "what stayed is told at the end too";
+  // The count rises by one for each entry gone and is what went.
+  for (std::size_t i = 0; i < stop.counts.size(); ++i) EXPECT_EQ(stop.counts[i], i + 1);
+  EXPECT_EQ(before - entries(), stop.counts.size());
+
+  Counting goOn;  // Skip for each
+  JobControl again;
+  RunFileJob(job, goOn, again);
+  EXPECT_GE(goOn.asked.size(), 2u) << "s.txt and the deep file at least";
+  for (const Asked& asked : goOn.asked) EXPECT_EQ(asked.path.rfind(Drive("SRC/B"), 0), 0u) << asked.path;
+  EXPECT_EQ(testing_support::Names(Native("SRC/B")), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(fs::exists(Native("SRC/B/sub/s.txt")));
+  EXPECT_EQ(Tree("OUTSIDE"), (std::map<std::string, std::string>{{"keep.txt", "outside"}}));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <QAbstractItemView>
+#include <QProgressBar>
 #include <QTest>
 #include <atomic>
 #include <csignal>
@@ -787,6 +788,10 @@ TEST_F(WorkersTest, PauseStopsAfterTheCurrentFileContinueGoesOnAbortEndsWithTheS
   ASSERT_TRUE(WaitUntil([&] { return seen_.size() == 2 && button(DID_PAUSE_ABORT)->isVisible(); }));
   QTest::qWait(300);
   EXPECT_EQ(copied(), 50);
+  // The strip's bar shows the count where the worker waits.
+  auto* bar = qobject_cast<QProgressBar*>(WinWindowFromID(strip, DID_PAUSE_PROGRESS));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return bar->text() == "50 / 200"; })) << bar->text().toStdString();
   // The window is up to date while the worker waits: the copied records are deselected.
   EXPECT_EQ(SelectedNames(g_fileWindow1).size(), 200u - 50u);
   button(DID_PAUSE_ABORT)->click();

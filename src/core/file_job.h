@@ -1,23 +1,25 @@
 #pragma once
-// One way to run a file job (copy, move, delete, attribute and date changes, zip, unzip): a
-// plain description, one observer through which everything comes back, and a control token the
-// worker waits on.
+// The job engine: one way to run file work (copy, move, delete, attribute and date changes, the
+// archive kinds): a plain description, one observer through which everything comes back, and a
+// control token that carries the job's state. Each kind has a runner of its own, with its own
+// options and observer calls beside it (copy_move_runner.h, delete_runner.h, change_runner.h,
+// archive_job.h); a higher floor hands in the runners of its kinds (SetJobKindRunner).
 // No window, no file record, no message: the caller maps items to what it shows.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/dos_branch.h"
 #include "platform/dos_errors.h"
 #include "platform/file_attrs.h"
 #include "platform/os2types.h"
 
 // Zip: one archiver run for every item into the archive `target`; unzip: one run per item (an
-// archive) in the directory `target`. Their runner comes from the archive floor (SetJobKindRunner).
+// archive) in the directory `target`. Their runner comes from the archive floor.
 enum class JobKind { Copy, Move, Delete, Attributes, DateTime, Zip, Unzip };
 
 struct JobItem {
@@ -29,32 +31,28 @@ struct JobItem {
   platform::FileIdentity identity;  // branch walks: the directory must still be this one
 };
 
-struct JobOptions {
-  bool replaceExisting = false;    // an existing target is replaced without asking
-  bool durable = false;            // every copy is on the disk before the call returns
-  bool forcedDelete = false;       // removed for good instead of into the Trash
-  bool expandDirectories = false;  // a directory item stands for its whole tree
-  // Delete: a directory item goes for good as one branch walked by directory handles, on its own
-  // file system (platform::DeleteBranch); what stays is asked about and told through Stayed.
-  bool branchWalk = false;
-  bool filesOnly = false;  // branch walk: only the directory's own files go
-  bool keepTop = false;    // branch walk: the directory is emptied but kept
-  // Move: a rename that never replaces; copy and removal only across file systems, an existing
-  // target by the replace rule; a file counts as moved only once its name is gone.
-  bool renameMoves = false;
+// What a kind needs beyond its items and target: a struct of its own beside its runner.
+struct JobKindOptions {
+  virtual ~JobKindOptions() = default;
 };
 
 struct FileJob {
   JobKind kind = JobKind::Copy;
   std::vector<JobItem> items;
   std::string target;  // copy, move: a directory, or (one item) the new file's name
-  JobOptions options;
-  // Attributes: the bits set and the bits cleared on every item (read-only, hidden, system,
-  // archived).
-  ULONG setAttributes = 0, clearAttributes = 0;
-  // DateTime: the last-write date and time every item gets.
-  platform::LocalDateTime lastWrite;
-  std::string switches;  // zip, unzip: the archiver's switch string
+  std::shared_ptr<const JobKindOptions> options;  // the kind's own; none: its defaults
+
+  template <class Options>
+  void SetOptions(Options options) {
+    this->options = std::make_shared<const Options>(std::move(options));
+  }
+  // The kind's options, or their defaults when none (or another kind's) were given.
+  template <class Options>
+  const Options& OptionsOf() const {
+    static const Options defaults{};
+    const auto* own = dynamic_cast<const Options*>(options.get());
+    return own ? *own : defaults;
+  }
 };
 
 // Zipped: the name went to the archiver (and stayed in the archive); Unzipped: the archive was
@@ -77,29 +75,31 @@ struct JobError {
   bool removalOnly;   // move: the copy is in place, only the source's removal failed
 };
 
-// What an attribute or date change left on an item.
-struct ItemChange {
-  bool attributesKnown = false;
-  ULONG attributes = 0;  // read-only, hidden, system, archived as they are now
-  bool lastWriteKnown = false;
-  FDATE date{};
-  FTIME time{};
-};
-
 struct JobSummary {
   ULONG done = 0;   // items (of those given) that succeeded
   ULONG total = 0;  // items given
   bool cancelled = false;
 };
 
-// Called on the thread that runs the job.
+// What the job will work through, known once the expand stage is over and before the first
+// byte moves. files: every file and link, those below a directory item too; bytes: their data.
+// A branch walked by directory handles counts as one file of unknown size (exact: false).
+struct JobTotals {
+  ULONG items = 0;
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+  bool exact = true;
+};
+
+// Called on the thread that runs the job. A kind's own calls are in an interface beside its
+// runner, which the observer implements as well (ChangeObserver, BranchObserver, ArchiveObserver).
 class FileJobObserver {
  public:
   virtual ~FileJobObserver() = default;
+  // Once, before the first item starts.
+  virtual void Totals(const JobTotals&) {}
   virtual void ItemStarted(const JobItem&) {}
   virtual void ItemDone(const JobItem&, ItemOutcome) {}
-  // An attribute or date change was made: what the item has now (before its ItemDone).
-  virtual void ItemChanged(const JobItem&, const ItemChange&) {}
   // While a file's data is copied, after every chunk: bytes so far and the file's size. A pause
   // or a cancel is honoured right after it, in the middle of the file.
   virtual void ItemProgress(const JobItem&, std::uint64_t /*done*/, std::uint64_t /*size*/) {}
@@ -113,24 +113,30 @@ class FileJobObserver {
   virtual void DirectoriesChanged(const std::vector<std::string>& /*targets*/,
                                   const std::vector<std::string>& /*sources*/) {}
   virtual void Finished(const JobSummary&) {}
-  // Branch walks: an entry that stayed (a mount point answers ERROR_NOT_SAME_DEVICE), once the
-  // walk is over. It was asked about through AskOnError as it stayed (the error's item is the
-  // entry, expanded, with the branch item's tag): Cancel stops the walk, any other answer goes on.
-  virtual void Stayed(const std::string& /*path*/, APIRET /*code*/) {}
-  // Branch walks: what is gone so far, after each entry removed.
-  virtual void BranchProgress(const JobItem& /*item*/, const platform::BranchTotals& /*removed*/) {}
-  // Archive kinds: every name is with the archiver, which works on them now.
-  virtual void ArchiverWorking(ULONG /*given*/, ULONG /*total*/) {}
-  // Archive kinds: what did not go cleanly, in words that name it (the archiver's own where it
-  // said something). item: the archive an unzip failed on or the file a zip left out; nullptr:
-  // the zip run as a whole. warning: done all the same.
-  virtual void ArchiverFailed(const JobItem* /*item*/, const std::string& /*text*/, bool /*warning*/) {}
 };
 
+// The observer's calls of one kind, when it has them (nullptr: it does not listen to them).
+template <class Extension>
+Extension* ExtensionOf(FileJobObserver& observer) {
+  return dynamic_cast<Extension*>(&observer);
+}
+
+// NotStarted until a runner takes the job; Expanding while it finds what to work through;
+// Running; Paused while the worker waits for Continue; WaitingForAnswer while the observer asks;
+// Cancelling from Cancel until the runner has stopped; Finished once the observer's Finished
+// has returned.
+enum class JobState { NotStarted, Expanding, Running, Paused, WaitingForAnswer, Cancelling, Finished };
+const char* JobStateName(JobState state);
+
 // Pause, continue and cancel from any thread; the worker waits while paused. Every token alive
-// is cancelled when the program closes.
+// is cancelled when the program closes. The state changes are told to the listeners on the
+// thread that made them, one change at a time and in their order; a listener may read the
+// control and call Pause, Continue or Cancel, but must not wait for another thread (it posts
+// what it shows).
 class JobControl {
  public:
+  using Listener = std::function<void(JobState)>;
+
   JobControl();
   ~JobControl();
   JobControl(const JobControl&) = delete;
@@ -141,35 +147,76 @@ class JobControl {
   void Cancel();
   bool PauseRequested() const;
   bool Cancelled() const;
+  JobState State() const;
+  // A job that is not Finished (one that never started counts as busy until it is dropped).
+  bool Busy() const { return State() != JobState::Finished; }
+
+  // Answers an id for RemoveListener; once that returns, the listener is not called again.
+  int AddListener(Listener listener);
+  void RemoveListener(int id);
+
   // Blocks while a pause is requested; answers false when the job is to stop.
   bool WaitWhilePaused();
+  // Blocks until the job is Finished or the time is up (negative: no limit); answers whether
+  // it finished.
+  bool WaitUntilFinished(int milliseconds = -1) const;
+
+  // The runner's side.
+  void EnterStage(JobState stage);  // Expanding, Running (kept Cancelling once cancelled)
+  void Finish();
+  // Around a question: WaitingForAnswer, then back to what the job did before.
+  class Asking {
+   public:
+    explicit Asking(JobControl& control);
+    ~Asking();
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+   private:
+    JobControl& control_;
+  };
 
  private:
+  // Sets the state under the lock and tells the listeners in the order of the changes.
+  void Change(const std::function<bool(JobState&)>& change);
+  JobState Resumed() const;  // what the job does when it stops pausing or asking
+
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  mutable std::condition_variable changed_;
+  std::recursive_mutex telling_;  // held from a change to its last listener
   bool paused_ = false;
   bool cancelled_ = false;
+  JobState state_ = JobState::NotStarted;
+  JobState stage_ = JobState::NotStarted;  // Expanding or Running, under any pause or question
+  std::vector<std::pair<int, Listener>> listeners_;
+  int nextListener_ = 1;
 };
 
 // The shell calls this once it closes: running jobs stop after their current item.
 void CancelFileJobs();
 
-// Who runs a kind that a higher floor owns (zip, unzip); set once at start-up.
+// Who runs a kind: the engine's own kinds have their runners from the start, a higher floor
+// hands in those of its kinds (zip, unzip ...) once at start-up.
 using JobKindRunner = JobSummary (*)(const FileJob&, FileJobObserver&, JobControl&);
 void SetJobKindRunner(JobKind kind, JobKindRunner runner);
 
-// Runs the job on the calling thread (tests, benchmarks, a worker of the caller's own).
+// Runs the job on the calling thread (tests, benchmarks, a worker of the caller's own): its
+// runner, then Finished in the control.
 JobSummary RunFileJob(const FileJob& job, FileJobObserver& observer, JobControl& control);
 // Starts it on a worker; the worker keeps observer and control until Finished has returned.
-// False when no thread could start (reported once, by StartWorker); nothing ran then.
+// False when no thread could start (reported once, by StartWorker); nothing ran then, and the
+// control is Finished.
 bool StartFileJob(FileJob job, std::shared_ptr<FileJobObserver> observer, std::shared_ptr<JobControl> control);
+
+// A runner's end of the expand stage: the observer gets the totals, the job is Running.
+void BeginRun(FileJobObserver& observer, JobControl& control, const JobTotals& totals);
+// The totals of the items as given (each one file of the size the caller gave), for a runner
+// that has nothing to expand.
+JobTotals TotalsOfItems(const FileJob& job);
+// Between items: a requested pause is told to the observer and waited out.
+void HonourPause(FileJobObserver& observer, JobControl& control);
 
 // The directory a path lies in, cut at its last "\", which a drive root keeps ("C:\").
 std::string DirectoryPart(const std::string& path);
 // The name after a path's last "\" (the whole path when it has none).
 std::string NamePart(const std::string& path);
-
-// A move that could not rename: copies source to target durably, then removes the source for
-// good (its read-only bit taken off first, and given back when it stays). removalFailed: the copy
-// is complete and only the removal failed; its code is answered.
-APIRET CopyThenRemove(const char* source, const char* target, ULONG option, bool& removalFailed);

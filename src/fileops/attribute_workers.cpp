@@ -39,15 +39,17 @@ bool StartDateTimeChange(OperationState* state) {
 
 void DescribeChange(USHORT code, const OperationState& state, FileJob& job) {
   if (code == OP_ATTRIBUTES || code == OP_DATETIME) job.target.clear();
+  if (code != OP_ATTRIBUTES && code != OP_DATETIME) return;
+  ChangeOptions change;
   if (code == OP_ATTRIBUTES) {
-    job.setAttributes = job.clearAttributes = 0;
     for (int i = 0; i < 4; ++i) {
-      if (state.attributes[i] == static_cast<LONG>(kBits[i])) job.setAttributes |= kBits[i];
-      if (state.attributes[i] == -static_cast<LONG>(kBits[i])) job.clearAttributes |= kBits[i];
+      if (state.attributes[i] == static_cast<LONG>(kBits[i])) change.setAttributes |= kBits[i];
+      if (state.attributes[i] == -static_cast<LONG>(kBits[i])) change.clearAttributes |= kBits[i];
     }
-  } else if (code == OP_DATETIME) {
-    job.lastWrite = DateTimeOf(state);
+  } else {
+    change.lastWrite = DateTimeOf(state);
   }
+  job.SetOptions(change);
 }
 
 platform::LocalDateTime DateTimeOf(const OperationState& state) {

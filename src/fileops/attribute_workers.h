@@ -3,6 +3,7 @@
 // window operation path (StartWindowOperation with OP_ATTRIBUTES or OP_DATETIME); what differs
 // from copy, move and delete lives here: the change a dialog collected, the failure reports and
 // the records brought up to date in place.
+#include "core/change_runner.h"
 #include "core/file_job.h"
 #include "platform/os2types.h"
 

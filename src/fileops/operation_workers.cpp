@@ -14,6 +14,10 @@
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "core/system_menu.h"
+#include "core/archive_job.h"
+#include "core/change_runner.h"
+#include "core/copy_move_runner.h"
+#include "core/delete_runner.h"
 #include "core/file_job.h"
 #include "fileops/attribute_workers.h"
 #include "fileops/error_dialogs.h"
@@ -104,7 +108,7 @@ void UpdateCloseItem(FileWindowData* window) {
 }
 
 // The source window as the job's observer, its updates held back.
-class WindowJob : public FileJobObserver {
+class WindowJob : public FileJobObserver, public ChangeObserver, public ArchiveObserver {
  public:
   WindowJob(OperationState* state, USHORT code) : state_(state), window_(state->sourceWindow), code_(code) {
     last_ = std::chrono::steady_clock::now();
@@ -488,11 +492,18 @@ OperationState* NewWindowState(FileWindowData* source) {
   return state;
 }
 
-JobOptions OptionsOfSettings() {
-  JobOptions options;
-  options.replaceExisting = !(g_settings && g_settings->copyOver);
-  options.forcedDelete = g_flags && g_flags->forceDelete;
-  return options;
+// The kind's options from CopyOver and the force-delete flag.
+void SetOptionsOfSettings(FileJob& job, bool renameMoves = false) {
+  if (job.kind == JobKind::Copy || job.kind == JobKind::Move) {
+    CopyMoveOptions options;
+    options.replaceExisting = !(g_settings && g_settings->copyOver);
+    options.renameMoves = renameMoves;
+    job.SetOptions(options);
+  } else if (job.kind == JobKind::Delete) {
+    DeleteOptions options;
+    options.forcedDelete = g_flags && g_flags->forceDelete;
+    job.SetOptions(options);
+  }
 }
 
 }  // namespace
@@ -520,8 +531,12 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   FileJob job;
   job.kind = KindOf(code);
   job.target = code == OP_ZIP ? state->targetPath : state->target;
-  job.switches = state->switchString;
-  job.options = OptionsOfSettings();
+  if (code == OP_ZIP || code == OP_UNZIP) {
+    ArchiveOptions archive;
+    archive.switches = state->switchString;
+    job.SetOptions(archive);
+  }
+  SetOptionsOfSettings(job);
   for (FileRecord* record : chosen) job.items.push_back(ItemOf(state->sourceDirectory, record));
   DescribeChange(code, *state, job);
   return LaunchJob(source, code, state, std::move(job));
@@ -538,8 +553,7 @@ bool StartFilesOperation(FileWindowData* window, USHORT code, const char* target
   FileJob job;
   job.kind = KindOf(code);
   job.target = target;
-  job.options = OptionsOfSettings();
-  job.options.renameMoves = true;
+  SetOptionsOfSettings(job, true);
   for (const OperationFile& file : files) {
     JobItem item;
     item.path = file.path;

@@ -34,7 +34,7 @@ struct OperationFile {
 };
 // The same operation (OP_COPY, OP_MOVE) on files given by path, on the window that carries it:
 // its busy mark, the Close item, the pause strip, dialog 1970, the progress and the completion
-// step as above. A move renames and never replaces by itself (JobOptions::renameMoves). GUI
+// step as above. A move renames and never replaces by itself (CopyMoveOptions::renameMoves). GUI
 // thread; answers whether it runs.
 bool StartFilesOperation(FileWindowData* window, USHORT code, const char* target, const std::vector<OperationFile>& files);
 // What did not go cleanly in an operation, told after its completion text.

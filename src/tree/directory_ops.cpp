@@ -10,11 +10,14 @@
 
 #include "core/app_records.h"
 #include "core/commands.h"
+#include "core/delete_runner.h"
 #include "core/file_job.h"
+#include "core/job_engine.h"
 #include "core/pause_strip.h"
 #include "core/worker.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
+#include "platform/directory_listing.h"
 #include "platform/dos_branch.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
@@ -99,7 +102,7 @@ std::string Message(USHORT id) {
 
 // A branch delete as a job of the tree: its count on the message line and on the tree's pause
 // strip, a question for each cause of an entry that stays, what stayed told at the end.
-class BranchDeleteJob : public FileJobObserver {
+class BranchDeleteJob : public FileJobObserver, public BranchObserver {
  public:
   // asks: a long delete, with a strip where the tree pane is; a short one asks nothing.
   BranchDeleteJob(std::string target, JobControl& control, std::shared_ptr<PauseStripFeed> feed, bool asks)
@@ -196,10 +199,12 @@ APIRET RunDeleteJob(const char* path, platform::FileIdentity identity, bool file
                     std::vector<platform::BranchStayed>& stayed, bool withStrip = false, bool* cancelled = nullptr) {
   FileJob job;
   job.kind = JobKind::Delete;
-  job.options.forcedDelete = true;
-  job.options.branchWalk = true;
-  job.options.filesOnly = filesOnly;
-  job.options.keepTop = keepTop;
+  DeleteOptions options;
+  options.forcedDelete = true;
+  options.branchWalk = true;
+  options.filesOnly = filesOnly;
+  options.keepTop = keepTop;
+  job.SetOptions(options);
   JobItem item;
   item.path = path;
   item.identity = identity;
@@ -346,28 +351,13 @@ APIRET MoveDirectory(FileWindowData* window, const char* oldPath, const char* ne
 }
 
 bool HasSubdirectories(const char* path) {
-  std::vector<FILEFINDBUF3> buffer(16);
-  const std::string spec = ChildPath(path, "*");
-  HDIR handle = HDIR_CREATE;
-  ULONG count = ULONG(buffer.size());
   const ULONG mask = MUST_HAVE_DIRECTORY | FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | FILE_READONLY | FILE_ARCHIVED |
                      FIND_NOFOLLOW_LINKS;
-  APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer.data(), ULONG(buffer.size() * sizeof buffer[0]), &count,
-                           FIL_STANDARD);
   bool found = false;
-  while (rc == NO_ERROR && !found) {
-    const char* p = reinterpret_cast<const char*>(buffer.data());
-    for (ULONG i = 0; i < count && !found; ++i) {
-      auto* entry = reinterpret_cast<const FILEFINDBUF3*>(p);
-      const std::string n(entry->achName, entry->cchName);
-      found = n != "." && n != ".." && (entry->attrFile & FILE_DIRECTORY);
-      if (!entry->oNextEntryOffset) break;
-      p += entry->oNextEntryOffset;
-    }
-    count = ULONG(buffer.size());
-    if (!found) rc = DosFindNext(handle, buffer.data(), ULONG(buffer.size() * sizeof buffer[0]), &count);
-  }
-  if (rc == NO_ERROR || rc == ERROR_NO_MORE_FILES) DosFindClose(handle);
+  platform::ListEntries(ChildPath(path, "*"), mask, [&](const FILEFINDBUF3& entry) {
+    found = entry.attrFile & FILE_DIRECTORY;
+    return !found;
+  });
   return found;
 }
 

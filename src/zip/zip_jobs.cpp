@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "core/archive_job.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/session.h"
@@ -86,16 +87,10 @@ std::string_view TrimmedStart(std::string_view line) {
   return start == std::string_view::npos ? std::string_view() : line.substr(start);
 }
 
-void HonourPause(FileJobObserver& observer, JobControl& control) {
-  if (!control.PauseRequested() || control.Cancelled()) return;
-  observer.Paused();
-  control.WaitWhilePaused();
-}
-
 JobSummary Refuse(const FileJob& job, FileJobObserver& observer, const JobItem* item, const std::string& text) {
   JobSummary summary;
   summary.total = static_cast<ULONG>(job.items.size());
-  observer.ArchiverFailed(item, Fit(text), false);
+  ArchiverFailed(observer, item, Fit(text), false);
   observer.DirectoriesChanged({}, {});
   observer.Finished(summary);
   return summary;
@@ -147,7 +142,7 @@ std::string UnzipTitle(const std::string& archive) { return std::string(kUnzipPr
 
 JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& control) {
   std::string why;
-  if (!ValidZipSwitches(job.switches, &why)) return Refuse(job, observer, nullptr, "ZIP.EXE not started: " + why + ".");
+  if (!ValidZipSwitches(SwitchesOf(job), &why)) return Refuse(job, observer, nullptr, "ZIP.EXE not started: " + why + ".");
   const std::string program = ArchiverProgram(kZipProgram);
   if (program.empty()) return Refuse(job, observer, nullptr, NotFound());
   const std::string archive = ArchiverPath(job.target);
@@ -164,11 +159,12 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
 
   JobSummary summary;
   summary.total = static_cast<ULONG>(job.items.size());
+  BeginRun(observer, control, TotalsOfItems(job));
   std::vector<bool> given(job.items.size(), false);
   std::size_t next = 0;
   ArchiverRun run;
   run.program = program;
-  run.arguments = platform::SplitArguments(job.switches);
+  run.arguments = platform::SplitArguments(SwitchesOf(job));
   // A lone "-" is an empty group of switches; zip would take it for the archive, written to its
   // standard output.
   std::erase(run.arguments, "-");
@@ -200,7 +196,7 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
     const auto now = std::chrono::steady_clock::now();
     if (!last && now - shown < std::chrono::milliseconds(100)) return;
     shown = now;
-    observer.ArchiverWorking(added, summary.total);
+    ArchiverWorking(observer, added, summary.total);
   };
   progress(true);
   // zip writes its warnings among its output when that is no terminal.
@@ -237,16 +233,16 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
       for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] != name || !given[i]) continue;
         given[i] = false;
-        observer.ArchiverFailed(&job.items[i], Fit("ZIP.EXE left out " + job.items[i].path + ": " + TrimBlanks(line)), false);
+        ArchiverFailed(observer, &job.items[i], Fit("ZIP.EXE left out " + job.items[i].path + ": " + TrimBlanks(line)), false);
       }
     }
   }
   // Stopped by the user: zip ends without writing, an archive that was there stays as it was.
   const bool stopped = result.cancelled;
   if (stopped)
-    observer.ArchiverFailed(nullptr, Fit("Zip aborted: " + ArchiveMadeOf(job.target) + " not written."), true);
+    ArchiverFailed(observer, nullptr, Fit("Zip aborted: " + ArchiveMadeOf(job.target) + " not written."), true);
   else if (result.Failed())
-    observer.ArchiverFailed(nullptr, RunFailure(kZipProgram, job.target, result, Complaint(said)), false);
+    ArchiverFailed(observer, nullptr, RunFailure(kZipProgram, job.target, result, Complaint(said)), false);
   summary.done = result.Failed() ? 0 : static_cast<ULONG>(std::count(given.begin(), given.end(), true));
   // Only an archive written holds the files; what it left out, or a run that failed, keeps them
   // selected.
@@ -255,7 +251,7 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
   summary.cancelled = stopped;
 
   std::vector<std::string> sources;
-  if (job.switches.find('m') != std::string::npos)
+  if (SwitchesOf(job).find('m') != std::string::npos)
     for (const JobItem& item : job.items) sources.push_back(DirectoryPart(item.path));
   observer.DirectoriesChanged({DirectoryPart(job.target)}, sources);
   observer.Finished(summary);
@@ -264,12 +260,13 @@ JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& 
 
 JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl& control) {
   std::string why;
-  if (!ValidUnzipSwitches(job.switches, &why))
+  if (!ValidUnzipSwitches(SwitchesOf(job), &why))
     return Refuse(job, observer, nullptr, "UNZIP.EXE not started: " + why + ".");
   const std::string program = ArchiverProgram(kUnzipProgram);
   if (program.empty()) return Refuse(job, observer, nullptr, NotFound());
   JobSummary summary;
   summary.total = static_cast<ULONG>(job.items.size());
+  BeginRun(observer, control, TotalsOfItems(job));
   FILESTATUS3 status{};
   const bool targetThere = DosQueryPathInfo(job.target.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
                            (status.attrFile & FILE_DIRECTORY);
@@ -279,7 +276,7 @@ JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl
     const std::string archive = item.pathError == NO_ERROR ? ArchiverPath(item.path) : std::string();
     if (!targetThere || archive.empty()) {
       // A target that cannot be selected skips the archive.
-      observer.ArchiverFailed(&item, Fit(std::string(targetThere ? "Cannot name " : "Cannot unzip into ") +
+      ArchiverFailed(observer, &item, Fit(std::string(targetThere ? "Cannot name " : "Cannot unzip into ") +
                                          (targetThere ? item.path : job.target) + "."), false);
       observer.ItemDone(item, ItemOutcome::Skipped);
       continue;
@@ -288,7 +285,7 @@ JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl
     request.program = program;
     request.archive = archive;
     request.target = job.target;
-    request.switches = job.switches;
+    request.switches = SwitchesOf(job);
     request.title = UnzipTitle(item.path);
     request.cancelled = [&] { return control.Cancelled(); };
     // A pause holds unzip itself, also in the middle of a large archive.
@@ -300,20 +297,20 @@ JobSummary RunUnzipJob(const FileJob& job, FileJobObserver& observer, JobControl
     const SafeUnpackResult unpack = SafeUnpack(request);
     const ArchiverResult& result = unpack.run;
     if (!unpack.refused.empty()) {
-      observer.ArchiverFailed(&item, Fit(unpack.refused), false);
+      ArchiverFailed(observer, &item, Fit(unpack.refused), false);
       observer.ItemDone(item, ItemOutcome::Failed);
     } else if (unpack.unpacked) {
       // 1: done, with warnings; 0: done.
-      if (result.code == 1) observer.ArchiverFailed(&item, RunFailure(kUnzipProgram, item.path, result), true);
-      for (const std::string& text : unpack.notArrived) observer.ArchiverFailed(&item, Fit(text), true);
+      if (result.code == 1) ArchiverFailed(observer, &item, RunFailure(kUnzipProgram, item.path, result), true);
+      for (const std::string& text : unpack.notArrived) ArchiverFailed(observer, &item, Fit(text), true);
       observer.ItemDone(item, ItemOutcome::Unzipped);
       observer.Progress(++summary.done, summary.total);
     } else {
-      if (!result.cancelled) observer.ArchiverFailed(&item, UnzipFailure(item.path, result), false);
-      for (const std::string& text : unpack.notArrived) observer.ArchiverFailed(&item, Fit(text), false);
+      if (!result.cancelled) ArchiverFailed(observer, &item, UnzipFailure(item.path, result), false);
+      for (const std::string& text : unpack.notArrived) ArchiverFailed(observer, &item, Fit(text), false);
       observer.ItemDone(item, ItemOutcome::Failed);
     }
-    if (!unpack.left.empty()) observer.ArchiverFailed(&item, Fit("Not removed: " + unpack.left), true);
+    if (!unpack.left.empty()) ArchiverFailed(observer, &item, Fit("Not removed: " + unpack.left), true);
     HonourPause(observer, control);
   }
   summary.cancelled = control.Cancelled();

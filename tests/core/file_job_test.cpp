@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/change_runner.h"
+#include "core/copy_move_runner.h"
+#include "core/delete_runner.h"
 #include "core/file_job.h"
 #include "core/worker.h"
 #include "platform/dos.h"
@@ -216,8 +219,11 @@ TEST_F(FileJobTest, EachCauseAsksAndEachAnswerDoesWhatItSays) {
     FileJob job;
     job.kind = c.kind;
     job.target = Drive("DST");
-    job.options.replaceExisting = c.replaceExisting;
-    job.options.forcedDelete = c.forced;
+    CopyMoveOptions copy;
+    copy.replaceExisting = c.replaceExisting;
+    DeleteOptions remove;
+    remove.forcedDelete = c.forced;
+    c.kind == JobKind::Delete ? job.SetOptions(remove) : job.SetOptions(copy);
     for (const std::string& name : c.items) job.items.push_back(Item("SRC/" + name));
     ScriptedObserver observer;
     observer.answers = c.answers;
@@ -278,8 +284,10 @@ TEST_F(FileJobTest, AttributeAndDateChangesTellFailuresAndGoOn) {
     FileJob job;
     job.kind = c.kind;
     for (const char* name : {"SRC/a", "SRC/link", "SRC/gone", "SRC/b"}) job.items.push_back(Item(name));
-    job.setAttributes = FILE_ARCHIVED;
-    job.lastWrite = {1994, 3, 15, 10, 20, 59};
+    ChangeOptions change;
+    change.setAttributes = FILE_ARCHIVED;
+    change.lastWrite = {1994, 3, 15, 10, 20, 59};
+    job.SetOptions(change);
     ScriptedObserver observer;
     observer.answers = c.answers;
     JobControl control;
@@ -467,8 +475,16 @@ class ExpandTest : public FileJobTest {
     FileJob job;
     job.kind = kind;
     job.target = Drive(target);
-    job.options.expandDirectories = true;
-    job.options.forcedDelete = true;
+    if (kind == JobKind::Delete) {
+      DeleteOptions options;
+      options.expandDirectories = true;
+      options.forcedDelete = true;
+      job.SetOptions(options);
+    } else {
+      CopyMoveOptions options;
+      options.expandDirectories = true;
+      job.SetOptions(options);
+    }
     job.items.push_back(Item("SRC/B", &tag_));
     return job;
   }
@@ -571,14 +587,16 @@ TEST_F(ExpandTest, DeleteGoesFromTheFilesUpAndNeverIntoALinkedDirectory) {
 // The branch walk: the whole branch goes for good without a question, read-only files too; the
 // directory confirmed must still be the one named; a cancel stops it part way.
 TEST_F(ExpandTest, BranchWalkRemovesTheConfirmedBranchAndTellsWhatStayed) {
-  struct Stays : ScriptedObserver {
+  struct Stays : ScriptedObserver, BranchObserver {
     std::vector<std::pair<std::string, APIRET>> stayed;
     void Stayed(const std::string& path, APIRET code) override { stayed.emplace_back(path, code); }
   };
   MakeBranch();
   SetReadOnly("SRC/B/sub/s.txt");
   FileJob job = Job(JobKind::Delete);
-  job.options.branchWalk = true;
+  DeleteOptions walk = job.OptionsOf<DeleteOptions>();
+  walk.branchWalk = true;
+  job.SetOptions(walk);
   ASSERT_EQ(platform::QueryFileIdentity(Drive("SRC/B").c_str(), job.items[0].identity), NO_ERROR);
   // Replaced after the question: nothing of the new one goes.
   fs::rename(Native("SRC/B"), Native("SRC/OLD"));

@@ -63,9 +63,9 @@ bool SleepUnlessClosing(ULONG milliseconds) {
 }
 
 void WaitUntilOrClosing(const std::function<bool()>& done) {
+  // Whoever sets what done() reads, or the closing flag, wakes the sleepers.
   std::unique_lock lock(g_sleepMutex);
-  // The slices catch a flag set without a wake.
-  while (!done() && g_flags && !g_flags->closing) g_sleepWake.wait_for(lock, std::chrono::milliseconds(50));
+  g_sleepWake.wait(lock, [&] { return done() || !g_flags || g_flags->closing; });
 }
 
 void WakeSleepingWorkers() {

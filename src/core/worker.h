@@ -19,7 +19,8 @@ void SetWorkerStartReport(void (*report)());
 bool WaitForWorkers(int milliseconds);
 // Sleeps; answers false as soon as the program is closing (once WakeSleepingWorkers has told it).
 bool SleepUnlessClosing(ULONG milliseconds);
-// Sleeps until done() holds or the program closes; a wake makes it look at once.
+// Sleeps until done() holds or the program closes; it looks again only when woken, so whoever
+// makes done() hold calls WakeSleepingWorkers.
 void WaitUntilOrClosing(const std::function<bool()>& done);
 // Wakes every sleeper after the closing flag or what a sleeper waits for was set.
 void WakeSleepingWorkers();

@@ -16,6 +16,7 @@
 #include "filewin/file_list_model.h"
 #include "filewin/panel_fields.h"
 #include "messages/messages.h"
+#include "platform/directory_listing.h"
 #include "platform/app_heap.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
@@ -170,27 +171,26 @@ void ReadDirectory(FileWindowData* window) {
 
   ULONG count = 0;
   std::uint64_t bytes = 0;
-  HDIR handle = HDIR_CREATE;
-  ULONG found = FIND_COUNT;
   // Links to directories are listed: the tree leaves them out, and Enter here goes there.
   // The filter dialog changes the mask on the GUI thread while a read may run.
   const ULONG attributes = std::atomic_ref<ULONG>(g_globals->searchAttributes).load();
   const bool deferred = AttributesDeferred(attributes);
   const ULONG mask = (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS |
                      (deferred ? FIND_STAT_ATTRIBUTES_ONLY : 0);
-  APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer, FIND_BUFFER_SIZE,
-                           &found, FIL_STANDARD);
-  const bool searching = rc == NO_ERROR;
-  window->readError = rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
-  while (rc == NO_ERROR) {
-    FileRecordBatch batch;
-    if (!MakeBatch(static_cast<const char*>(buffer), found, deferred, batch, bytes)) break;
-    count += batch.count;
-    InsertBatch(model, std::move(batch));
-    found = FIND_COUNT;
-    rc = DosFindNext(handle, buffer, FIND_BUFFER_SIZE, &found);
-  }
-  if (searching) DosFindClose(handle);
+  // Why nothing could be listed; a failure after the first batch leaves what was listed.
+  bool listed = false;
+  const APIRET rc = platform::ListBatches(spec, mask, buffer, FIND_BUFFER_SIZE, FIND_COUNT,
+                                          [&](const FILEFINDBUF3* entries, ULONG found) {
+                                            listed = true;
+                                            FileRecordBatch batch;
+                                            if (!MakeBatch(reinterpret_cast<const char*>(entries), found, deferred,
+                                                           batch, bytes))
+                                              return false;
+                                            count += batch.count;
+                                            InsertBatch(model, std::move(batch));
+                                            return true;
+                                          });
+  window->readError = listed ? NO_ERROR : rc;
   heap->Free(buffer);
   FinishRead(window, count, bytes);
 }

@@ -91,7 +91,7 @@ APIRET ListDirectory(const std::string& directory, std::vector<ListedEntry>& out
   });
 }
 
-APIRET EmptyDirectory(const std::string& directory, bool filesOnly) {
+APIRET EmptyDirectory(const std::string& directory, const EmptyRule& rule) {
   std::vector<ListedEntry> entries;
   if (APIRET rc = ListDirectory(directory, entries, true)) return rc;
   APIRET first = NO_ERROR;
@@ -101,7 +101,7 @@ APIRET EmptyDirectory(const std::string& directory, bool filesOnly) {
     if (rc == NO_ERROR) {
       if (!(entry.attributes & FILE_DIRECTORY)) {
         rc = RemoveFile(path);
-      } else if (!filesOnly) {
+      } else if (!rule.filesOnly && !(rule.keepDotDirectories && entry.name.starts_with('.'))) {
         // The branch walk opens it without following a link that took its name meanwhile.
         BranchResult result;
         rc = DeleteBranch(path.c_str(), {}, result);

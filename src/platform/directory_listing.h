@@ -36,10 +36,14 @@ struct ListedEntry {
 // the branch walks (FIND_SAME_FILE_SYSTEM).
 APIRET ListDirectory(const std::string& directory, std::vector<ListedEntry>& out, bool sameFileSystem = false);
 
-// Empties directory and keeps it: its files and links go for good (read-only ones too), and
-// with filesOnly false its subdirectories with everything below them, on its own file system
-// only, never through a link. Answers the directory's own error, else the first entry's that
-// stayed (NO_ERROR: nothing stayed).
-APIRET EmptyDirectory(const std::string& directory, bool filesOnly = false);
+struct EmptyRule {
+  bool filesOnly = false;           // its subdirectories stay
+  bool keepDotDirectories = false;  // subdirectories whose names begin with "." stay
+};
+// Empties directory and keeps it: its files and links go for good (read-only ones too), and its
+// subdirectories with everything below them, on its own file system only, never through a link,
+// as far as the rule lets them. Answers the directory's own error, else the first error of an
+// entry that stayed (NO_ERROR: nothing stayed but what the rule keeps).
+APIRET EmptyDirectory(const std::string& directory, const EmptyRule& rule = {});
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "core/dialog_registry.h"
 #include "messages/help.h"
 #include "platform/app_heap.h"
+#include "platform/directory_listing.h"
 #include "platform/dos.h"
 #include "platform/dos_delete.h"
 #include "platform/drive_map.h"
@@ -62,35 +63,10 @@ bool EmptyWorkDirectory(const char* workDirectory) {
   }
   if (DosSetCurrentDir(dir.c_str()) != NO_ERROR) return false;
 
-  // Names are joined to the absolute directory: no other thread's current directory counts.
-  std::string spec = dir + (platform::IsNativeAbsolute(dir) ? "/*.*" : "\\*.*");
-  auto entries = std::make_unique<FILEFINDBUF3[]>(80);
-  char* buffer = reinterpret_cast<char*>(entries.get());
-  const ULONG length = 80 * sizeof(FILEFINDBUF3);
-  HDIR handle = HDIR_CREATE;
-  ULONG count = 80;
-  const ULONG mask = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
-  APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, buffer, length, &count, FIL_STANDARD);
-  bool any = rc == NO_ERROR;
-  while (rc == NO_ERROR) {
-    const char* p = buffer;
-    for (ULONG i = 0; i < count; ++i) {
-      auto* entry = reinterpret_cast<const FILEFINDBUF3*>(p);
-      std::string path;
-      if (platform::JoinPath(dir, std::string_view(entry->achName, entry->cchName), path) == NO_ERROR) {
-        if (DosForceDelete(path.c_str()) == ERROR_ACCESS_DENIED) {
-          FILESTATUS3 status{};  // zero dates stay as they are
-          status.attrFile = FILE_NORMAL;
-          if (DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0) == NO_ERROR)
-            DosForceDelete(path.c_str());
-        }
-      }
-      p += entry->oNextEntryOffset;
-    }
-    count = 80;
-    rc = DosFindNext(handle, buffer, length, &count);
-  }
-  if (any) DosFindClose(handle);
+  // Its files only: the subdirectories are the runs' parts and the copies the viewer kept.
+  platform::EmptyRule rule;
+  rule.filesOnly = true;
+  platform::EmptyDirectory(dir, rule);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/program_directory.h"
+#include "platform/directory_listing.h"
 #include "platform/dos.h"
 #include "platform/dos_branch.h"
 #include "platform/drive_map.h"
@@ -339,34 +340,8 @@ APIRET CleanWorkDirectory(const char* workDirectory) {
   std::string top;
   if (APIRET rc = RunWorkDirectory(workDirectory, top)) return rc;
   if (top.size() <= 3) return ERROR_ACCESS_DENIED;
-  APIRET first = NO_ERROR;
-  // Its subdirectories (links to directories are no subdirectories: the file pass takes them).
-  std::vector<std::string> directories;
-  HDIR handle = HDIR_CREATE;
-  FILEFINDBUF3 found{};
-  ULONG count = 1;
-  const std::string spec = top + SeparatorOf(top) + "*";
-  APIRET rc = DosFindFirst(spec.c_str(), &handle, MUST_HAVE_DIRECTORY | FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM |
-                                                      FIND_NOFOLLOW_LINKS | FIND_SAME_FILE_SYSTEM,
-                           &found, sizeof found, &count, FIL_STANDARD);
-  while (rc == NO_ERROR && count == 1) {
-    if (found.achName[0] != '.') directories.emplace_back(found.achName);
-    count = 1;
-    rc = DosFindNext(handle, &found, sizeof found, &count);
-  }
-  DosFindClose(handle);
-  for (const std::string& name : directories) {
-    std::string path;
-    if (platform::JoinPath(top, name, path) != NO_ERROR) continue;
-    platform::EntryKind kind{};
-    if (platform::QueryEntryKind(path.c_str(), kind) != NO_ERROR || kind != platform::EntryKind::Directory) continue;
-    platform::BranchResult result;
-    const APIRET deleted = platform::DeleteBranch(path.c_str(), {}, result);
-    if (deleted != NO_ERROR && first == NO_ERROR) first = deleted;
-  }
-  platform::BranchWalk files;
-  files.filesOnly = true;
-  platform::BranchResult result;
-  const APIRET deleted = platform::DeleteBranch(top.c_str(), files, result);
-  return first != NO_ERROR ? first : deleted;
+  // Kept copies live under names beginning with ".".
+  platform::EmptyRule rule;
+  rule.keepDotDirectories = true;
+  return platform::EmptyDirectory(top, rule);
 }

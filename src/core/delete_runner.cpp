@@ -51,7 +51,11 @@ class DeleteRunner : ItemRunner {
       walk.identity = item.identity;
       walk.goOn = [this] { return GoOn(); };
       platform::BranchResult result;
-      platform::CountBranch(item.path.c_str(), walk, result);
+      if (platform::CountBranch(item.path.c_str(), walk, result) != NO_ERROR && result.totals.files == 0) {
+        ++totals_.files;  // no branch: the item itself
+        totals_.bytes += item.size;
+        continue;
+      }
       totals_.files += result.totals.files;
       totals_.bytes += result.totals.bytes;
     }

@@ -112,7 +112,10 @@ JobAnswer ItemRunner::Ask(const JobItem& item, APIRET code, bool exists, bool re
   // A copy stopped by the user in the middle of its data left nothing: nothing to ask.
   if (code == ERROR_INTERRUPT && control_.Cancelled()) return JobAnswer::Cancel;
   JobControl::Asking asking(control_);
-  return observer_.AskOnError(JobError{item, code, exists, readOnly, removalOnly});
+  const JobAnswer answer = observer_.AskOnError(JobError{item, code, exists, readOnly, removalOnly});
+  // Straight from the question to Cancelling.
+  if (answer == JobAnswer::Cancel) control_.Cancel();
+  return answer;
 }
 
 void ItemRunner::Spoil(Branch& nodes, int at) {

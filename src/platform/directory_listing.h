@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_errors.h"
 #include "platform/os2types.h"
 
 namespace platform {

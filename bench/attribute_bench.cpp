@@ -21,6 +21,7 @@
 #include "core/worker.h"
 #include "fileops/attribute_workers.h"
 #include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
 #include "filewin/file_list_model.h"
 #include "filewin/read_directory.h"
 #include "platform/app_heap.h"

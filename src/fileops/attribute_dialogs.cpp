@@ -23,6 +23,7 @@
 #include "fileops/attribute_workers.h"
 #include "fileops/operation_dialogs.h"
 #include "fileops/operation_state.h"
+#include "fileops/operation_workers.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
 #include "messages/messages.h"

@@ -6,7 +6,6 @@
 #include "core/file_job.h"
 #include "core/file_window_data.h"
 #include "fileops/operation_state.h"
-#include "fileops/operation_workers.h"
 #include "filewin/file_record.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -28,14 +27,6 @@ void ReportNamed(USHORT id, const std::string& name) {
 }
 
 }  // namespace
-
-bool StartAttributeChange(OperationState* state) {
-  return state && StartWindowOperation(state->sourceWindow, OP_ATTRIBUTES, nullptr, state);
-}
-
-bool StartDateTimeChange(OperationState* state) {
-  return state && StartWindowOperation(state->sourceWindow, OP_DATETIME, nullptr, state);
-}
 
 void DescribeChange(USHORT code, const OperationState& state, FileJob& job) {
   if (code == OP_ATTRIBUTES || code == OP_DATETIME) job.target.clear();

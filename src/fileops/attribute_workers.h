@@ -1,18 +1,14 @@
 #pragma once
 // Attribute and date/time changes of a window's selected files. They run as file jobs on the
-// window operation path (StartWindowOperation with OP_ATTRIBUTES or OP_DATETIME); what differs
-// from copy, move and delete lives here: the change a dialog collected, the failure reports and
-// the records brought up to date in place.
+// window operation path (StartAttributeChange and StartDateTimeChange, operation_workers.h);
+// what differs from copy, move and delete lives here: the change a dialog collected, the failure
+// reports and the records brought up to date in place.
 #include "core/change_runner.h"
 #include "core/file_job.h"
 #include "platform/os2types.h"
 
 struct FileRecord;
 struct OperationState;
-
-// Starts the change the state's dialog collected on the source window's selection. GUI thread.
-bool StartAttributeChange(OperationState* state);
-bool StartDateTimeChange(OperationState* state);
 
 // The state's attribute choices (0, +bit, -bit) or date and time (month, day, year from 1900,
 // hour, minute, second) written into the job of that code; other codes leave the job alone.

@@ -542,6 +542,14 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   return LaunchJob(source, code, state, std::move(job));
 }
 
+bool StartAttributeChange(OperationState* state) {
+  return state && StartWindowOperation(state->sourceWindow, OP_ATTRIBUTES, nullptr, state);
+}
+
+bool StartDateTimeChange(OperationState* state) {
+  return state && StartWindowOperation(state->sourceWindow, OP_DATETIME, nullptr, state);
+}
+
 bool StartFilesOperation(FileWindowData* window, USHORT code, const char* target, const std::vector<OperationFile>& files) {
   if (!window || !target || files.empty() || (code != OP_COPY && code != OP_MOVE)) return false;
   OperationState* state = NewWindowState(window);

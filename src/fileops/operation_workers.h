@@ -24,6 +24,11 @@ struct FileRecord;
 bool StartWindowOperation(FileWindowData* source, USHORT code, const char* target = nullptr,
                           OperationState* state = nullptr);
 
+// The change the state's dialog collected (attribute_workers.h describes it) on the source
+// window's selection. GUI thread.
+bool StartAttributeChange(OperationState* state);
+bool StartDateTimeChange(OperationState* state);
+
 // A file handed over by path (a drop): record is the window's record of it, taken on the GUI
 // thread when the window still shows the file (the busy mark keeps it from a re-read), else
 // nullptr.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "platform/dos.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
+
+// Failures name the states.
+void PrintTo(JobState state, std::ostream* out) { *out << JobStateName(state); }
 
 namespace {
 

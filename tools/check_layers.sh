@@ -35,7 +35,7 @@ floors=(
   "dragdrop launch zip"
   "shell"
 )
-known_circles=(fileops zip)
+known_circles=(zip)
 
 if (( $# )); then
   top="$(cd "$1" && pwd)"

@@ -3,7 +3,7 @@
 // archive kinds): a plain description, one observer through which everything comes back, and a
 // control token that carries the job's state. Each kind has a runner of its own, with its own
 // options and observer calls beside it (copy_move_runner.h, delete_runner.h, change_runner.h,
-// archive_job.h); a higher floor hands in the runners of its kinds (SetJobKindRunner).
+// archive_job.h); job_engine.h runs a job by its kind's runner.
 // No window, no file record, no message: the caller maps items to what it shows.
 #include <condition_variable>
 #include <cstdint>
@@ -194,19 +194,6 @@ class JobControl {
 
 // The shell calls this once it closes: running jobs stop after their current item.
 void CancelFileJobs();
-
-// Who runs a kind: the engine's own kinds have their runners from the start, a higher floor
-// hands in those of its kinds (zip, unzip ...) once at start-up.
-using JobKindRunner = JobSummary (*)(const FileJob&, FileJobObserver&, JobControl&);
-void SetJobKindRunner(JobKind kind, JobKindRunner runner);
-
-// Runs the job on the calling thread (tests, benchmarks, a worker of the caller's own): its
-// runner, then Finished in the control.
-JobSummary RunFileJob(const FileJob& job, FileJobObserver& observer, JobControl& control);
-// Starts it on a worker; the worker keeps observer and control until Finished has returned.
-// False when no thread could start (reported once, by StartWorker); nothing ran then, and the
-// control is Finished.
-bool StartFileJob(FileJob job, std::shared_ptr<FileJobObserver> observer, std::shared_ptr<JobControl> control);
 
 // A runner's end of the expand stage: the observer gets the totals, the job is Running.
 void BeginRun(FileJobObserver& observer, JobControl& control, const JobTotals& totals);

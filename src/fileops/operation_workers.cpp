@@ -19,6 +19,7 @@
 #include "core/copy_move_runner.h"
 #include "core/delete_runner.h"
 #include "core/file_job.h"
+#include "core/job_engine.h"
 #include "fileops/attribute_workers.h"
 #include "fileops/error_dialogs.h"
 #include "fileops/operation_state.h"

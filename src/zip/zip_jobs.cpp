@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/archive_job.h"
+#include "core/job_engine.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/session.h"

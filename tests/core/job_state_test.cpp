@@ -14,6 +14,7 @@
 #include "core/copy_move_runner.h"
 #include "core/delete_runner.h"
 #include "core/file_job.h"
+#include "core/job_engine.h"
 #include "core/worker.h"
 #include "platform/dos.h"
 #include "support/temp_drives.h"

@@ -633,7 +633,7 @@ TEST_F(ExpandTest, BranchWalkRemovesTheConfirmedBranchAndTellsWhatStayed) {
 // A branch walk tells its count as it goes and asks about each entry that stays as it stays:
 // Cancel stops it there, Skip goes on past it.
 TEST_F(ExpandTest, BranchWalkCountsWhatGoesAndAsksAboutWhatStays) {
-  struct Counting : ScriptedObserver {
+  struct Counting : ScriptedObserver, BranchObserver {
     std::vector<std::uint64_t> counts;
     std::vector<const void*> askedTags;
     std::vector<bool> askedExpanded;
@@ -653,7 +653,9 @@ TEST_F(ExpandTest, BranchWalkCountsWhatGoesAndAsksAboutWhatStays) {
   testing_support::ReadOnlyBind ro(Native("SRC/B/sub"));
   if (!ro.ok()) GTEST_SKIP() << "needs root for a read-only bind mount";
   FileJob job = Job(JobKind::Delete);
-  job.options.branchWalk = true;
+  DeleteOptions walk = job.OptionsOf<DeleteOptions>();
+  walk.branchWalk = true;
+  job.SetOptions(walk);
   auto entries = [&] {
     std::size_t n = 0;
     for (auto it = fs::recursive_directory_iterator(Native("SRC/B")); it != fs::recursive_directory_iterator(); ++it) ++n;

@@ -19,8 +19,10 @@
 #include "platform/os2types.h"
 
 // Zip: one archiver run for every item into the archive `target`; unzip: one run per item (an
-// archive) in the directory `target`. Their runner comes from the archive floor.
-enum class JobKind { Copy, Move, Delete, Attributes, DateTime, Zip, Unzip };
+// archive) in the directory `target`. The member kinds work inside one archive: delete members,
+// extract them, unpack into the work directory, pack an edited copy back. Their runners come from
+// the archive floor.
+enum class JobKind { Copy, Move, Delete, Attributes, DateTime, Zip, Unzip, MemberDelete, Extract, Unpack, Repack };
 
 struct JobItem {
   std::string path;           // drive form; the bare name when no path could be built

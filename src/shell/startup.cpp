@@ -49,6 +49,8 @@
 #include "tree/drive_pane.h"
 #include "tree/tree_enter.h"
 #include "tree/tree_pane.h"
+#include "zip/member_jobs.h"
+#include "zip/viewer_actions.h"
 #include "zip/zip_viewer.h"
 
 namespace {
@@ -190,7 +192,9 @@ void InstallShellServices() {
   SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
   InstallLaunchers();
   InstallZipJobs();
+  InstallMemberJobs();
   InstallZipViewer();
+  InstallViewerActions();
 }
 
 int RunProgram(int argc, char** argv) {

@@ -32,14 +32,26 @@ std::string UnzipRunFailure(const std::string& archive, const ArchiverResult& re
   return std::string(kUnzipProgram) + ": " + cause + " (exit code " + std::to_string(result.code) + ")";
 }
 
-// zip's warnings come among its output when that is no terminal.
-void CollectWarnings(ArchiverRun& run, std::vector<std::string>& said) {
-  run.line = [&said](std::string_view line) {
-    if ((line.find("zip warning:") != std::string_view::npos || line.find("zip error:") != std::string_view::npos) &&
-        said.size() < 1000)
-      said.push_back(TrimBlanks(std::string(line)));
+// zip's warnings come among its output when that is no terminal; its other lines name a member
+// it took ("deleting: ", "updating: " ...).
+void CollectWarnings(ArchiverRun& run, std::vector<std::string>& said, const ArchiveRunHooks& hooks) {
+  run.line = [&said, &hooks](std::string_view line) {
+    if (line.find("zip warning:") != std::string_view::npos || line.find("zip error:") != std::string_view::npos) {
+      if (said.size() < 1000) said.push_back(TrimBlanks(std::string(line)));
+    } else if (hooks.memberDone && line.find(": ") != std::string_view::npos) {
+      hooks.memberDone();
+    }
   };
 }
+
+template <typename Run>
+void Hook(Run& run, const ArchiveRunHooks& hooks) {
+  run.cancelled = hooks.cancelled;
+  run.pauseRequested = hooks.pauseRequested;
+  run.whilePaused = hooks.whilePaused;
+}
+
+bool Stopped(const ArchiveRunHooks& hooks) { return hooks.cancelled && hooks.cancelled(); }
 
 // The archive as the archiver takes it; empty (with why) when it or the program is missing.
 std::string RunnableArchive(const std::string& program, const std::string& archive, std::string& why) {
@@ -98,7 +110,7 @@ MemberBatches BatchMembers(const std::vector<std::string>& members, std::size_t 
 }
 
 ArchiveOutcome DeleteMembers(const std::string& zipProgram, const std::string& archive,
-                             const std::vector<std::string>& members) {
+                             const std::vector<std::string>& members, const ArchiveRunHooks& hooks) {
   ArchiveOutcome outcome;
   if (members.empty()) {
     outcome.failure = "No members to delete.";
@@ -121,19 +133,21 @@ ArchiveOutcome DeleteMembers(const std::string& zipProgram, const std::string& a
     return !more.empty();
   };
   std::vector<std::string> said;
-  CollectWarnings(run, said);
+  CollectWarnings(run, said, hooks);
+  Hook(run, hooks);
   const ZipScratch scratch(archive);
   scratch.AddTo(run.arguments);
   const ArchiverResult result = RunArchiver(run);
   outcome.warnings = said;
   outcome.done = !result.Failed();
-  if (!outcome.done) outcome.failure = Failure(kZipProgram, archive, result);
+  if (result.cancelled) outcome.failure = "Stopped: " + archive + " stays as it was.";
+  else if (!outcome.done) outcome.failure = Failure(kZipProgram, archive, result);
   return outcome;
 }
 
 ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string& archive,
                               const std::vector<std::string>& members, const std::string& target,
-                              const std::string& switches) {
+                              const std::string& switches, const ArchiveRunHooks& hooks) {
   ExtractOutcome outcome;
   const std::string native = RunnableArchive(unzipProgram, archive, outcome.failure);
   if (native.empty()) return outcome;
@@ -154,6 +168,11 @@ ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string
   // a link one batch made never carries a later one's files out of the target.
   for (const std::vector<std::string>& batch : batches.batches) {
     if (batch.empty()) continue;
+    if (Stopped(hooks)) {
+      outcome.stopped = true;
+      failed = true;
+      break;
+    }
     SafeUnpackRequest request;
     request.program = unzipProgram;
     request.archive = native;
@@ -161,6 +180,8 @@ ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string
     request.switches = switches;
     request.members = batch;
     request.title = UnzipTitle(archive);
+    Hook(request, hooks);
+    request.begun = hooks.memberDone;
     const SafeUnpackResult result = SafeUnpack(request);
     if (!result.refused.empty()) {
       if (!failed) outcome.failure = result.refused;
@@ -177,8 +198,10 @@ ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string
       if (stayed) incomplete = true;
       if (result.run.code == 1) outcome.warnings.push_back(Failure(kUnzipProgram, archive, result.run));
     } else {
-      if (!failed) outcome.failure = UnzipRunFailure(archive, result.run);
+      if (result.run.cancelled) outcome.stopped = true;
+      else if (!failed) outcome.failure = UnzipRunFailure(archive, result.run);
       failed = true;
+      if (outcome.stopped) break;
     }
   }
   outcome.done = !failed && !incomplete && batches.refused.empty();
@@ -195,7 +218,7 @@ std::string MemberPath(const std::string& directory, const std::string& member) 
 
 ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
                             const std::string& member, const std::string& workDirectory, const char* prefix,
-                            MemberCopy& copy) {
+                            MemberCopy& copy, const ArchiveRunHooks& hooks) {
   ArchiveOutcome outcome;
   copy = MemberCopy{};
   copy.member = member;
@@ -222,9 +245,10 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
   run.arguments = {"-o", ArchiverPath(archive), UnzipLiteral(member)};
   run.title = UnzipTitle(archive);
   run.workingDirectory = copy.directory;
+  Hook(run, hooks);
   const ArchiverResult result = RunArchiver(run);
   if (result.Failed()) {
-    outcome.failure = Failure(kUnzipProgram, archive, result);
+    outcome.failure = result.cancelled ? "Stopped." : Failure(kUnzipProgram, archive, result);
     return outcome;
   }
   copy.path = MemberPath(copy.directory, member);
@@ -255,7 +279,7 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
 }
 
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,
-                         std::string& made) {
+                         std::string& made, const ArchiveRunHooks& hooks) {
   ArchiveOutcome outcome;
   if (APIRET rc = MakeRunDirectory(workDirectory, "all-", made)) {
     outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
@@ -267,10 +291,13 @@ ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& arc
   request.target = made;
   request.switches = "-o";
   request.title = UnzipTitle(archive);
+  Hook(request, hooks);
+  request.begun = hooks.memberDone;
   const SafeUnpackResult result = SafeUnpack(request);
   outcome.warnings = result.notArrived;
   outcome.done = result.unpacked;
   if (!result.refused.empty()) outcome.failure = result.refused;
+  else if (result.run.cancelled) outcome.failure = "Stopped.";
   else if (!outcome.done) outcome.failure = UnzipRunFailure(archive, result.run);
   return outcome;
 }
@@ -282,7 +309,8 @@ bool CopyChanged(const MemberCopy& copy, APIRET* rc) {
   return result == NO_ERROR && !(now == copy.stamp);
 }
 
-ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& archive, const MemberCopy& copy) {
+ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& archive, const MemberCopy& copy,
+                            const ArchiveRunHooks& hooks) {
   ArchiveOutcome outcome;
   platform::EntryKind kind{};
   if (platform::QueryEntryKind(copy.path.c_str(), kind) != NO_ERROR || kind != platform::EntryKind::File) {
@@ -304,13 +332,16 @@ ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& ar
     return true;
   };
   std::vector<std::string> said;
-  CollectWarnings(run, said);
+  CollectWarnings(run, said, hooks);
+  Hook(run, hooks);
   const ZipScratch scratch(archive);
   scratch.AddTo(run.arguments);
   const ArchiverResult result = RunArchiver(run);
   outcome.warnings = said;
   outcome.done = !result.Failed();
-  if (!outcome.done) {
+  if (result.cancelled) {
+    outcome.failure = "Stopped: " + archive + " stays as it was.";
+  } else if (!outcome.done) {
     outcome.failure = Failure(kZipProgram, archive, result);
     if (TrimBlanks(result.LastErrorLine()).empty() && !said.empty())
       outcome.failure = std::string(kZipProgram) + ": " + said.back();

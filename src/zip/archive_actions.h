@@ -5,6 +5,7 @@
 // with wildcards off, unzip gets each one escaped so that it matches itself alone. Runs on a
 // worker; the program paths come from the caller (read on the GUI thread).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct MemberBatches {
 MemberBatches BatchMembers(const std::vector<std::string>& members, std::size_t fixedLength,
                            std::size_t limit = 260);
 
+// A running action's stop, pause and count: the archiver is stopped or held where it is. Each
+// is optional.
+struct ArchiveRunHooks {
+  std::function<bool()> cancelled;
+  std::function<bool()> pauseRequested;
+  std::function<void()> whilePaused;  // returns on Continue or a cancel
+  std::function<void()> memberDone;   // the archiver took one more member
+};
+
 struct ArchiveOutcome {
   bool done = false;
   std::string failure;  // what went wrong, in words (the archiver's own where it said something)
@@ -34,17 +44,18 @@ struct ArchiveOutcome {
 // replaces it only when it succeeded; on failure the archive is as it was. No members: nothing
 // runs (an empty list never means every member).
 ArchiveOutcome DeleteMembers(const std::string& zipProgram, const std::string& archive,
-                             const std::vector<std::string>& members);
+                             const std::vector<std::string>& members, const ArchiveRunHooks& hooks = {});
 
 struct ExtractOutcome : ArchiveOutcome {
   unsigned runs = 0;       // unzip runs made
   unsigned extracted = 0;  // members handed to a run that succeeded
   bool withPaths = false;  // a member name held a directory
+  bool stopped = false;    // cancelled: the batches after the stopped one did not run
 };
 // unzip switches archive names... into target (drive form, an existing directory), in batches.
 ExtractOutcome ExtractMembers(const std::string& unzipProgram, const std::string& archive,
                               const std::vector<std::string>& members, const std::string& target,
-                              const std::string& switches);
+                              const std::string& switches, const ArchiveRunHooks& hooks = {});
 
 // One member unpacked for browse or edit.
 struct MemberCopy {
@@ -58,18 +69,19 @@ struct MemberCopy {
 // else) is refused and never opened.
 ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
                             const std::string& member, const std::string& workDirectory, const char* prefix,
-                            MemberCopy& copy);
+                            MemberCopy& copy, const ArchiveRunHooks& hooks = {});
 // Every member into a fresh directory in this run's part of workDirectory (WorkDir); made: that
 // directory.
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,
-                         std::string& made);
+                         std::string& made, const ArchiveRunHooks& hooks = {});
 // Whether the copy differs from what was unpacked (size, time or content). A copy that is no
 // longer a regular file counts as unchanged (it is never packed).
 bool CopyChanged(const MemberCopy& copy, APIRET* rc = nullptr);
 // zip -o -nw -y archive, the member's path on zip's input, from the private directory, so that
 // it goes back under its own name and path (a link in its place is stored as a link, never
 // followed).
-ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& archive, const MemberCopy& copy);
+ArchiveOutcome RepackMember(const std::string& zipProgram, const std::string& archive, const MemberCopy& copy,
+                            const ArchiveRunHooks& hooks = {});
 // After a failed repack: the private directory moves out of this run's part, which goes at
 // shut-down, to the top of workDirectory under a name beginning with ".", which no cleaning
 // takes; answers the copy's new path (or the old one when the move failed).

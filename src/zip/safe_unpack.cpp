@@ -27,7 +27,7 @@ bool Has(const std::vector<std::string>& words, char letter) {
 }
 
 // unzip names each entry as it begins it: "  inflating: a/b.txt", "    linking: a  -> x".
-void NoteBegun(std::string_view line, std::vector<std::string>& begun) {
+bool NoteBegun(std::string_view line, std::vector<std::string>& begun) {
   for (std::string_view verb : {"inflating: ", "extracting: ", "linking: "}) {
     const std::size_t at = line.find(verb);
     if (at == std::string_view::npos || line.find_first_not_of(' ') != at) continue;
@@ -35,8 +35,9 @@ void NoteBegun(std::string_view line, std::vector<std::string>& begun) {
     if (verb == "linking: ") name = name.substr(0, name.find(" -> "));
     name = TrimBlanks(name);
     if (!name.empty() && begun.size() < 10000) begun.push_back(name);
-    return;
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -96,7 +97,9 @@ SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
   run.pauseRequested = request.pauseRequested;
   run.whilePaused = request.whilePaused;
   std::vector<std::string> begun;
-  run.line = [&begun](std::string_view line) { NoteBegun(line, begun); };
+  run.line = [&](std::string_view line) {
+    if (NoteBegun(line, begun) && request.begun) request.begun();
+  };
   result.run = RunArchiver(run);
   result.ran = true;
   const bool ended = result.run.Started() && !result.run.cancelled && result.run.exited &&

@@ -23,6 +23,8 @@ struct SafeUnpackRequest {
   // As RunArchiver's: a pause holds unzip itself until whilePaused returns.
   std::function<bool()> pauseRequested;
   std::function<void()> whilePaused;
+  // Each file or link unzip begins (a count that moves while it runs).
+  std::function<void()> begun;
 };
 
 struct SafeUnpackResult {

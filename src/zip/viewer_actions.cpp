@@ -8,13 +8,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QCoreApplication>
-#include <QTimer>
 #include <atomic>
 #include <cctype>
 #include <strings.h>
 #include <cstdio>
 #include <memory>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "core/commands.h"
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
+#include "core/file_job.h"
 #include "core/file_window_data.h"
 #include "core/program_directory.h"
 #include "core/settings_record.h"
@@ -44,17 +44,16 @@
 #include "zip/archive_actions.h"
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
+#include "zip/member_jobs.h"
 #include "zip/zip_dialogs.h"
 #include "zip/zip_viewer.h"
 
 namespace {
 
 constexpr USHORT kAdd = 2610, kExtract = 2612, kDelete = 2614, kEdit = 2616, kBrowse = 2618, kWorkDir = 2620;
-constexpr USHORT kBusy = 0x120;
 
-// Edits that pack back into one archive take turns.
-std::mutex g_packing;
 std::atomic<unsigned> g_queues{0};
+constexpr ULONG kViewerStack = 0x8000;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -75,33 +74,13 @@ std::string Formatted(const char* format, const char* a, int n, const char* b) {
 
 bool Alive(const ZipViewData* viewer) { return viewer && OpenViewer() == viewer; }
 
-void Busy(ZipViewData* viewer) {
-  viewer->busyMarker = kBusy;
-  EnableViewerControls(viewer, false);
-}
+void Busy(ZipViewData* viewer) { HoldViewer(viewer); }
 
-// The viewer is free again; its list read again when the archive changed (once it is free of
-// any other work, so that no listing starts under a dialog or another listing).
-void Relist(ZipViewData* viewer) {
-  if (!Alive(viewer)) return;
-  if (viewer->listing || viewer->busyMarker) {
-    QTimer::singleShot(200, viewer->dialog, [viewer] { Relist(viewer); });
-    return;
-  }
-  RelistArchive(viewer);
-}
-
+// The viewer is free again; its list read again when the archive changed (once no listing runs).
 void Idle(ZipViewData* viewer, bool relist) {
   if (!Alive(viewer)) return;
-  viewer->busyMarker = 0;
-  if (relist && !viewer->createMode) {
-    Relist(viewer);
-    return;
-  }
-  if (!viewer->listing) {
-    EnableViewerControls(viewer, true);
-    ShowArchiveTotals(viewer);
-  }
+  if (relist && !viewer->createMode) viewer->relistWhenFree = 1;
+  ReleaseViewer(viewer);
 }
 
 void Post(std::function<void()> fn) { WinPostToGui(std::move(fn)); }
@@ -117,6 +96,49 @@ std::string Programs(const char* name) { return ArchiverProgram(name); }
 void Report(const ArchiveOutcome& outcome) {
   for (const std::string& warning : outcome.warnings) ReportWarningText(warning.substr(0, 127).c_str());
   if (!outcome.failure.empty()) ReportErrorText(outcome.failure.substr(0, 127).c_str(), true, 2);
+}
+
+// What a viewer job said, gathered on its thread and handed to the GUI thread at its end.
+class ViewerJobObserver : public MemberJobObserver {
+ public:
+  using End = std::function<void(const ArchiveOutcome&, const JobSummary&, const MemberCopy&)>;
+  ViewerJobObserver(std::shared_ptr<JobControl> control, End end) : control_(std::move(control)), end_(std::move(end)) {}
+
+  JobAnswer AskOnError(const JobError&) override { return JobAnswer::Skip; }
+  void Paused() override {
+    // Nothing shows a Continue for it: the job goes on.
+    control_->Continue();
+  }
+  void ArchiverFailed(const JobItem*, const std::string& text, bool warning) override {
+    if (warning) outcome_.warnings.push_back(text);
+    else if (outcome_.failure.empty()) outcome_.failure = text;
+  }
+  void Unpacked(const MemberCopy& copy) override { copy_ = copy; }
+  void Finished(const JobSummary& summary) override {
+    outcome_.done = summary.done == summary.total && outcome_.failure.empty() && !summary.cancelled;
+    Post([end = end_, outcome = outcome_, summary, copy = copy_] { end(outcome, summary, copy); });
+  }
+
+ private:
+  std::shared_ptr<JobControl> control_;
+  End end_;
+  ArchiveOutcome outcome_;
+  MemberCopy copy_;
+};
+
+// Starts the job on the control that holds the viewer; false (and the viewer free) when no
+// thread could start.
+bool StartViewerJob(ZipViewData* viewer, FileJob job, ViewerJobObserver::End end) {
+  std::shared_ptr<JobControl> control = viewer->action ? viewer->action : HoldViewer(viewer);
+  auto observer = std::make_shared<ViewerJobObserver>(control, std::move(end));
+  return StartFileJob(std::move(job), observer, control);
+}
+
+std::shared_ptr<MemberJobOptions> OptionsFor(const ZipViewData* viewer, const char* program) {
+  auto options = std::make_shared<MemberJobOptions>();
+  options->program = Programs(program);
+  options->archive = Unquoted(viewer->archivePath);
+  return options;
 }
 
 // --- Add (Create): dialog 2500 on the selection of the file window the user chooses ---
@@ -140,7 +162,7 @@ void StartAdd(ZipViewData* viewer, FileWindowData* source, const std::string& ar
     const std::string made = ended.targetPath;
     Post([viewer, made] {
       if (!Alive(viewer)) return;
-      viewer->busyMarker = 0;
+      viewer->action.reset();
       platform::EntryKind kind{};
       if (!made.empty() && platform::QueryEntryKind(made.c_str(), kind) == NO_ERROR &&
           kind == platform::EntryKind::File) {
@@ -232,22 +254,16 @@ void MemberDeleteDialog::Start() {
   if (ended_) return;
   End();
   ZipViewData* viewer = viewer_;
-  auto members = std::make_shared<std::vector<std::string>>(std::move(members_));
-  const std::string program = Programs(kZipProgram);
-  const std::string archive = Unquoted(viewer->archivePath);
+  const ULONG count = static_cast<ULONG>(members_.size());
+  FileJob job = MemberJob(JobKind::MemberDelete, members_, OptionsFor(viewer, kZipProgram));
   RemoveSelectedRecords(viewer);
-  SetViewerStatus(viewer, Formatted("%s%4d%s", "Deleting ", int(members->size()), " selected file(s)."));
-  const bool started = StartWorker(
-      [viewer, members, program, archive] {
-        const ArchiveOutcome outcome = DeleteMembers(program, archive, *members);
-        Post([viewer, outcome, count = members->size()] {
-          Report(outcome);
-          if (outcome.done && outcome.warnings.empty())
-            ReportInfoText(Formatted("%s%d%s", "Deleted ", int(count), " member(s) from the archive.").c_str());
-          Idle(viewer, true);
-        });
-      },
-      0x8000);
+  SetViewerStatus(viewer, Formatted("%s%4d%s", "Deleting ", int(count), " selected file(s)."));
+  const bool started = StartViewerJob(viewer, std::move(job), [viewer, count](const ArchiveOutcome& outcome, const JobSummary&, const MemberCopy&) {
+    Report(outcome);
+    if (outcome.done && outcome.warnings.empty())
+      ReportInfoText(Formatted("%s%d%s", "Deleted ", int(count), " member(s) from the archive.").c_str());
+    Idle(viewer, true);
+  });
   if (!started) Idle(viewer, true);
 }
 
@@ -292,31 +308,28 @@ void ExtractAction(ZipViewData* viewer, USHORT) {
       members->size() > 1 ? OtherSelectedText(static_cast<ULONG>(members->size()), viewer->selectedBytes) : "";
   Busy(viewer);
   auto start = [viewer, members](const std::string& target, const std::string& switches) {
-    const std::string program = Programs(kUnzipProgram);
-    const std::string archive = Unquoted(viewer->archivePath);
     SetViewerStatus(viewer, Formatted("%s%4d%s", "Extracting ", int(members->size()), " selected file(s)."));
-    const bool started = StartWorker(
-        [viewer, members, program, archive, target, switches] {
-          const ExtractOutcome outcome = ExtractMembers(program, archive, *members, target, switches);
-          Post([viewer, outcome, target] {
-            Report(outcome);
-            if (outcome.extracted)
-              ReportInfoText(Formatted("%s%d%s", "Extracted ", int(outcome.extracted), " selected file(s).").c_str());
-            // The window that shows the target shows what came; directories made also go
-            // into its tree.
-            FileWindowData* active = ActiveFileWindowData();
-            for (FileWindowData* window : {OtherFileWindowData(active), active}) {
-              if (!window || !platform::SameDirectoryPath(window->directory, target.c_str())) continue;
-              if (outcome.withPaths)
-                StartRescanThread(window);
-              else
-                ReadDirectory(window);
-              break;
-            }
-            Idle(viewer, false);
-          });
-        },
-        0x8000);
+    bool withPaths = false;
+    for (const std::string& member : *members)
+      if (member.find_first_of("/\\") != std::string::npos) withPaths = true;
+    FileJob job = MemberJob(JobKind::Extract, *members, OptionsFor(viewer, kUnzipProgram), target, switches);
+    const bool started = StartViewerJob(viewer, std::move(job), [viewer, target, withPaths](const ArchiveOutcome& outcome, const JobSummary& summary, const MemberCopy&) {
+      Report(outcome);
+      if (summary.done)
+        ReportInfoText(Formatted("%s%d%s", "Extracted ", int(summary.done), " selected file(s).").c_str());
+      // The window that shows the target shows what came; directories made also go
+      // into its tree.
+      FileWindowData* active = ActiveFileWindowData();
+      for (FileWindowData* window : {OtherFileWindowData(active), active}) {
+        if (!window || !platform::SameDirectoryPath(window->directory, target.c_str())) continue;
+        if (withPaths)
+          StartRescanThread(window);
+        else
+          ReadDirectory(window);
+        break;
+      }
+      Idle(viewer, false);
+    });
     if (!started) Idle(viewer, false);
   };
   if (!OpenMemberUnzipDialog(viewer->dialog, members->front(), others, proposed, start, [viewer] { Idle(viewer, false); }))
@@ -325,11 +338,16 @@ void ExtractAction(ZipViewData* viewer, USHORT) {
 
 // --- WorkDir: every member into the work directory, shown in a file window ---
 
-// The window goes to the directory once no worker reads it (a zip just ended re-reads it).
-void ShowDirectory(FileWindowData* window, std::string directory, int tries = 100) {
-  if (BusyMark(*window) != 0 && tries > 0) {
-    QTimer::singleShot(100, QCoreApplication::instance(), [window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
-    return;
+// The window goes to the directory once no job of its own runs (a zip just ended re-reads it).
+void ShowDirectory(FileWindowData* window, std::string directory) {
+  if (BusyMark(*window) != 0) {
+    const bool waits = StartWorker(
+        [window, directory] {
+          WaitUntilOrClosing([window] { return BusyMark(*window) == 0; });
+          Post([window, directory] { ShowDirectory(window, directory); });
+        },
+        kViewerStack);
+    if (waits) return;
   }
   // The drive it shows now: its directory's, else its drive root's.
   const bool sameDrive = strncasecmp(window->directory[0] ? window->directory : window->driveRoot, directory.c_str(), 2) == 0;
@@ -364,35 +382,29 @@ void WorkDirAction(ZipViewData* viewer, USHORT) {
     ReportErrorText(text, true, 2);
     return;
   }
-  const std::string archive = Unquoted(viewer->archivePath);
-  const std::string program = Programs(kUnzipProgram);
-  Busy(viewer);
+  auto options = OptionsFor(viewer, kUnzipProgram);
+  options->workDirectory = workDirectory;
+  options->expected = viewer->entryCount;
+  // An archive inside the work directory keeps what lies there.
+  const bool inside = Upper(options->archive).rfind(Upper(workDirectory), 0) == 0;
+  options->emptyWorkDirectoryFirst = !inside;
   viewer->dialog->hide();
-  const bool started = StartWorker(
-      [viewer, workDirectory, archive, program] {
-        // An archive inside the work directory keeps what lies there.
-        const bool inside = Upper(archive).rfind(Upper(workDirectory), 0) == 0;
-        if (!inside) CleanWorkDirectory(workDirectory.c_str());
-        Post([viewer] { SetViewerStatus(viewer, "Extracting *"); });
-        std::string made;
-        const ArchiveOutcome outcome = UnpackAll(program, archive, workDirectory, made);
-        Post([viewer, outcome, made, inside] {
-          Report(outcome);
-          if (!Alive(viewer)) return;
-          if (!outcome.done) {
-            viewer->dialog->show();
-            Idle(viewer, false);
-            return;
-          }
-          FileWindowData* active = ActiveFileWindowData();
-          FileWindowData* window = inside ? active : OtherFileWindowData(active);
-          viewer->workDirectoryShown = 1;
-          viewer->busyMarker = 0;
-          CloseZipViewer();
-          if (window) ShowDirectory(window, made);
-        });
-      },
-      0x8000);
+  SetViewerStatus(viewer, "Extracting *");
+  const bool started = StartViewerJob(viewer, MemberJob(JobKind::Unpack, {}, options), [viewer, inside](const ArchiveOutcome& outcome, const JobSummary&, const MemberCopy& made) {
+    Report(outcome);
+    if (!Alive(viewer)) return;
+    if (!outcome.done) {
+      viewer->dialog->show();
+      Idle(viewer, false);
+      return;
+    }
+    FileWindowData* active = ActiveFileWindowData();
+    FileWindowData* window = inside ? active : OtherFileWindowData(active);
+    viewer->workDirectoryShown = 1;
+    viewer->action.reset();
+    CloseZipViewer();
+    if (window) ShowDirectory(window, made.directory);
+  });
   if (!started) {
     viewer->dialog->show();
     Idle(viewer, false);
@@ -420,49 +432,81 @@ void EndEdit(const MemberWork& work, bool relist) {
   ZipViewData* viewer = work.viewer;
   Post([viewer, relist] {
     --viewer->edits;
-    if (relist) Relist(viewer);
+    if (relist && Alive(viewer)) RelistWhenFree(viewer);
   });
 }
 
-bool AskToPack(const MemberWork& work) {
-  bool pack = false;
-  WinSendToGui([&] {
-    QMessageBox box(QMessageBox::Question, "Edit",
-                    QString::fromUtf8(("The desktop opened " + work.member +
-                                       " without waiting for its editor. Press OK once you have saved it and closed "
-                                       "the editor, and it is packed into " +
-                                       work.archive + ".")
-                                          .c_str()),
-                    QMessageBox::Ok | QMessageBox::Cancel, Alive(work.viewer) ? work.viewer->dialog : nullptr);
-    pack = box.exec() == QMessageBox::Ok;
-  });
-  return pack;
-}
+// The repack of an edited copy: its question asked on the GUI thread, as every job's is.
+class RepackObserver : public MemberJobObserver {
+ public:
+  explicit RepackObserver(const MemberWork& work) : work_(work) {}
+  JobAnswer AskOnError(const JobError&) override {
+    bool pack = false;
+    WinSendToGui([&] {
+      QMessageBox box(QMessageBox::Question, "Edit",
+                      QString::fromUtf8(("The desktop opened " + work_.member +
+                                         " without waiting for its editor. Press OK once you have saved it and closed "
+                                         "the editor, and it is packed into " +
+                                         work_.archive + ".")
+                                            .c_str()),
+                      QMessageBox::Ok | QMessageBox::Cancel, Alive(work_.viewer) ? work_.viewer->dialog : nullptr);
+      pack = box.exec() == QMessageBox::Ok;
+    });
+    return pack ? JobAnswer::Replace : JobAnswer::Skip;
+  }
+  void Progress(ULONG done, ULONG) override {
+    if (done == 0) Status(work_, "Zipping - " + work_.archive);
+  }
+  void ArchiverFailed(const JobItem*, const std::string& text, bool warning) override {
+    if (!warning && failure.empty()) failure = text;
+  }
+  void RepackEnded(RepackEnd how) override { end = how; }
 
-void RunMember(std::shared_ptr<MemberWork> work) {
+  RepackEnd end = RepackEnd::Failed;
+  std::string failure;
+
+ private:
+  const MemberWork& work_;
+};
+
+void RunMember(std::shared_ptr<MemberWork> work, std::shared_ptr<JobControl> control) {
   ZipViewData* viewer = work->viewer;
   Status(*work, "Extracting " + work->member);
-  const ArchiveOutcome unpacked =
-      UnpackMember(work->unzip, work->archive, work->member, work->workDirectory, work->edit ? "edit-" : "browse-",
-                   work->copy);
-  if (!unpacked.done) {
-    const std::string why = unpacked.failure;
+  auto options = std::make_shared<MemberJobOptions>();
+  options->program = work->unzip;
+  options->archive = work->archive;
+  options->workDirectory = work->workDirectory;
+  options->prefix = work->edit ? "edit-" : "browse-";
+  struct Unpacking : ViewerJobObserver {
+    using ViewerJobObserver::ViewerJobObserver;
+    void Unpacked(const MemberCopy& made) override { copy = made; }
+    void ArchiverFailed(const JobItem*, const std::string& text, bool warning) override {
+      if (!warning && failure.empty()) failure = text;
+    }
+    void Finished(const JobSummary& summary) override { done = summary.done == 1 && failure.empty(); }
+    MemberCopy copy;
+    std::string failure;
+    bool done = false;
+  } unpacking(control, {});
+  RunFileJob(MemberJob(JobKind::Unpack, {work->member}, options), unpacking, *control);
+  if (!unpacking.done) {
+    const std::string why = unpacking.failure;
     Post([viewer, why, edit = work->edit] {
       BeepTimes(1);
       ReportWarningText(why.substr(0, 127).c_str());
-      SetViewerStatus(viewer, why);
       if (edit) --viewer->edits;
-      viewer->busyMarker = 0;
-      if (!viewer->listing) EnableViewerControls(viewer, true);
+      Idle(viewer, false);
+      if (Alive(viewer)) SetViewerStatus(viewer, why);
     });
     return;
   }
+  work->copy = unpacking.copy;
   const std::string path = work->copy.path;
   if (!work->edit) {
     // An archive inside the archive opens in the viewer.
     if (Upper(work->member).find(".ZIP") != std::string::npos) {
       Post([viewer, path] {
-        viewer->busyMarker = 0;
+        viewer->action.reset();
         OpenZipViewer(path.c_str());
       });
       return;
@@ -481,41 +525,41 @@ void RunMember(std::shared_ptr<MemberWork> work) {
     Idle(viewer, false);
     SetViewerStatus(viewer, accepted ? "Edit - " + member : std::string("File is not ASCII text."));
   });
-  if (!accepted) {
-    EndEdit(*work, false);
-    return;
-  }
-  if (session == 0) {  // the editor did not start: nothing to wait for
+  if (!accepted || session == 0) {  // refused, or the editor did not start: nothing to wait for
     EndEdit(*work, false);
     return;
   }
   SessionEnd end;
   DosWaitSession(session, &end);
-  if (EditorCannotWait() && !AskToPack(*work)) {
-    const std::string kept = KeepCopy(work->copy, work->workDirectory);
-    ReportWarningText(("Not packed; the copy stays in " + kept).substr(0, 127).c_str());
-    EndEdit(*work, false);
-    return;
-  }
-  if (!CopyChanged(work->copy)) {
-    Status(*work, work->member + " unchanged: the archive stays as it was.");
-    EndEdit(*work, false);
-    return;
-  }
-  Status(*work, "Zipping - " + work->archive);
-  ArchiveOutcome packed;
-  {
-    std::lock_guard lock(g_packing);
-    packed = RepackMember(work->zip, work->archive, work->copy);
-  }
-  if (!packed.done) {
-    // The edit stays where the message says, out of every cleaning's way.
-    const std::string kept = KeepCopy(work->copy, work->workDirectory);
-    ReportErrorText(packed.failure.substr(0, 127).c_str(), true, 2);
-    ReportErrorText(("Not packed; the edited copy is kept as " + kept).substr(0, 127).c_str(), true, 2);
-    Status(*work, "Not packed; the edited copy is kept as " + kept);
-    EndEdit(*work, false);
-    return;
+  auto repack = std::make_shared<MemberJobOptions>();
+  repack->program = work->zip;
+  repack->archive = work->archive;
+  repack->copy = work->copy;
+  repack->askFirst = EditorCannotWait();
+  RepackObserver packing(*work);
+  JobControl own;
+  RunFileJob(MemberJob(JobKind::Repack, {}, repack), packing, own);
+  switch (packing.end) {
+    case RepackEnd::Declined: {
+      const std::string kept = KeepCopy(work->copy, work->workDirectory);
+      ReportWarningText(("Not packed; the copy stays in " + kept).substr(0, 127).c_str());
+      EndEdit(*work, false);
+      return;
+    }
+    case RepackEnd::Unchanged:
+      Status(*work, work->member + " unchanged: the archive stays as it was.");
+      EndEdit(*work, false);
+      return;
+    case RepackEnd::Failed: {
+      // The edit stays where the message says, out of every cleaning's way.
+      const std::string kept = KeepCopy(work->copy, work->workDirectory);
+      ReportErrorText(packing.failure.substr(0, 127).c_str(), true, 2);
+      ReportErrorText(("Not packed; the edited copy is kept as " + kept).substr(0, 127).c_str(), true, 2);
+      Status(*work, "Not packed; the edited copy is kept as " + kept);
+      EndEdit(*work, false);
+      return;
+    }
+    case RepackEnd::Packed: break;
   }
   Status(*work, "Refreshing - " + work->archive);
   EndEdit(*work, true);
@@ -539,9 +583,9 @@ void MemberAction(ZipViewData* viewer, USHORT command) {
   work->zip = Programs(kZipProgram);
   work->unzip = Programs(kUnzipProgram);
   work->queue = "\\QUEUES\\ZIP." + std::to_string(++g_queues);
-  Busy(viewer);
+  std::shared_ptr<JobControl> control = HoldViewer(viewer);
   if (work->edit) ++viewer->edits;
-  if (!StartWorker([work] { RunMember(work); }, 0x8000)) {
+  if (!StartWorker([work, control] { RunMember(work, control); }, kViewerStack)) {
     if (work->edit) --viewer->edits;
     Idle(viewer, false);
   }

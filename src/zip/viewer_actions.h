@@ -1,8 +1,8 @@
 #pragma once
 // The zip viewer's archive actions: Add (Create), Delete, Extract, WorkDir, Browse and Edit, each
-// with its dialog and its worker. While a dialog or a worker runs the viewer's busy marker is
-// 0x120; an edit gives the viewer back once its member is unpacked, and waits for its editor
-// on its own worker with its own state, so that two members can be edited at once.
+// with its dialog and its job. From a dialog's opening to its job's end the action holds the
+// viewer (HoldViewer); an edit gives the viewer back once its member is unpacked, and waits for
+// its editor on its own worker with its own state, so that two members can be edited at once.
 #include <cstdint>
 #include <string>
 
@@ -10,7 +10,7 @@
 
 struct ZipViewData;
 
-// Registers the actions with the viewer; once at start-up (InstallZipViewer does it).
+// Registers the actions with the viewer; once at start-up.
 void InstallViewerActions();
 
 // A change made in the editor is packed only once the editor has ended; the desktop's opener

@@ -32,6 +32,7 @@
 #include "core/commands.h"
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
+#include "core/file_job.h"
 #include "core/file_window_data.h"
 #include "core/menu_items.h"
 #include "core/system_menu.h"
@@ -52,7 +53,6 @@
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
 #include "zip/list_archive.h"
-#include "zip/viewer_actions.h"
 
 namespace {
 
@@ -858,7 +858,11 @@ void StartArchiveListing(ZipViewData* viewer) {
           if (!live()) return;
           FinishListing(viewer, result);
           viewer->listing = 0;
-          EnableViewerControls(viewer, true);
+          if (viewer->relistWhenFree && !ViewerActionRunning(viewer)) {
+            RelistWhenFree(viewer);
+            return;
+          }
+          EnableViewerControls(viewer, !ViewerActionRunning(viewer));
         });
       },
       0x8000);
@@ -892,7 +896,37 @@ bool OpenFromFileWindow(FileWindowData*, const char* path) { return OpenZipViewe
 
 ZipViewData* OpenViewer() { return g_viewer; }
 
-bool ZipViewerBusy(const ZipViewData* viewer) { return viewer && (viewer->listing || viewer->busyMarker); }
+bool ViewerActionRunning(const ZipViewData* viewer) { return viewer && viewer->action != nullptr; }
+
+bool ZipViewerBusy(const ZipViewData* viewer) { return viewer && (viewer->listing || ViewerActionRunning(viewer)); }
+
+std::shared_ptr<JobControl> HoldViewer(ZipViewData* viewer) {
+  viewer->action = std::make_shared<JobControl>();
+  EnableViewerControls(viewer, false);
+  return viewer->action;
+}
+
+void ReleaseViewer(ZipViewData* viewer) {
+  if (!viewer) return;
+  viewer->action.reset();
+  if (viewer->relistWhenFree && !viewer->listing) {
+    RelistWhenFree(viewer);
+    return;
+  }
+  if (!viewer->listing) {
+    EnableViewerControls(viewer, true);
+    ShowArchiveTotals(viewer);
+  }
+}
+
+void RelistWhenFree(ZipViewData* viewer) {
+  if (ZipViewerBusy(viewer)) {
+    viewer->relistWhenFree = 1;
+    return;
+  }
+  viewer->relistWhenFree = 0;
+  RelistArchive(viewer);
+}
 
 bool OpenZipViewer(const char* archivePath) {
   if (g_flags) g_flags->operationAbort = 0;
@@ -1132,5 +1166,4 @@ const ArchiveEntry* ViewerRecord(const ZipViewData* viewer, ULONG row) {
 
 void InstallZipViewer() {
   SetFileOpener(FileOpener::ZipViewer, OpenFromFileWindow);
-  InstallViewerActions();
 }

@@ -5,6 +5,7 @@
 // and takes no other archive, so its record never goes away under the worker.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 struct ArchiveEntry;
 struct FileWindowData;
 class ArchiveModel;
+class JobControl;
 
 constexpr USHORT ID_ZIP_VIEWER = 2600;
 constexpr USHORT ID_ZIP_CONTAINER = 2606;
@@ -43,8 +45,11 @@ struct ZipViewData {
   // A listing worker runs on this record: set by the starter, cleared by the worker's last call
   // on the GUI thread. Closing and a new listing wait for it.
   std::atomic<ULONG> listing;
-  // An archive action runs (non-zero, 0x120): the same rule for the actions that come later.
-  std::atomic<USHORT> busyMarker;
+  // The archive action that holds the viewer, from its dialog's opening to its job's end: the
+  // same rule for the actions that come later. GUI thread.
+  std::shared_ptr<JobControl> action;
+  // The archive changed while the viewer was held: it is listed again once it is free.
+  ULONG relistWhenFree;
   ULONG generation;  // counts the listings, so that a late batch of an old one is dropped
   // Edits whose editor still runs: each packs its own copy back; the viewer stays open for them.
   std::atomic<ULONG> edits;
@@ -66,6 +71,14 @@ ZipViewData* OpenViewer();
 bool CloseZipViewer();
 // A listing or an archive action runs on the viewer.
 bool ZipViewerBusy(const ZipViewData* viewer);
+// An archive action holds the viewer (its dialog is open or its job has not ended).
+bool ViewerActionRunning(const ZipViewData* viewer);
+// An action takes the viewer (its controls disabled) and answers the control its job runs on.
+std::shared_ptr<JobControl> HoldViewer(ZipViewData* viewer);
+// The action has ended: the viewer is free again, and listed again when that was asked meanwhile.
+void ReleaseViewer(ZipViewData* viewer);
+// Lists the archive again now, or once no listing and no action runs on it.
+void RelistWhenFree(ZipViewData* viewer);
 
 // The viewer's buttons and pop-up items 2610 ... 2620 (archive actions). An action registers
 // its handler here; a command without one stays disabled.

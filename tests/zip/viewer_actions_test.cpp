@@ -161,7 +161,7 @@ TEST_F(ViewerActionsTest, DeleteTakesTheSelectedMembersAloneWhateverTheirNames) 
   ViewerCommand(viewer, 2614);
   auto dialog = OpenDialogOfKind(DialogKind::Delete);
   ASSERT_TRUE(dialog);
-  EXPECT_EQ(viewer->busyMarker.load(), 0x120);
+  EXPECT_TRUE(ViewerActionRunning(viewer));
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog->dialog, 1942)), "[ab].txt");
   EXPECT_FALSE(CloseZipViewer());  // busy while its dialog is open
   Button(dialog->dialog, 1955)->click();
@@ -538,7 +538,7 @@ TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember)
   auto dialog = OpenDialogOfKind(DialogKind::ViewerZip);
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->dialog->windowTitle(), "Add to C:\\DATA\\t.zip");
-  EXPECT_EQ(viewer->busyMarker.load(), 0x120);
+  EXPECT_TRUE(ViewerActionRunning(viewer));
   Button(dialog->dialog, 2514)->click();
   ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && ViewerRecordCount(viewer) == 2; }, 30000));
   EXPECT_EQ(Names(viewer), (std::vector<std::string>{"a.txt", "new.txt"}));

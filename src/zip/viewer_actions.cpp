@@ -22,6 +22,7 @@
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
 #include "core/file_job.h"
+#include "core/pause_strip.h"
 #include "core/file_window_data.h"
 #include "core/program_directory.h"
 #include "core/settings_record.h"
@@ -98,40 +99,56 @@ void Report(const ArchiveOutcome& outcome) {
   if (!outcome.failure.empty()) ReportErrorText(outcome.failure.substr(0, 127).c_str(), true, 2);
 }
 
-// What a viewer job said, gathered on its thread and handed to the GUI thread at its end.
+// What a viewer job said, gathered on its thread and handed to the GUI thread at its end; its
+// count, pause and stop go through the strip.
 class ViewerJobObserver : public MemberJobObserver {
  public:
   using End = std::function<void(const ArchiveOutcome&, const JobSummary&, const MemberCopy&)>;
-  ViewerJobObserver(std::shared_ptr<JobControl> control, End end) : control_(std::move(control)), end_(std::move(end)) {}
+  ViewerJobObserver(std::shared_ptr<JobControl> control, std::shared_ptr<PauseStripFeed> strip, End end)
+      : control_(std::move(control)), strip_(std::move(strip)), end_(std::move(end)) {}
 
   JobAnswer AskOnError(const JobError&) override { return JobAnswer::Skip; }
+  void Progress(ULONG done, ULONG total) override {
+    if (strip_) strip_->SetProgress(done, total);
+  }
   void Paused() override {
-    // Nothing shows a Continue for it: the job goes on.
-    control_->Continue();
+    // Without a strip nothing could let the job go on again.
+    if (!strip_ || !strip_->Showing()) {
+      control_->Continue();
+      return;
+    }
+    strip_->ShowPaused();
   }
   void ArchiverFailed(const JobItem*, const std::string& text, bool warning) override {
     if (warning) outcome_.warnings.push_back(text);
     else if (outcome_.failure.empty()) outcome_.failure = text;
   }
   void Unpacked(const MemberCopy& copy) override { copy_ = copy; }
+  const MemberCopy& Copy() const { return copy_; }
+  const std::string& Failure() const { return outcome_.failure; }
   void Finished(const JobSummary& summary) override {
+    ClosePauseStrip(strip_);
     outcome_.done = summary.done == summary.total && outcome_.failure.empty() && !summary.cancelled;
-    Post([end = end_, outcome = outcome_, summary, copy = copy_] { end(outcome, summary, copy); });
+    if (end_) Post([end = end_, outcome = outcome_, summary, copy = copy_] { end(outcome, summary, copy); });
   }
 
- private:
+ protected:
   std::shared_ptr<JobControl> control_;
+  std::shared_ptr<PauseStripFeed> strip_;
   End end_;
   ArchiveOutcome outcome_;
   MemberCopy copy_;
 };
 
-// Starts the job on the control that holds the viewer; false (and the viewer free) when no
-// thread could start.
-bool StartViewerJob(ZipViewData* viewer, FileJob job, ViewerJobObserver::End end) {
+// Starts the job on the control that holds the viewer, with a strip on owner (the viewer's
+// window unless given); false (and the viewer free) when no thread could start.
+bool StartViewerJob(ZipViewData* viewer, FileJob job, ViewerJobObserver::End end, HWND owner = nullptr) {
   std::shared_ptr<JobControl> control = viewer->action ? viewer->action : HoldViewer(viewer);
-  auto observer = std::make_shared<ViewerJobObserver>(control, std::move(end));
-  return StartFileJob(std::move(job), observer, control);
+  std::shared_ptr<PauseStripFeed> strip = ShowPauseStrip(owner ? owner : viewer->dialog, control);
+  auto observer = std::make_shared<ViewerJobObserver>(control, strip, std::move(end));
+  if (StartFileJob(std::move(job), observer, control)) return true;
+  ClosePauseStrip(strip);
+  return false;
 }
 
 std::shared_ptr<MemberJobOptions> OptionsFor(const ZipViewData* viewer, const char* program) {
@@ -388,6 +405,8 @@ void WorkDirAction(ZipViewData* viewer, USHORT) {
   // An archive inside the work directory keeps what lies there.
   const bool inside = Upper(options->archive).rfind(Upper(workDirectory), 0) == 0;
   options->emptyWorkDirectoryFirst = !inside;
+  FileWindowData* active = ActiveFileWindowData();
+  FileWindowData* shows = inside ? active : OtherFileWindowData(active);
   viewer->dialog->hide();
   SetViewerStatus(viewer, "Extracting *");
   const bool started = StartViewerJob(viewer, MemberJob(JobKind::Unpack, {}, options), [viewer, inside](const ArchiveOutcome& outcome, const JobSummary&, const MemberCopy& made) {
@@ -404,7 +423,7 @@ void WorkDirAction(ZipViewData* viewer, USHORT) {
     viewer->action.reset();
     CloseZipViewer();
     if (window) ShowDirectory(window, made.directory);
-  });
+  }, shows ? shows->dialog : nullptr);
   if (!started) {
     viewer->dialog->show();
     Idle(viewer, false);
@@ -479,18 +498,15 @@ void RunMember(std::shared_ptr<MemberWork> work, std::shared_ptr<JobControl> con
   options->prefix = work->edit ? "edit-" : "browse-";
   struct Unpacking : ViewerJobObserver {
     using ViewerJobObserver::ViewerJobObserver;
-    void Unpacked(const MemberCopy& made) override { copy = made; }
-    void ArchiverFailed(const JobItem*, const std::string& text, bool warning) override {
-      if (!warning && failure.empty()) failure = text;
+    void Finished(const JobSummary& summary) override {
+      ViewerJobObserver::Finished(summary);
+      done = summary.done == 1 && outcome_.failure.empty();
     }
-    void Finished(const JobSummary& summary) override { done = summary.done == 1 && failure.empty(); }
-    MemberCopy copy;
-    std::string failure;
     bool done = false;
-  } unpacking(control, {});
+  } unpacking(control, ShowPauseStrip(viewer->dialog, control), {});
   RunFileJob(MemberJob(JobKind::Unpack, {work->member}, options), unpacking, *control);
   if (!unpacking.done) {
-    const std::string why = unpacking.failure;
+    const std::string why = unpacking.Failure();
     Post([viewer, why, edit = work->edit] {
       BeepTimes(1);
       ReportWarningText(why.substr(0, 127).c_str());
@@ -500,7 +516,7 @@ void RunMember(std::shared_ptr<MemberWork> work, std::shared_ptr<JobControl> con
     });
     return;
   }
-  work->copy = unpacking.copy;
+  work->copy = unpacking.Copy();
   const std::string path = work->copy.path;
   if (!work->edit) {
     // An archive inside the archive opens in the viewer.

@@ -33,6 +33,7 @@
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
 #include "core/file_job.h"
+#include "core/pause_strip.h"
 #include "core/file_window_data.h"
 #include "core/menu_items.h"
 #include "core/system_menu.h"
@@ -658,7 +659,17 @@ class ZipViewerDialog : public QDialog {
   }
 
  protected:
-  void reject() override { CloseZipViewer(); }  // Esc
+  void reject() override {  // Esc
+    // While an action's job runs, Esc pauses it, as in the file windows.
+    for (QObject* child : children()) {
+      auto* strip = dynamic_cast<PauseStrip*>(child);
+      if (strip && strip->isVisible() && strip->PauseButton()->isVisible()) {
+        strip->Pause();
+        return;
+      }
+    }
+    CloseZipViewer();
+  }
   void closeEvent(QCloseEvent* event) override {
     event->ignore();  // the viewer closes only through CloseZipViewer, which may refuse
     CloseZipViewer();

@@ -5,6 +5,8 @@
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -20,6 +22,7 @@
 #include "viewer_fixture.h"
 #include "core/commands.h"
 #include "core/dialog_registry.h"
+#include "core/pause_strip.h"
 #include "core/program_directory.h"
 #include "core/settings_record.h"
 #include "core/worker.h"
@@ -275,6 +278,60 @@ TEST_F(ViewerActionsTest, ExtractWritesOnlyTheSelectedMembers) {
     if (!entry.is_directory()) written.push_back(fs::relative(entry.path(), drives_.Native('C', "OUT")).string());
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{"*.txt", "docs/r.txt"}));
+}
+
+// An extract of many members shows the strip on the viewer with its count: Esc or the pause
+// button holds unzip mid-way (the count stands still), Continue lets it end, Abort stops it.
+TEST_F(ViewerActionsTest, TheStripPausesAndStopsAnExtractMidWay) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 1500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%04d.txt", i);
+    files.push_back(name);
+  }
+  ZipViewData* viewer = Open(files);
+  ASSERT_NE(viewer, nullptr);
+  for (bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "abort" : "continue");
+    fs::remove_all(drives_.Native('C', "OUT"));
+    drives_.MakeDir('C', "OUT");
+    Select(viewer, files);
+    ViewerCommand(viewer, 2612);
+    auto dialog = OpenDialogOfKind(DialogKind::Unzip);
+    ASSERT_TRUE(dialog);
+    qobject_cast<QLineEdit*>(WinWindowFromID(dialog->dialog, 2526))->setText("C:\\OUT");
+    Button(dialog->dialog, 2534)->click();
+    QPointer<PauseStrip> strip;
+    for (QObject* child : viewer->dialog->children())
+      if (auto* found = dynamic_cast<PauseStrip*>(child)) strip = found;
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(WaitUntil([&] { return !strip || strip->ProgressBar()->value() > 0; }, 20000));
+    ASSERT_TRUE(strip);
+    if (abort)
+      strip->PauseButton()->click();
+    else
+      QTest::keyClick(viewer->dialog, Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !strip || strip->AbortButton()->isVisible(); }, 10000));
+    // The buttons show at once; the count stops once unzip is held.
+    int held = -1;
+    for (int tries = 0; tries < 50 && strip && strip->ProgressBar()->value() != held; ++tries) {
+      held = strip->ProgressBar()->value();
+      WaitUntil([] { return false; }, 200);
+    }
+    ASSERT_TRUE(strip);
+    EXPECT_LT(held, 1500);
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(strip->ProgressBar()->value(), held);
+    EXPECT_TRUE(OpenViewer() == viewer && ZipViewerBusy(viewer));
+    (abort ? strip->AbortButton() : strip->ContinueButton())->click();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(viewer); }, 30000));
+    std::size_t written = 0;
+    for (const auto& entry : fs::directory_iterator(drives_.Native('C', "OUT"))) written += entry.is_regular_file();
+    if (abort)
+      EXPECT_LT(written, 1500u);
+    else
+      EXPECT_EQ(written, 1500u);
+  }
 }
 
 TEST_F(ViewerActionsTest, TwoEditsAtOnceArePackedBackUnderTheirOwnNames) {

@@ -455,10 +455,12 @@ void EndEdit(const MemberWork& work, bool relist) {
   });
 }
 
-// The repack of an edited copy: its question asked on the GUI thread, as every job's is.
-class RepackObserver : public MemberJobObserver {
+// The repack of an edited copy: its question asked on the GUI thread, as every job's is; its
+// pause and stop through a strip on the viewer.
+class RepackObserver : public ViewerJobObserver {
  public:
-  explicit RepackObserver(const MemberWork& work) : work_(work) {}
+  RepackObserver(const MemberWork& work, std::shared_ptr<JobControl> control, std::shared_ptr<PauseStripFeed> strip)
+      : ViewerJobObserver(std::move(control), std::move(strip), {}), work_(work) {}
   JobAnswer AskOnError(const JobError&) override {
     bool pack = false;
     WinSendToGui([&] {
@@ -473,16 +475,18 @@ class RepackObserver : public MemberJobObserver {
     });
     return pack ? JobAnswer::Replace : JobAnswer::Skip;
   }
-  void Progress(ULONG done, ULONG) override {
+  void Progress(ULONG done, ULONG total) override {
+    ViewerJobObserver::Progress(done, total);
     if (done == 0) Status(work_, "Zipping - " + work_.archive);
   }
-  void ArchiverFailed(const JobItem*, const std::string& text, bool warning) override {
-    if (!warning && failure.empty()) failure = text;
-  }
   void RepackEnded(RepackEnd how) override { end = how; }
+  // Why it was not packed: the archiver's words, or what a stop left.
+  std::string Why() const {
+    if (!outcome_.failure.empty()) return outcome_.failure;
+    return outcome_.warnings.empty() ? std::string() : outcome_.warnings.back();
+  }
 
   RepackEnd end = RepackEnd::Failed;
-  std::string failure;
 
  private:
   const MemberWork& work_;
@@ -552,9 +556,13 @@ void RunMember(std::shared_ptr<MemberWork> work, std::shared_ptr<JobControl> con
   repack->archive = work->archive;
   repack->copy = work->copy;
   repack->askFirst = EditorCannotWait();
-  RepackObserver packing(*work);
-  JobControl own;
-  RunFileJob(MemberJob(JobKind::Repack, {}, repack), packing, own);
+  auto own = std::make_shared<JobControl>();
+  std::shared_ptr<PauseStripFeed> strip;
+  WinSendToGui([&] {
+    if (Alive(viewer)) strip = ShowPauseStrip(viewer->dialog, own);
+  });
+  RepackObserver packing(*work, own, strip);
+  RunFileJob(MemberJob(JobKind::Repack, {}, repack), packing, *own);
   switch (packing.end) {
     case RepackEnd::Declined: {
       const std::string kept = KeepCopy(work->copy, work->workDirectory);
@@ -569,7 +577,7 @@ void RunMember(std::shared_ptr<MemberWork> work, std::shared_ptr<JobControl> con
     case RepackEnd::Failed: {
       // The edit stays where the message says, out of every cleaning's way.
       const std::string kept = KeepCopy(work->copy, work->workDirectory);
-      ReportErrorText(packing.failure.substr(0, 127).c_str(), true, 2);
+      ReportErrorText(packing.Why().substr(0, 127).c_str(), true, 2);
       ReportErrorText(("Not packed; the edited copy is kept as " + kept).substr(0, 127).c_str(), true, 2);
       Status(*work, "Not packed; the edited copy is kept as " + kept);
       EndEdit(*work, false);

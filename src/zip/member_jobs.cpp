@@ -10,11 +10,7 @@ namespace {
 // Edits that pack back into one archive take turns.
 std::mutex g_packing;
 
-const MemberJobOptions& OptionsOf(const FileJob& job) {
-  static const MemberJobOptions none;
-  const auto* options = dynamic_cast<const MemberJobOptions*>(job.kindOptions.get());
-  return options ? *options : none;
-}
+const MemberJobOptions& OptionsOf(const FileJob& job) { return job.OptionsOf<MemberJobOptions>(); }
 
 std::vector<std::string> Members(const FileJob& job) {
   std::vector<std::string> members;

@@ -35,7 +35,7 @@ floors=(
   "dragdrop launch zip"
   "shell"
 )
-known_circles=(zip)
+known_circles=()
 
 if (( $# )); then
   top="$(cd "$1" && pwd)"

@@ -36,8 +36,8 @@ ArchiveRunHooks HooksFor(FileJobObserver& observer, JobControl& control, ULONG& 
 
 // A stop is no failure: what it left is told as a warning.
 void Tell(FileJobObserver& observer, const ArchiveOutcome& outcome, bool stopped) {
-  for (const std::string& warning : outcome.warnings) observer.ArchiverFailed(nullptr, warning, true);
-  if (!outcome.failure.empty()) observer.ArchiverFailed(nullptr, outcome.failure, stopped);
+  for (const std::string& warning : outcome.warnings) ArchiverFailed(observer, nullptr, warning, true);
+  if (!outcome.failure.empty()) ArchiverFailed(observer, nullptr, outcome.failure, stopped);
 }
 
 JobSummary Finish(FileJobObserver& observer, JobSummary summary, std::vector<std::string> targets = {}) {
@@ -54,8 +54,9 @@ FileJob MemberJob(JobKind kind, const std::vector<std::string>& members, std::sh
   job.kind = kind;
   for (const std::string& member : members) job.items.push_back(JobItem{member});
   job.target = target;
-  job.switches = switches;
-  job.kindOptions = std::move(options);
+  if (!options) options = std::make_shared<MemberJobOptions>();
+  options->switches = switches;
+  job.options = std::move(options);
   return job;
 }
 
@@ -64,6 +65,7 @@ JobSummary RunMemberDeleteJob(const FileJob& job, FileJobObserver& observer, Job
   JobSummary summary;
   summary.total = static_cast<ULONG>(job.items.size());
   ULONG taken = 0;
+  BeginRun(observer, control, TotalsOfItems(job));
   observer.Progress(0, summary.total);
   const ArchiveOutcome outcome =
       DeleteMembers(options.program, options.archive, Members(job), HooksFor(observer, control, taken, summary.total));
@@ -80,9 +82,10 @@ JobSummary RunExtractJob(const FileJob& job, FileJobObserver& observer, JobContr
   JobSummary summary;
   summary.total = static_cast<ULONG>(job.items.size());
   ULONG begun = 0;
+  BeginRun(observer, control, TotalsOfItems(job));
   observer.Progress(0, summary.total);
   const ExtractOutcome outcome = ExtractMembers(options.program, options.archive, Members(job), job.target,
-                                                job.switches, HooksFor(observer, control, begun, summary.total));
+                                                options.switches, HooksFor(observer, control, begun, summary.total));
   summary.cancelled = control.Cancelled() || outcome.stopped;
   Tell(observer, outcome, summary.cancelled);
   summary.done = outcome.extracted;
@@ -98,6 +101,9 @@ JobSummary RunUnpackJob(const FileJob& job, FileJobObserver& observer, JobContro
   summary.total = all ? options.expected : 1;
   ULONG begun = 0;
   const ArchiveRunHooks hooks = HooksFor(observer, control, begun, summary.total);
+  JobTotals totals;
+  totals.items = totals.files = summary.total;
+  BeginRun(observer, control, totals);
   observer.Progress(0, summary.total);
   ArchiveOutcome outcome;
   MemberCopy copy;
@@ -130,9 +136,15 @@ JobSummary RunRepackJob(const FileJob& job, FileJobObserver& observer, JobContro
   JobSummary summary;
   summary.total = 1;
   const JobItem item{options.copy.path};
+  JobTotals totals;
+  totals.items = totals.files = 1;
+  BeginRun(observer, control, totals);
   observer.ItemStarted(item);
   if (options.askFirst) {
-    const JobAnswer answer = observer.AskOnError(JobError{item, NO_ERROR, false, false, false});
+    const JobAnswer answer = [&] {
+      const JobControl::Asking asking(control);
+      return observer.AskOnError(JobError{item, NO_ERROR, false, false, false});
+    }();
     if (answer != JobAnswer::Replace && answer != JobAnswer::ReplaceAll) {
       summary.cancelled = answer == JobAnswer::Cancel;
       observer.ItemDone(item, ItemOutcome::Skipped);

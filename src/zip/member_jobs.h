@@ -4,15 +4,19 @@
 // packed back. Each item is a member name as the archive holds it. They run on the job path
 // (StartFileJob) once InstallMemberJobs has handed them in, and come back through the observer:
 // Progress as the archiver takes each member, Paused while it is held, ArchiverFailed for what
-// it said, Finished with the count and whether it was stopped.
+// it said, Finished with the count and whether it was stopped. The totals are the members given
+// (every member: the count the caller knows), told before the archiver starts.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/archive_job.h"
 #include "core/file_job.h"
+#include "core/job_engine.h"
 #include "zip/archive_actions.h"
 
-struct MemberJobOptions : JobKindOptions {
+// switches: an extract's unzip switches.
+struct MemberJobOptions : ArchiveOptions {
   std::string program;        // the kind's archiver (ArchiverProgram's answer, read on the GUI thread)
   std::string archive;        // drive form
   std::string workDirectory;  // unpack
@@ -27,7 +31,7 @@ struct MemberJobOptions : JobKindOptions {
 
 enum class RepackEnd { Packed, Declined, Unchanged, Failed };
 
-class MemberJobObserver : public FileJobObserver {
+class MemberJobObserver : public FileJobObserver, public ArchiveObserver {
  public:
   // Unpack: where the member went (every member: copy.directory alone), before Finished.
   virtual void Unpacked(const MemberCopy& /*copy*/) {}

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QCoreApplication>
 #include <atomic>
 #include <cctype>
@@ -22,6 +23,7 @@
 #include "core/dialog_frame.h"
 #include "core/dialog_registry.h"
 #include "core/file_job.h"
+#include "core/job_engine.h"
 #include "core/pause_strip.h"
 #include "core/file_window_data.h"
 #include "core/program_directory.h"
@@ -355,16 +357,25 @@ void ExtractAction(ZipViewData* viewer, USHORT) {
 
 // --- WorkDir: every member into the work directory, shown in a file window ---
 
-// The window goes to the directory once no job of its own runs (a zip just ended re-reads it).
-void ShowDirectory(FileWindowData* window, std::string directory) {
-  if (BusyMark(*window) != 0) {
-    const bool waits = StartWorker(
-        [window, directory] {
-          WaitUntilOrClosing([window] { return BusyMark(*window) == 0; });
-          Post([window, directory] { ShowDirectory(window, directory); });
-        },
-        kViewerStack);
-    if (waits) return;
+// The window goes to the directory once no job of its own runs (a zip just ended re-reads it):
+// a worker waits for the job's end. A drive change or rescan, which runs without a job, is
+// looked at again every 100 ms, for ten seconds at most.
+void ShowDirectory(FileWindowData* window, std::string directory, int tries = 100) {
+  if (BusyMark(*window) != 0 && tries > 0) {
+    const OperationState* running = OperationOf(window);
+    if (std::shared_ptr<JobControl> job = running ? running->control : nullptr) {
+      const bool waits = StartWorker(
+          [window, directory, job, tries] {
+            job->WaitUntilFinished(10000);
+            Post([window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
+          },
+          kViewerStack);
+      if (waits) return;
+    } else {
+      QTimer::singleShot(100, QCoreApplication::instance(),
+                         [window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
+      return;
+    }
   }
   // The drive it shows now: its directory's, else its drive root's.
   const bool sameDrive = strncasecmp(window->directory[0] ? window->directory : window->driveRoot, directory.c_str(), 2) == 0;

@@ -33,6 +33,7 @@
 #include "tree/directory_ops.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -78,14 +79,14 @@ void BM_DeleteBranchWorker(benchmark::State& state) {
     MakeBranch(g_root + "/BR");
     sync();
     CopyText(window->directory, "C:\\");
-    window->scanRequest = 1;
+    TreeStateOf(window).scanRequest = 1;
     bench_support::RunBesideGui([&] { LoadDriveTree(window, false); });
-    window->selectedRecord = FindTreeRecord(window->treeModel->Root(), "C:\\BR");
-    if (!window->selectedRecord || std::strcmp(window->selectedRecord->fullPath, "C:\\BR") != 0) {
+    TreeStateOf(window).selectedRecord = FindTreeRecord(TreeStateOf(window).treeModel->Root(), "C:\\BR");
+    if (!TreeStateOf(window).selectedRecord || std::strcmp(TreeStateOf(window).selectedRecord->fullPath, "C:\\BR") != 0) {
       state.SkipWithError("no record of the branch");
       break;
     }
-    CopyText(window->treeDirectory, "C:\\BR");
+    CopyText(TreeStateOf(window).treeDirectory, "C:\\BR");
     platform::FileIdentity identity;
     platform::QueryFileIdentity("C:\\BR", identity);
     state.ResumeTiming();
@@ -108,7 +109,7 @@ void BM_DuFind(benchmark::State& state) {
 // The dialog's count as the user starts it, its 100 ms start delay included.
 void BM_DirectoryInfo(benchmark::State& state) {
   FileWindowData* window = g_fileWindow1;
-  CopyText(window->treeDirectory, "C:\\CNT");
+  CopyText(TreeStateOf(window).treeDirectory, "C:\\CNT");
   for (auto _ : state) {
     OpenDirectoryInfo(window);
     bench_support::ServeGuiUntil([] { return WaitForWorkers(0); });

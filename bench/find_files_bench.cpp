@@ -23,6 +23,7 @@
 #include "core/dialog_registry.h"
 #include "core/worker.h"
 #include "tree/find_dialog.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   static platform::AppHeap heap;
   if (!bench_support::LoadBenchWindow(heap, g_root)) return 1;
   CopyText(g_fileWindow1->directory, "C:\\");
-  CopyText(g_fileWindow1->selectedDrive, "C:\\");
+  CopyText(TreeStateOf(g_fileWindow1).selectedDrive, "C:\\");
 
   benchmark::Initialize(&argc, argv);
   bench_support::SecondsReporter reporter(g_seconds);

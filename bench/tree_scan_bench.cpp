@@ -19,6 +19,7 @@
 #include "tree/tree_cache.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -91,33 +92,33 @@ int main(int argc, char** argv) {
   });
   const double scan = Best([&] {
     TreeRecords tree;
-    window.treeBuild = &tree;
+    TreeStateOf(window).treeBuild = &tree;
     InsertTreeRecord(&window, nullptr, "C:\\", "C:\\");
     ScanDrive(&window, true);
     SortTreeRecords(tree.root.get());
-    window.treeBuild = nullptr;
+    TreeStateOf(window).treeBuild = nullptr;
     scanned = tree.count;
   });
   {
     TreeRecords tree;
-    window.treeBuild = &tree;
+    TreeStateOf(window).treeBuild = &tree;
     InsertTreeRecord(&window, nullptr, "C:\\", "C:\\");
     ScanDrive(&window, true);
     SortTreeRecords(tree.root.get());
-    window.treeBuild = nullptr;
+    TreeStateOf(window).treeBuild = nullptr;
     SaveTreeCache(&window, tree.root.get());
   }
   const double load = Best([&] {
     TreeRecords tree;
-    window.treeBuild = &tree;
-    window.scanRequest = 0;
+    TreeStateOf(window).treeBuild = &tree;
+    TreeStateOf(window).scanRequest = 0;
     LoadTreeFromCache(&window);
     SortTreeRecords(tree.root.get());
-    window.treeBuild = nullptr;
+    TreeStateOf(window).treeBuild = nullptr;
     loaded = tree.count;
   });
   std::printf("directories: scanned %u, from the cache %u (stale: %s)\n", scanned, loaded,
-              window.scanRequest ? "yes" : "no");
+              TreeStateOf(window).scanRequest ? "yes" : "no");
   std::printf("find -xdev -type d: %8.2f ms\n", find * 1000);
   std::printf("scan:               %8.2f ms   scan / find  = %.2f (goal <= 1.5)\n", scan * 1000, scan / find);
   std::printf("cache load:         %8.2f ms   load / scan  = %.2f (goal < 0.25)\n", load * 1000, load / scan);

@@ -4,13 +4,11 @@
 #include <cstdint>
 
 #include "core/settings_record.h"
+#include "core/window_part.h"
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
 struct FileRecord;
-struct TreeRecord;
-struct TreeRecords;
-class TreeModel;
 class FileListModel;
 
 // Long operation running on a file window.
@@ -48,25 +46,9 @@ struct FileWindowData {
   std::atomic<USHORT> operationCode;
   APIRET readError;       // why the last read found no files (0: it could list the directory)
   APIRET startPathError;  // why the start directory of the command line was not taken
-  // tree
-  TreeModel* treeModel;         // the records the tree container shows
-  USHORT treeContainerId;       // 1310 or 1320
-  USHORT treeCountId;           // count static 1331 or 1332
-  std::atomic<ULONG> directoryCount;  // the root counts as one (the scan counts, the GUI shows)
-  TreeRecord* directoryRecord;  // the record of the directory path
-  TreeRecord* selectedRecord;   // the record selected in the tree
-  TreeRecord* recentRecord;     // the record inserted last
-  TreeRecords* treeBuild;       // the tree a load is building, apart from the model
-  std::atomic<ULONG> expandOnly;  // the load only re-expands: the file list stays (set by Expand)
-  std::atomic<ULONG> expandedMode;  // every record with children shown expanded (a scan reads it)
-  ULONG scanRequest;            // this load scans instead of taking the cache
-  ULONG shownCount;             // the count the count static is to show (atomic access)
-  ULONG countPosted;            // a count update is on its way to the GUI thread (atomic access)
-
-  // drives
-  char selectedDrive[4];           // "C:\": the drive last chosen in the drive list for this window
-  char treeDirectory[CCHMAXPATH];  // the directory selected in the window's tree
-  std::atomic<ULONG> driveRecovery;  // a failed drive change is falling back: no second fallback
+  // The tree and the drive the window shows in the tree pane are the tree floor's
+  // (TreeStateOf, src/tree/tree_state.h).
+  WindowPartSlot treePart;
 
   // file window
   HWND leftPane;                      // detail view: the name column's pane

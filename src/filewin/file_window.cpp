@@ -251,8 +251,6 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   record->dialogId = first ? 1400 : 1500;
   record->containerId = first ? 1410 : 1510;
   record->statusLineId = first ? 1420 : 1520;
-  record->treeContainerId = first ? 1310 : 1320;
-  record->treeCountId = first ? 1331 : 1332;
   record->operationCode = OP_IDLE;
   WinSetWindowId(dialog, record->dialogId);
   record->dialog = dialog;

@@ -50,6 +50,7 @@
 #include "tree/drives.h"
 #include "tree/find_dialog.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 #include "zip/zip_dialogs.h"
 #include "zip/zip_viewer.h"
 
@@ -79,10 +80,11 @@ bool DriveQueryCommand(USHORT, FileWindowData& window) {
 
 // The tree is rebuilt in the other mode; the file list stays as it is.
 bool Expand(USHORT, FileWindowData& window) {
-  window.expandedMode = window.expandedMode ? 0 : 1;
-  window.expandOnly = 1;
+  TreeState& tree = TreeStateOf(window);
+  tree.expandedMode = tree.expandedMode ? 0 : 1;
+  tree.expandOnly = 1;
   if (!StartDriveThread(&window)) {
-    window.expandOnly = 0;
+    tree.expandOnly = 0;
     return false;
   }
   return true;

@@ -20,6 +20,7 @@
 #include "tree/drive_pane.h"
 #include "tree/drives.h"
 #include "tree/tree_pane.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void InitMenu(HWND menu, const FileWindowData& window) {
   SetMenuItemChecked(menu, 3098, view & CV_DETAIL);
   SetMenuItemChecked(menu, 3096, view & CV_NAME);
   SetMenuItemChecked(menu, 3100, view & CV_ICON);
-  SetMenuItemChecked(menu, 3046, window.expandedMode != 0);
+  SetMenuItemChecked(menu, 3046, TreeStateOf(window).expandedMode != 0);
   for (USHORT id : {3110, 3112, 3116, 3114, 3118}) SetMenuItemChecked(menu, id, window.sortKey == id);
   SetMenuItemChecked(menu, 3106, window.selectionType == 2);
   SetMenuItemChecked(menu, 3104, window.selectionType == 1);

@@ -25,6 +25,7 @@
 #include "tree/tree_model.h"
 #include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ FileWindowData* OtherOf(const FileWindowData* window) {
   return window == g_fileWindow1 ? g_fileWindow2 : window == g_fileWindow2 ? g_fileWindow1 : nullptr;
 }
 
-const char* TreeDirectoryOf(const FileWindowData& w) { return w.treeDirectory[0] ? w.treeDirectory : w.directory; }
+const char* TreeDirectoryOf(const FileWindowData& w) {
+  const TreeState& state = TreeStateOf(w);
+  return state.treeDirectory[0] ? state.treeDirectory : w.directory;
+}
 
 bool SameDriveLetter(const char* a, const char* b) { return a[0] && b[0] && (a[0] & ~0x20) == (b[0] & ~0x20); }
 
@@ -106,8 +110,9 @@ class DirectoryDialog : public QDialog {
   // The directory to modify is the window's selected record as it stands now.
   void TakeSelection() {
     if (!window_) return;
-    const std::string path = window_->selectedRecord ? window_->selectedRecord->fullPath : TreeDirectoryOf(*window_);
-    CopyText(window_->treeDirectory, path.c_str());
+    TreeState& state = TreeStateOf(window_);
+    const std::string path = state.selectedRecord ? state.selectedRecord->fullPath : TreeDirectoryOf(*window_);
+    CopyText(state.treeDirectory, path.c_str());
     Fill(path.c_str());
   }
 
@@ -280,9 +285,10 @@ class DirectoryDialog : public QDialog {
   void Cancel() {
     if (!CanClose()) return;
     if (window_) {
-      window_->selectedRecord = window_->directoryRecord;
-      CopyText(window_->treeDirectory, window_->directoryRecord ? window_->directoryRecord->fullPath : window_->directory);
-      if (window_->directoryRecord) SelectTreeRecord(window_, window_->directoryRecord);
+      TreeState& state = TreeStateOf(window_);
+      state.selectedRecord = state.directoryRecord;
+      CopyText(state.treeDirectory, state.directoryRecord ? state.directoryRecord->fullPath : window_->directory);
+      if (state.directoryRecord) SelectTreeRecord(window_, state.directoryRecord);
       ScrollTreeToRecord(window_);
     }
     UnregisterDialog(this);

@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/dos_branch.h"
 #include "platform/help_manager.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ HWND OpenDirectoryInfo(FileWindowData* window) {
     info->raise();
     dialog = info;
   }
-  const std::string path = window->treeDirectory[0] ? window->treeDirectory : window->directory;
+  const std::string path = TreeStateOf(window).treeDirectory[0] ? TreeStateOf(window).treeDirectory : window->directory;
   const unsigned request = ++g_request;
   StartWorker([request, path] { CountThread(request, path); }, 0x5000);
   return dialog;

@@ -27,6 +27,7 @@
 #include "tree/tree_model.h"
 #include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -49,16 +50,16 @@ bool SameDrive(const FileWindowData* a, const FileWindowData* b) {
 
 // The record of exactly this path; never the selection in its place.
 TreeRecord* ExactRecord(FileWindowData* window, const char* path) {
-  if (!window->treeModel) return nullptr;
-  for (TreeRecord* r = window->treeModel->Root(); r; r = NextInPreOrder(r))
+  if (!TreeStateOf(window).treeModel) return nullptr;
+  for (TreeRecord* r = TreeStateOf(window).treeModel->Root(); r; r = NextInPreOrder(r))
     if (std::strcmp(r->fullPath, path) == 0) return r;
   return nullptr;
 }
 
 void ShowCount(FileWindowData* window) {
   char text[32];
-  FormatDirectoryCount(window->directoryCount, text);
-  if (g_windows && g_windows->treePane && window->treeCountId) WinSetDlgItemText(g_windows->treePane, window->treeCountId, text);
+  FormatDirectoryCount(TreeStateOf(window).directoryCount, text);
+  if (g_windows && g_windows->treePane && TreeStateOf(window).treeCountId) WinSetDlgItemText(g_windows->treePane, TreeStateOf(window).treeCountId, text);
 }
 
 bool IsActiveWindow(const FileWindowData* window) { return ActiveFileWindowData() == window; }
@@ -72,7 +73,7 @@ void ReadLater(FileWindowData* window) {
 void RewriteWindows(const char* oldTop, const char* newTop) {
   for (FileWindowData* w : {g_fileWindow1, g_fileWindow2}) {
     if (!w) continue;
-    RewritePathWithin(w->treeDirectory, oldTop, newTop);
+    RewritePathWithin(TreeStateOf(w).treeDirectory, oldTop, newTop);
     if (!RewritePathWithin(w->directory, oldTop, newTop)) continue;
     if (w->dialog) WinSetWindowText(w->dialog, w->directory);
     if (IsActiveWindow(w) && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, w->directory);
@@ -81,7 +82,7 @@ void RewriteWindows(const char* oldTop, const char* newTop) {
 }
 
 void Mirror(FileWindowData* window) {
-  if (SameDrive(window, Other(window))) MirrorTree(window->treeContainerId);
+  if (SameDrive(window, Other(window))) MirrorTree(TreeStateOf(window).treeContainerId);
 }
 
 // The record shown above the target in the tree: the previous sibling's deepest last
@@ -252,7 +253,7 @@ void DeleteBranchOf(FileWindowData* window, const std::string& target, const std
     if (w != window) ReadLater(w);
   }
   CopyText(window->driveRoot, parent.substr(0, 3).c_str());
-  window->scanRequest = 1;
+  TreeStateOf(window).scanRequest = 1;
   LoadDriveTree(window, true);
   if (cancelled) ReportInfo(7582);
   ReportStayed(stayed);
@@ -294,9 +295,9 @@ APIRET CreateDirectory(FileWindowData* window, const char* parent, const char* n
   if (APIRET rc = DosCreateDir(path.c_str(), nullptr)) return rc == ERROR_FILE_EXISTS ? ERROR_ACCESS_DENIED : rc;
   WinSendToGui([&] {
     TreeRecord* under = ExactRecord(window, parent);
-    if (!under) under = window->selectedRecord;
-    if (window->treeModel && under) window->treeModel->Insert(under, name, path.c_str());
-    ++window->directoryCount;
+    if (!under) under = TreeStateOf(window).selectedRecord;
+    if (TreeStateOf(window).treeModel && under) TreeStateOf(window).treeModel->Insert(under, name, path.c_str());
+    ++TreeStateOf(window).directoryCount;
     ShowCount(window);
   });
   Mirror(window);
@@ -316,12 +317,12 @@ APIRET RenameDirectory(FileWindowData* window, const char* oldPath, const char* 
   const std::string old = oldPath;  // the argument may be a field that the rewrite changes
   if (APIRET rc = platform::MoveDirectory(old.c_str(), newPath.c_str())) return rc;
   WinSendToGui([&] {
-    if (TreeRecord* record = ExactRecord(window, old.c_str()); record && window->treeModel)
-      window->treeModel->Rename(record, newName, newPath.c_str());
+    if (TreeRecord* record = ExactRecord(window, old.c_str()); record && TreeStateOf(window).treeModel)
+      TreeStateOf(window).treeModel->Rename(record, newName, newPath.c_str());
     RewriteWindows(old.c_str(), newPath.c_str());
   });
   Mirror(window);
-  if (AnyTargetDialogOpen()) UpdateTargetDialogs(window->treeDirectory);
+  if (AnyTargetDialogOpen()) UpdateTargetDialogs(TreeStateOf(window).treeDirectory);
   StartCacheWriter(window);
   ReportInfo(7112);
   return NO_ERROR;
@@ -398,8 +399,8 @@ void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::
   std::string target;
   TreeRecord* record = nullptr;
   WinSendToGui([&] {
-    record = window->selectedRecord;
-    target = record ? record->fullPath : window->treeDirectory;
+    record = TreeStateOf(window).selectedRecord;
+    target = record ? record->fullPath : TreeStateOf(window).treeDirectory;
   });
   // A drive root is never deleted nor emptied, whatever the settings say; nor anything the tree
   // does not show.
@@ -455,9 +456,9 @@ void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::
   if (PathWithin(window->directory, target.c_str())) {
     if (!neighbour || !EnterWindowDirectory(neighbour->fullPath)) return;
     WinSendToGui([&] {
-      window->directoryRecord = neighbour;
+      TreeStateOf(window).directoryRecord = neighbour;
       CopyText(window->directory, neighbour->fullPath);
-      CopyText(window->treeDirectory, neighbour->fullPath);
+      CopyText(TreeStateOf(window).treeDirectory, neighbour->fullPath);
     });
     moved = true;
   }
@@ -467,12 +468,12 @@ void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::
     return;
   }
   WinSendToGui([&] {
-    if (TreeRecord* gone = ExactRecord(window, target.c_str()); gone && window->treeModel) {
-      if (window->selectedRecord && PathWithin(window->selectedRecord->fullPath, target.c_str()))
-        window->selectedRecord = window->directoryRecord;
-      window->treeModel->Remove(gone);
+    if (TreeRecord* gone = ExactRecord(window, target.c_str()); gone && TreeStateOf(window).treeModel) {
+      if (TreeStateOf(window).selectedRecord && PathWithin(TreeStateOf(window).selectedRecord->fullPath, target.c_str()))
+        TreeStateOf(window).selectedRecord = TreeStateOf(window).directoryRecord;
+      TreeStateOf(window).treeModel->Remove(gone);
     }
-    if (window->directoryCount > 1) --window->directoryCount;
+    if (TreeStateOf(window).directoryCount > 1) --TreeStateOf(window).directoryCount;
     if (!moved) ShowCount(window);
   });
   if (other && PathWithin(other->directory, target.c_str())) {

@@ -18,6 +18,7 @@
 #include "tree/drive_thread.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void FillDriveList(HWND window, ULONG driveMap) {
 }
 
 char SelectedDriveLetter(const FileWindowData& window) {
-  if (window.selectedDrive[0]) return window.selectedDrive[0];
+  if (const char drive = TreeStateOf(window).selectedDrive[0]) return drive;
   return window.driveRoot[0] ? window.driveRoot[0] : window.directory[0];
 }
 
@@ -164,7 +165,8 @@ DriveMenuState DriveMenuRules(const FileWindowData& active, const FileWindowData
   if (BusyMark(active)) state = {false, false, false};
   const char drive = Upper(SelectedDriveLetter(active));
   // Before the tree has a selection it shows the window's own directory.
-  const char* tree = active.treeDirectory[0] ? active.treeDirectory : active.directory;
+  const char* tree = TreeStateOf(active).treeDirectory;
+  if (!tree[0]) tree = active.directory;
   if (drive && drive == Upper(other.directory[0])) state.check = state.format = false;
   if (tree[0] && SameTextIgnoringCase(tree, other.directory)) state.check = state.format = false;
   if (BusyMark(other) && drive && drive == Upper(other.directory[0])) state = {false, false, false};
@@ -196,7 +198,7 @@ void DriveListSelected(const char* itemText) {
   FileWindowData* active = ActiveFileWindowData();
   if (!active || !itemText[0]) return;
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
-  CopyText(active->selectedDrive, std::string(itemText, strnlen(itemText, 2)) + "\\");
+  CopyText(TreeStateOf(active).selectedDrive, std::string(itemText, strnlen(itemText, 2)) + "\\");
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
 

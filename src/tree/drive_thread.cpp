@@ -11,6 +11,7 @@
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
 #include "tree/tree_services.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void DriveThread(FileWindowData* window) {
   // A thread started from inside another drive change (the boot-drive fallback) waits for the
   // first to finish: one worker on a window at a time.
   for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
-  const bool readFiles = window->expandOnly == 0;
+  const bool readFiles = TreeStateOf(window).expandOnly == 0;
   window->driveRoot[0] = Upper(window->driveRoot[0]);
 
   const char letter = window->driveRoot[0];
@@ -56,7 +57,7 @@ void DriveThread(FileWindowData* window) {
   if (letter == 'A' || letter == 'B') {
     ClassifyDrive(window);
     if (NeedsFormatQuestion(window)) {
-      if (ShowMessageBox(MSG_FORMAT_QUESTION, BOX_YESNO, false) == MBID_YES) FormatDiskette(window->selectedDrive[0]);
+      if (ShowMessageBox(MSG_FORMAT_QUESTION, BOX_YESNO, false) == MBID_YES) FormatDiskette(TreeStateOf(window).selectedDrive[0]);
       StayOnPreviousDrive(window);
       proceed = false;
     }
@@ -66,6 +67,6 @@ void DriveThread(FileWindowData* window) {
     LoadDriveTree(window, readFiles);
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   }
-  window->expandOnly = 0;
+  TreeStateOf(window).expandOnly = 0;
   window->operationCode = 0;
 }

@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "tree/tree_model.h"
 #include "tree/tree_services.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ bool NotInstalled(APIRET rc) { return rc == ERROR_DISK_CHANGE || rc == ERROR_INV
 // failure reports but does not fall back again.
 void FallBackToDirectoryDrive(FileWindowData* window) {
   ULONG expected = 0;
-  if (!window->driveRecovery.compare_exchange_strong(expected, 1)) return;
+  if (!TreeStateOf(window).driveRecovery.compare_exchange_strong(expected, 1)) return;
   CopyText(window->driveRoot, FieldText(window->directory).substr(0, 3));
   // When the fallback drive fails as well the window is left as it is.
   if (SelectDrive(window) == NO_ERROR && QueryWindowDirectory(window) == NO_ERROR)
     if (auto show = CurrentTreeServices().showWindowTree) show(window, false);
-  window->driveRecovery = 0;
+  TreeStateOf(window).driveRecovery = 0;
 }
 
 // "dir" with the case folded when the Case setting is off, but only where the folded path still
@@ -66,7 +67,8 @@ bool Below(const TreeRecord* record, const TreeRecord* ancestor) {
 // GUI thread: the records of directories that are gone leave the tree, the window's directory
 // record becomes the one of the directory it went to.
 void DropGoneRecords(FileWindowData* window, const std::string& gone, const std::string& kept) {
-  TreeModel* model = window->treeModel;
+  TreeState& state = TreeStateOf(window);
+  TreeModel* model = state.treeModel;
   if (!model || !model->Root()) return;
   if (TreeRecord* record = TreeRecordOfPath(model->Root(), gone)) {
     // Its topmost missing ancestor goes with everything below it.
@@ -74,13 +76,13 @@ void DropGoneRecords(FileWindowData* window, const std::string& gone, const std:
     if (record->parent) {
       ULONG removed = 0;
       for (const TreeRecord* r = record; r && Below(r, record); r = NextInPreOrder(r)) ++removed;
-      if (window->selectedRecord && Below(window->selectedRecord, record)) window->selectedRecord = nullptr;
-      if (window->recentRecord && Below(window->recentRecord, record)) window->recentRecord = nullptr;
+      if (state.selectedRecord && Below(state.selectedRecord, record)) state.selectedRecord = nullptr;
+      if (state.recentRecord && Below(state.recentRecord, record)) state.recentRecord = nullptr;
       model->Remove(record);
-      window->directoryCount = window->directoryCount > removed ? window->directoryCount - removed : 1;
+      state.directoryCount = state.directoryCount > removed ? state.directoryCount - removed : 1;
     }
   }
-  window->directoryRecord = TreeRecordOfPath(model->Root(), kept);
+  state.directoryRecord = TreeRecordOfPath(model->Root(), kept);
 }
 
 }  // namespace
@@ -241,7 +243,7 @@ bool ShowWindowDrive(FileWindowData* window, bool readFiles, bool* moved) {
   SelectDrive(window);
   if (IsLetter(Upper(window->driveRoot[0])) && window->driveRoot[1] == ':') {
     SelectDriveListItem(window->driveRoot);
-    CopyText(window->selectedDrive, FieldText(window->driveRoot));
+    CopyText(TreeStateOf(window).selectedDrive, FieldText(window->driveRoot));
     if (!EnterWindowDirectory(window->directory)) {
       // Removed from outside: the nearest directory still there on the same drive.
       if (MoveToExistingDirectory(window)) {
@@ -261,6 +263,6 @@ void StartBootDriveFallback(FileWindowData* window) {
   if (boot < 1 || boot > 26) boot = ULONG(platform::CurrentDriveMap().bootDrive);
   const char root[4] = {char('A' + boot - 1), ':', '\\', '\0'};
   CopyText(window->driveRoot, root);
-  CopyText(window->selectedDrive, root);
+  CopyText(TreeStateOf(window).selectedDrive, root);
   if (auto start = CurrentTreeServices().startDriveThread) start(window);
 }

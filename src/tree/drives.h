@@ -7,6 +7,8 @@
 #include "core/file_window_data.h"
 #include "filewin/drive_space.h"
 
+struct TreeRecord;
+
 // A window's busy mark while the drive or the rescan thread works on it.
 constexpr USHORT DRIVE_BUSY = 112;
 constexpr USHORT ID_DRIVE_PANE = 1200;

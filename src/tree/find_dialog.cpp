@@ -33,6 +33,7 @@
 #include "platform/help_manager.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ class FindDialog : public QDialog {
 
     // The drives of the window's map, its own drive selected.
     const ULONG map = window && window->driveMap ? window->driveMap : platform::DriveBitMask();
-    const char own = window && window->selectedDrive[0] ? window->selectedDrive[0]
-                                                          : (window && window->driveRoot[0] ? window->driveRoot[0] : 0);
+    char own = window ? TreeStateOf(window).selectedDrive[0] : 0;
+    if (!own && window) own = window->driveRoot[0];
     for (int i = 0; i < 26; ++i) {
       if (!(map & (1u << i))) continue;
       const char text[3] = {char('A' + i), ':', '\0'};
@@ -350,9 +351,9 @@ void GoToDirectory(FileWindowData* window, std::string path) {
       [window] {
         for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
         if (SelectDrive(window) == NO_ERROR) {
-          CopyText(window->selectedDrive, FieldText(window->driveRoot));
+          CopyText(TreeStateOf(window).selectedDrive, FieldText(window->driveRoot));
           SelectDriveListItem(window->driveRoot);
-          window->scanRequest = 0;
+          TreeStateOf(window).scanRequest = 0;
           LoadDriveTree(window, true);
         }
         window->operationCode = OP_IDLE;

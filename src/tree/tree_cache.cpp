@@ -20,6 +20,7 @@
 #include "tree/drives.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -84,9 +85,10 @@ void LowerAscii(std::string& text) {
 // Places the entries "D1".. below the root in key order; answers the counter at the end of the
 // keys, or 0 when an entry could not be placed (whatever count the file claims, the cache is stale).
 ULONG Rebuild(FileWindowData* window, HINI ini, const char* app, TreeRecord* root, bool keepCase) {
+  TreeState& state = TreeStateOf(window);
   const std::string driveRoot(FieldText(window->driveRoot));
   TreeRecord* parent = root;
-  window->recentRecord = root;
+  state.recentRecord = root;
   ULONG counter = 1;
   char key[12];
   std::string directory, name;
@@ -103,10 +105,10 @@ ULONG Rebuild(FileWindowData* window, HINI ini, const char* app, TreeRecord* roo
       if (directory.size() == have && strcasecmp(directory.c_str(), parent->fullPath) == 0) break;
       if (directory.size() > have) {
         // Only the record placed last can be the parent of a deeper entry, and only once.
-        if (movedDown || parent == window->recentRecord) return 0;
-        parent = window->recentRecord;
+        if (movedDown || parent == state.recentRecord) return 0;
+        parent = state.recentRecord;
         movedDown = true;
-        if (window->expandedMode) parent->expanded = true;
+        if (state.expandedMode) parent->expanded = true;
       } else if (directory.size() < have) {
         if (!parent->parent) return 0;
         parent = parent->parent;
@@ -170,11 +172,11 @@ bool SaveTreeCache(FileWindowData* window, const TreeRecord* root) {
 }
 
 void SaveTreeCache(FileWindowData* window) {
-  if (!window || !window->treeModel || IsDiskette(window)) return;
+  if (!window || !TreeStateOf(window).treeModel || IsDiskette(window)) return;
   // The records belong to the GUI thread; their paths are taken there in one go.
   std::vector<std::string> paths;
   WinSendToGui([&] {
-    for (const TreeRecord* r = window->treeModel->Root(); r; r = NextInPreOrder(r)) paths.emplace_back(r->fullPath);
+    for (const TreeRecord* r = TreeStateOf(window).treeModel->Root(); r; r = NextInPreOrder(r)) paths.emplace_back(r->fullPath);
   });
   if (paths.empty()) return;
   WriteTree(window, paths, VolumeLabel(window), RootIdentity(window));
@@ -185,7 +187,8 @@ bool StartCacheWriter(FileWindowData* window) {
 }
 
 void LoadTreeFromCache(FileWindowData* window) {
-  TreeRecords* tree = window->treeBuild;
+  TreeState& state = TreeStateOf(window);
+  TreeRecords* tree = state.treeBuild;
   if (!tree) return;
   const bool keepCase = g_settings ? g_settings->mixedCase != 0 : true;
   const std::string driveRoot(FieldText(window->driveRoot));
@@ -235,17 +238,17 @@ void LoadTreeFromCache(FileWindowData* window) {
     }
     if (fits) {
       TreeRecord* root = InsertTreeRecord(window, nullptr, rootPath.c_str(), rootPath.c_str());
-      if (window->expandedMode) root->expanded = true;
+      if (state.expandedMode) root->expanded = true;
       const ULONG counter = Rebuild(window, ini, app.c_str(), root, keepCase);
-      if (counter != 0 && counter == stored) window->directoryCount = stored;
+      if (counter != 0 && counter == stored) state.directoryCount = stored;
       else fits = false;
     }
     PrfCloseProfile(ini);
   }
   if (fits) return;
-  window->scanRequest = 1;
+  state.scanRequest = 1;
   *tree = TreeRecords{};
-  window->recentRecord = nullptr;
+  state.recentRecord = nullptr;
   DosSetCurrentDir(window->driveRoot);
   InsertTreeRecord(window, nullptr, window->driveRoot, window->driveRoot);
   ScanDrive(window, keepCase);

@@ -12,6 +12,7 @@
 #include "tree/drives.h"
 #include "tree/tree_model.h"
 #include "tree/tree_services.h"
+#include "tree/tree_state.h"
 
 namespace {
 constexpr ULONG kTreeEnterStack = 0x5000;
@@ -30,13 +31,14 @@ void EnterLinkedDirectory(FileWindowData* window, const char* path) {
   const std::string target(path);
   if (strncasecmp(target.c_str(), window->driveRoot, 2) == 0) {
     CopyText(window->directory, target);
-    window->directoryRecord = window->treeModel ? TreeRecordOfPath(window->treeModel->Root(), target) : nullptr;
+    TreeState& state = TreeStateOf(window);
+    state.directoryRecord = state.treeModel ? TreeRecordOfPath(state.treeModel->Root(), target) : nullptr;
     StartTreeEnterThread(window);
     return;
   }
   // The drive thread reads the window's directory as the drive's current one.
   if (DosSetCurrentDir(target.c_str()) != NO_ERROR) return;
   CopyText(window->driveRoot, target.substr(0, 3));
-  CopyText(window->selectedDrive, target.substr(0, 3));
+  CopyText(TreeStateOf(window).selectedDrive, target.substr(0, 3));
   StartDriveThread(window);
 }

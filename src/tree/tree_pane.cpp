@@ -32,6 +32,7 @@
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"
 #include "tree/tree_services.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -324,10 +325,11 @@ HWND LoadTreePane(HWND client) {
 TreeMenuState TreeMenuRules(const FileWindowData& active, const FileWindowData& other) {
   TreeMenuState s{true, true, true, true, true};
   if (BusyMark(active)) s = {false, false, false, false, false};
-  const char* tree = active.treeDirectory[0] ? active.treeDirectory : active.directory;
+  const TreeState& state = TreeStateOf(active);
+  const char* tree = state.treeDirectory[0] ? state.treeDirectory : active.directory;
   if (SamePath(tree, active.driveRoot)) s.move = s.rename = s.remove = false;
   if (SamePath(tree, other.directory)) s.move = s.rename = s.remove = false;
-  const char drive = active.selectedDrive[0] ? active.selectedDrive[0] : active.driveRoot[0];
+  const char drive = state.selectedDrive[0] ? state.selectedDrive[0] : active.driveRoot[0];
   if (BusyMark(other) && drive && (other.directory[0] & ~0x20) == (drive & ~0x20)) s.rescan = s.move = false;
   return s;
 }
@@ -347,7 +349,7 @@ void UpdateTreeMenu(HWND menu) {
   EnableTreeMenuItems(menu, TreeMenuRules(*active, *other));
   SetMenuItemEnabled(menu, 3046, true);
   SetMenuItemEnabled(menu, 3056, true);
-  SetMenuItemChecked(menu, 3046, active->expandedMode != 0);
+  SetMenuItemChecked(menu, 3046, TreeStateOf(active).expandedMode != 0);
   const bool confirm = g_settings && g_settings->confirmDirDelete;
   SetMenuItemText(menu, 3054, confirm ? "Delete...\tCtrl+Del" : "Delete\tCtrl+Del");
   SetMenuItemFramed(menu, 3054, !confirm);
@@ -355,13 +357,14 @@ void UpdateTreeMenu(HWND menu) {
 
 void TreeRecordSelected(FileWindowData* window, TreeRecord* record, bool keyboard) {
   if (!window || !record) return;
-  if (window->selectedRecord) window->selectedRecord->emphasis &= ~(CRA_CURSORED | CRA_SELECTED);
+  TreeState& state = TreeStateOf(window);
+  if (state.selectedRecord) state.selectedRecord->emphasis &= ~(CRA_CURSORED | CRA_SELECTED);
   record->emphasis |= CRA_CURSORED | CRA_SELECTED;
-  window->selectedRecord = record;
-  CopyText(window->treeDirectory, record->fullPath);
+  state.selectedRecord = record;
+  CopyText(state.treeDirectory, record->fullPath);
   if (!AnyTargetDialogOpen()) return;
-  if (keyboard) UpdateTargetDialogs(window->treeDirectory);
-  else UpdateFirstTargetDialog(window->treeDirectory);
+  if (keyboard) UpdateTargetDialogs(state.treeDirectory);
+  else UpdateFirstTargetDialog(state.treeDirectory);
 }
 
 bool TreeRecordEntered(FileWindowData* window) {
@@ -370,9 +373,9 @@ bool TreeRecordEntered(FileWindowData* window) {
   if (busy && busy != DRIVE_BUSY) return false;
   TreeRecord* record = nullptr;
   if (QTreeView* view = ViewOf(window)) record = TreeModel::RecordAt(view->currentIndex());
-  if (!record) record = window->selectedRecord;
+  if (!record) record = TreeStateOf(window).selectedRecord;
   if (!record) return false;
-  window->directoryRecord = record;
+  TreeStateOf(window).directoryRecord = record;
   CopyText(window->directory, record->fullPath);
   if (AnyTargetDialogOpen()) UpdateTargetDialogs(window->directory);
   return StartTreeEnterThread(window);
@@ -386,9 +389,10 @@ void TreeButtonPressed(USHORT buttonId) {
 
 void ScrollTreeToRecord(FileWindowData* window) {
   WinSendToGui([window] {
+    TreeState& state = TreeStateOf(window);
     QTreeView* view = ViewOf(window);
-    if (!view || !window->treeModel || !window->selectedRecord) return;
-    const QModelIndex index = window->treeModel->IndexOf(window->selectedRecord);
+    if (!view || !state.treeModel || !state.selectedRecord) return;
+    const QModelIndex index = state.treeModel->IndexOf(state.selectedRecord);
     if (!index.isValid()) return;
     const QRect r = view->visualRect(index);
     if (r.isEmpty()) return;
@@ -404,20 +408,21 @@ bool ShowWindowTree(FileWindowData* window, bool readFiles) {
   // Gone from outside: the window went to a parent whose files are not shown yet.
   if (moved) readFiles = true;
   WinSendToGui([window, readFiles] {
+    TreeState& state = TreeStateOf(window);
     HWND pane = g_windows ? g_windows->treePane : nullptr;
     if (pane) WinSetWindowText(pane, window->directory);
     char count[32];
-    FormatDirectoryCount(window->directoryCount, count);
+    FormatDirectoryCount(state.directoryCount, count);
     const bool second = IsSecond(window);
     if (pane) WinSetDlgItemText(pane, second ? 1332 : 1331, count);
-    window->selectedRecord = window->directoryRecord;
-    CopyText(window->treeDirectory,
-             window->selectedRecord ? std::string(window->selectedRecord->fullPath) : std::string(FieldText(window->directory)));
-    if (window->selectedRecord) {
-      SelectTreeRecord(window, window->selectedRecord);
+    state.selectedRecord = state.directoryRecord;
+    CopyText(state.treeDirectory,
+             state.selectedRecord ? std::string(state.selectedRecord->fullPath) : std::string(FieldText(window->directory)));
+    if (state.selectedRecord) {
+      SelectTreeRecord(window, state.selectedRecord);
       if (readFiles) ScrollTreeToRecord(window);
     }
-    if (AnyTargetDialogOpen()) UpdateTargetDialogs(window->treeDirectory);
+    if (AnyTargetDialogOpen()) UpdateTargetDialogs(state.treeDirectory);
     if (pane) {
       WinShowWindow(WinWindowFromID(pane, 1310), !second);
       WinShowWindow(WinWindowFromID(pane, 1331), !second);

@@ -5,6 +5,8 @@
 #include "core/file_window_data.h"
 #include "platform/pm.h"
 
+struct TreeRecord;
+
 constexpr USHORT ID_TREE_PANE = 1300;
 constexpr USHORT ID_TREE_MENU = 3040;
 

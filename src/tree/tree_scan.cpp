@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "tree/drives.h"
 #include "tree/tree_services.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ FileWindowData* OtherWindow(const FileWindowData* window) {
 
 FileWindowData* WindowOfContainer(USHORT containerId) {
   for (FileWindowData* w : {g_fileWindow1, g_fileWindow2})
-    if (w && w->treeContainerId == containerId) return w;
+    if (w && TreeStateOf(w).treeContainerId == containerId) return w;
   return nullptr;
 }
 
@@ -54,21 +55,23 @@ bool IsDiskette(const char* driveRoot) {
 QTreeView* ViewOf(const FileWindowData* window) { return qobject_cast<QTreeView*>(window->treeContainer); }
 
 void WriteCount(FileWindowData* window, ULONG count) {
-  if (!g_windows || !g_windows->treePane || !window->treeCountId) return;
+  TreeState& state = TreeStateOf(window);
+  if (!g_windows || !g_windows->treePane || !state.treeCountId) return;
   char text[32];
   FormatDirectoryCount(count, text);
-  WinSetDlgItemText(g_windows->treePane, window->treeCountId, text);
+  WinSetDlgItemText(g_windows->treePane, state.treeCountId, text);
 }
 
 // The count static follows every directory found; updates that pile up while the GUI thread is
 // busy fold into one showing the newest count.
 void ShowCount(FileWindowData* window, ULONG count) {
-  std::atomic_ref<ULONG>(window->shownCount).store(count, std::memory_order_relaxed);
+  TreeState& state = TreeStateOf(window);
+  state.shownCount.store(count, std::memory_order_relaxed);
   if (!g_windows || !g_windows->treePane) return;
-  if (std::atomic_ref<ULONG>(window->countPosted).exchange(1)) return;
-  WinPostToGui([window] {
-    std::atomic_ref<ULONG>(window->countPosted).store(0);
-    WriteCount(window, std::atomic_ref<ULONG>(window->shownCount).load(std::memory_order_relaxed));
+  if (state.countPosted.exchange(1)) return;
+  WinPostToGui([window, &state] {
+    state.countPosted.store(0);
+    WriteCount(window, state.shownCount.load(std::memory_order_relaxed));
   });
 }
 
@@ -79,6 +82,7 @@ void LowerAscii(char* text) {
 
 struct ScanContext {
   FileWindowData* window;
+  TreeState* state;
   bool keepCase;
   FILEFINDBUF3 find;
 };
@@ -107,7 +111,7 @@ void ScanDirectory(ScanContext& c, TreeRecord* parent, std::string& path) {
       path.append(name, c.find.cchName);
       if (!c.keepCase) LowerAscii(name);
       if (TreeRecord* record = InsertTreeRecord(c.window, parent, name, path.c_str())) {
-        ShowCount(c.window, ++c.window->directoryCount);
+        ShowCount(c.window, ++c.state->directoryCount);
         ScanDirectory(c, record, path);
       }
       path.resize(stem);
@@ -127,7 +131,7 @@ void MarkExpanded(TreeRecord* root) {
 // Expands in the view every record that wants it, parents first.
 void ApplyExpansion(FileWindowData* window) {
   QTreeView* view = ViewOf(window);
-  TreeModel* model = window->treeModel;
+  TreeModel* model = TreeStateOf(window).treeModel;
   if (!view || !model || !model->Root()) return;
   for (TreeRecord* r = model->Root(); r; r = NextInPreOrder(r))
     if (r->expanded) view->expand(model->IndexOf(r));
@@ -141,7 +145,7 @@ void CopyTree(FileWindowData* target, TreeRecords& tree, TreeRecord* to, const T
   for (const auto& child : from->children) {
     TreeRecord* copy = AppendTreeRecord(tree, to, child->name, child->fullPath);
     if (!copy) continue;
-    ++target->directoryCount;
+    ++TreeStateOf(target).directoryCount;
     CopyTree(target, tree, copy, child.get());
   }
 }
@@ -152,11 +156,12 @@ void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
     if (auto show = CurrentTreeServices().showWindowTree) show(window, readFiles);
     return;
   }
+  TreeState& state = TreeStateOf(window);
   WinSendToGui([&] {
-    WriteCount(window, window->directoryCount);
-    window->selectedRecord = window->directoryRecord;
-    if (window->selectedRecord) CopyText(window->treeDirectory, window->selectedRecord->fullPath);
-    SelectTreeRecord(window, window->selectedRecord);
+    WriteCount(window, state.directoryCount);
+    state.selectedRecord = state.directoryRecord;
+    if (state.selectedRecord) CopyText(state.treeDirectory, state.selectedRecord->fullPath);
+    SelectTreeRecord(window, state.selectedRecord);
   });
   if (auto scroll = CurrentTreeServices().scrollTreeToRecord) scroll(window);
   ReadDirectory(window);
@@ -165,13 +170,14 @@ void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
 }  // namespace
 
 void RescanWindow(FileWindowData* window) {
+  TreeState& state = TreeStateOf(window);
   // One drive change or rescan on a window at a time.
   for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
-  if (window->selectedDrive[0]) CopyText(window->driveRoot, FieldText(window->selectedDrive));
+  if (state.selectedDrive[0]) CopyText(window->driveRoot, FieldText(state.selectedDrive));
   if (SelectDrive(window) == NO_ERROR) {
     QueryWindowDirectory(window);
     DosSetPriority(PRTYS_THREAD, 1 /* idle time */, 31, 0);
-    window->scanRequest = 1;
+    state.scanRequest = 1;
     LoadDriveTree(window, true);
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   }
@@ -181,50 +187,54 @@ void RescanWindow(FileWindowData* window) {
 void FormatDirectoryCount(ULONG count, char* text) { std::snprintf(text, 32, "%4u Directories", count); }
 
 TreeModel* AttachTreeModel(FileWindowData* window) {
-  if (window->treeModel) return window->treeModel;
-  WinSendToGui([window] {
-    if (window->treeModel) return;
+  TreeState& state = TreeStateOf(window);
+  if (state.treeModel) return state.treeModel;
+  WinSendToGui([window, &state] {
+    if (state.treeModel) return;
     QTreeView* view = ViewOf(window);
     if (view) {
       const USHORT id = WinQueryWindowUShortId(view);
       if (id == 1310 || id == 1320) {
-        window->treeContainerId = id;
-        window->treeCountId = id == 1310 ? 1331 : 1332;
+        state.treeContainerId = id;
+        state.treeCountId = id == 1310 ? 1331 : 1332;
       }
     }
     // Without a tree view the window's dialog owns the model, or failing that the application.
     QObject* owner = view ? static_cast<QObject*>(view) : window->dialog ? static_cast<QObject*>(window->dialog)
                                                                          : QCoreApplication::instance();
-    window->treeModel = new TreeModel(owner);
-    if (view) view->setModel(window->treeModel);
+    state.treeModel = new TreeModel(owner);
+    if (view) view->setModel(state.treeModel);
   });
-  return window->treeModel;
+  return state.treeModel;
 }
 
 TreeRecord* InsertTreeRecord(FileWindowData* window, TreeRecord* parent, const char* name, const char* fullPath) {
+  TreeState& state = TreeStateOf(window);
   TreeRecord* record = nullptr;
-  if (window->treeBuild) {
-    record = AppendTreeRecord(*window->treeBuild, parent, name, fullPath);
-  } else if (parent && window->treeModel) {
-    WinSendToGui([&] { record = window->treeModel->Insert(parent, name, fullPath); });
+  if (state.treeBuild) {
+    record = AppendTreeRecord(*state.treeBuild, parent, name, fullPath);
+  } else if (parent && state.treeModel) {
+    WinSendToGui([&] { record = state.treeModel->Insert(parent, name, fullPath); });
   }
-  if (record) window->recentRecord = record;
+  if (record) state.recentRecord = record;
   return record;
 }
 
 void ScanDrive(FileWindowData* window, bool keepCase) {
-  TreeRecords* tree = window->treeBuild;
+  TreeState& state = TreeStateOf(window);
+  TreeRecords* tree = state.treeBuild;
   if (!tree || !tree->root) return;
   const std::string drive(FieldText(window->driveRoot).substr(0, 2));
-  window->directoryCount = 1;
+  state.directoryCount = 1;
   if (g_flags) g_flags->infoShowing = 1;
   ReportStatusText(("Scanning Drive " + drive).c_str());
   auto context = std::make_unique<ScanContext>();
   context->window = window;
+  context->state = &state;
   context->keepCase = keepCase;
   std::string path(tree->root->fullPath);
   ScanDirectory(*context, tree->root.get(), path);
-  ShowCount(window, window->directoryCount);
+  ShowCount(window, state.directoryCount);
   if (g_flags) g_flags->infoShowing = 0;
   ClearMessageLine();
 }
@@ -248,12 +258,12 @@ TreeRecord* FindTreeRecord(const TreeRecord* root, const char* fullPath) {
 
 TreeRecord* FindTreeRecord(USHORT containerId, const char* fullPath) {
   FileWindowData* window = WindowOfContainer(containerId);
-  if (!window || !window->treeModel) return nullptr;
-  return FindTreeRecord(window->treeModel->Root(), fullPath);
+  TreeModel* model = window ? TreeStateOf(window).treeModel : nullptr;
+  return model ? FindTreeRecord(model->Root(), fullPath) : nullptr;
 }
 
 void SelectTreeRecord(FileWindowData* window, TreeRecord* record) {
-  TreeModel* model = window->treeModel;
+  TreeModel* model = TreeStateOf(window).treeModel;
   if (!model) return;
   for (TreeRecord* r = model->Root(); r; r = NextInPreOrder(r)) r->emphasis &= ~(CRA_CURSORED | CRA_SELECTED);
   if (!record) return;
@@ -270,28 +280,30 @@ void SelectTreeRecord(FileWindowData* window, TreeRecord* record) {
 void MirrorTree(USHORT sourceContainerId) {
   FileWindowData* source = WindowOfContainer(sourceContainerId);
   FileWindowData* target = source ? OtherWindow(source) : nullptr;
-  if (!target || !source->treeModel || !AttachTreeModel(target)) return;
+  if (!target || !TreeStateOf(source).treeModel || !AttachTreeModel(target)) return;
+  TreeState& to = TreeStateOf(target);
   WinSendToGui([&] {
-    const TreeRecord* sourceRoot = source->treeModel->Root();
+    const TreeRecord* sourceRoot = TreeStateOf(source).treeModel->Root();
     if (!sourceRoot) return;
     TreeRecords tree;
     TreeRecord* root = AppendTreeRecord(tree, nullptr, sourceRoot->name, sourceRoot->name);
-    target->directoryCount = 1;
+    to.directoryCount = 1;
     CopyTree(target, tree, root, sourceRoot);
     SortTreeRecords(root);
     root->expanded = true;
-    if (target->expandedMode) MarkExpanded(root);
+    if (to.expandedMode) MarkExpanded(root);
     TreeRecord* found = FindTreeRecord(root, target->directory);
-    target->treeModel->Adopt(std::move(tree));
-    target->directoryRecord = target->selectedRecord = found;
+    to.treeModel->Adopt(std::move(tree));
+    to.directoryRecord = to.selectedRecord = found;
     ApplyExpansion(target);
     SelectTreeRecord(target, found);
-    WriteCount(target, target->directoryCount);
+    WriteCount(target, to.directoryCount);
   });
 }
 
 bool LoadDriveTree(FileWindowData* window, bool readFiles) {
   if (!window) return false;
+  TreeState& state = TreeStateOf(window);
   const std::string drive(FieldText(window->driveRoot).substr(0, 2));
   const bool active = IsActive(window);
   TreeModel* model = nullptr;
@@ -299,9 +311,9 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
   WinSendToGui([&] {
     if (active && g_windows && g_windows->drivePane) WinSetWindowText(g_windows->drivePane, drive.c_str());
     model = AttachTreeModel(window);
-    window->directoryRecord = window->selectedRecord = window->recentRecord = nullptr;
-    if (window->treeModel) window->treeModel->Clear();
-    if (!window->expandOnly) {
+    state.directoryRecord = state.selectedRecord = state.recentRecord = nullptr;
+    if (state.treeModel) state.treeModel->Clear();
+    if (!state.expandOnly) {
       ClearFileWindow(window);
       if (window->dialog) WinSetWindowText(window->dialog, "");
       if (active && g_windows && g_windows->treePane) WinSetWindowText(g_windows->treePane, "Reading...");
@@ -309,11 +321,11 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
   });
 
   TreeRecords tree;
-  window->treeBuild = &tree;
+  state.treeBuild = &tree;
   const bool diskette = IsDiskette(window->driveRoot);
   bool mirror = false;
   const bool keepCase = g_settings ? g_settings->mixedCase != 0 : true;
-  if (!window->scanRequest && !diskette) {
+  if (!state.scanRequest && !diskette) {
     if (auto load = CurrentTreeServices().loadTreeFromCache) load(window);
   } else {
     DosSetCurrentDir(window->driveRoot);
@@ -325,31 +337,31 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
   if (!tree.root) {
     // Never worse than the root alone.
     InsertTreeRecord(window, nullptr, window->driveRoot, window->driveRoot);
-    window->directoryCount = 1;
+    state.directoryCount = 1;
   }
   SortTreeRecords(tree.root.get());
   tree.root->expanded = true;
-  if (window->expandedMode) MarkExpanded(tree.root.get());
+  if (state.expandedMode) MarkExpanded(tree.root.get());
   TreeRecord* found = FindTreeRecord(tree.root.get(), window->directory);
-  window->treeBuild = nullptr;
-  const bool save = window->scanRequest && !diskette;
+  state.treeBuild = nullptr;
+  const bool save = state.scanRequest && !diskette;
   if (auto store = CurrentTreeServices().saveTreeCache; save && store) store(window, tree.root.get());
 
   WinSendToGui([&] {
-    if (window->treeModel) {
-      window->treeModel->Adopt(std::move(tree));
-      window->directoryRecord = window->selectedRecord = found;
+    if (state.treeModel) {
+      state.treeModel->Adopt(std::move(tree));
+      state.directoryRecord = state.selectedRecord = found;
       ApplyExpansion(window);
     }
   });
-  if (mirror) MirrorTree(window->treeContainerId);
+  if (mirror) MirrorTree(state.treeContainerId);
   ShowLoadedTree(window, active, readFiles);
   if (g_windows && g_windows->activeFileWindow) {
     HWND focus = g_windows->activeFileWindow;
     WinSendToGui([focus] { WinSetFocus(HWND_DESKTOP, focus); });
   }
   ClassifyDrive(window);
-  window->scanRequest = 0;
+  state.scanRequest = 0;
   return model != nullptr;
 }
 

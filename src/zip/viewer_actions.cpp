@@ -44,6 +44,7 @@
 #include "resources/message_table.h"
 #include "tree/drive_thread.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 #include "zip/archive_actions.h"
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
@@ -387,7 +388,7 @@ void ShowDirectory(FileWindowData* window, std::string directory, int tries = 10
   } else if (DosSetCurrentDir(directory.c_str()) == NO_ERROR) {
     // Another drive: the drive thread takes the window there and reads that drive's tree.
     CopyText(window->driveRoot, directory.substr(0, 3));
-    CopyText(window->selectedDrive, directory.substr(0, 3));
+    CopyText(TreeStateOf(window).selectedDrive, directory.substr(0, 3));
     StartDriveThread(window);
   }
   SetFocusIfAllowed(window->container ? window->container : window->dialog);

@@ -27,6 +27,7 @@
 #include "shell/menus.h"
 #include "file_window_fixture.h"
 #include "tree/tree_model.h"
+#include "tree/tree_state.h"
 #include "../shell/window_fixture.h"
 
 namespace {
@@ -212,14 +213,14 @@ TEST_F(FileWindowTest, ExpandWhileARescanRunsEndsWithEveryBranchExpanded) {
   ASSERT_TRUE(RunCommandTable(3024));  // Rescan: its worker reads the expanded mode
   ASSERT_TRUE(RunCommandTable(3046));  // Expand flips it meanwhile
   ASSERT_TRUE(WaitForWorkers(5000));
-  EXPECT_EQ(window->expandedMode, 1u);
-  EXPECT_EQ(window->expandOnly, 0u);
+  EXPECT_EQ(TreeStateOf(window).expandedMode, 1u);
+  EXPECT_EQ(TreeStateOf(window).expandOnly, 0u);
   auto* view = qobject_cast<QTreeView*>(window->treeContainer);
-  ASSERT_TRUE(view && window->treeModel);
+  ASSERT_TRUE(view && TreeStateOf(window).treeModel);
   int branches = 0;
-  for (const TreeRecord* r = window->treeModel->Root(); r; r = NextInPreOrder(r)) {
+  for (const TreeRecord* r = TreeStateOf(window).treeModel->Root(); r; r = NextInPreOrder(r)) {
     branches += !r->children.empty();
-    EXPECT_EQ(view->isExpanded(window->treeModel->IndexOf(r)), !r->children.empty()) << r->fullPath;
+    EXPECT_EQ(view->isExpanded(TreeStateOf(window).treeModel->IndexOf(r)), !r->children.empty()) << r->fullPath;
   }
   EXPECT_GE(branches, 3);
 }

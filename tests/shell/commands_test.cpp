@@ -44,6 +44,7 @@
 #include "support/child_recorder.h"
 #include "support/temp_drives.h"
 #include "support/wait.h"
+#include "tree/tree_state.h"
 #include "zip/zip_viewer.h"
 
 namespace {
@@ -82,7 +83,7 @@ class CommandsTest : public ::testing::Test {
   void SetWindow(FileWindowData* w, const char* directory) {
     CopyText(w->directory, directory);
     CopyText(w->driveRoot, std::string(directory, 2) + "\\");
-    CopyText(w->selectedDrive, std::string(directory, 2) + "\\");
+    CopyText(TreeStateOf(w).selectedDrive, std::string(directory, 2) + "\\");
   }
   void ShowFrame() {
     for (HWND pane : {g_windows->fileWindow1, g_windows->fileWindow2, g_windows->statusPanel, g_windows->drivePane,
@@ -292,7 +293,7 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
   // The rules decide only among the commands that exist; the others stay disabled.
   for (const Case& c : cases) {
     SetWindow(g_fileWindow1, c.dir1);
-    CopyText(g_fileWindow1->treeDirectory, c.tree1);
+    CopyText(TreeStateOf(g_fileWindow1).treeDirectory, c.tree1);
     SetWindow(g_fileWindow2, c.dir2);
     g_fileWindow1->operationCode = c.busy1;
     g_fileWindow2->operationCode = c.busy2;
@@ -311,7 +312,7 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
   g_settings->window1View = 0x100012;
   g_fileWindow1->sortKey = 3114;
   g_fileWindow1->selectionType = 2;
-  g_fileWindow1->expandedMode = 1;
+  TreeStateOf(g_fileWindow1).expandedMode = 1;
   // Two files selected, then one.
   FileRecordBatch batch;
   batch.records.reset(new FileRecord[2]{});
@@ -383,8 +384,8 @@ TEST_F(CommandsTest, TheMenuBarAndTheDriveListsPopUpAgreeOnEveryDriveCommand) {
   const USHORT drive[] = {3024, 3026, 3028, 3030, 3032, 3034};
   for (const Case& c : cases) {
     SetWindow(g_fileWindow1, c.dir1);
-    CopyText(g_fileWindow1->treeDirectory, c.dir1);
-    CopyText(g_fileWindow1->selectedDrive, c.selected1);
+    CopyText(TreeStateOf(g_fileWindow1).treeDirectory, c.dir1);
+    CopyText(TreeStateOf(g_fileWindow1).selectedDrive, c.selected1);
     SetWindow(g_fileWindow2, c.dir2);
     g_fileWindow1->operationCode = c.busy1;
     g_fileWindow2->operationCode = c.busy2;
@@ -415,7 +416,7 @@ TEST_F(CommandsTest, TheDriveCommandsActOnTheSelectedDriveFromEitherMenu) {
   };
   g_flags->initDone = 1;
   SetWindow(g_fileWindow1, "C:\\DATA");
-  CopyText(g_fileWindow1->selectedDrive, "D:\\");
+  CopyText(TreeStateOf(g_fileWindow1).selectedDrive, "D:\\");
   SetWindow(g_fileWindow2, "C:\\PROG");
 
   trigger(3026);
@@ -459,7 +460,7 @@ TEST_F(CommandsTest, TheDriveCommandsActOnTheSelectedDriveFromEitherMenu) {
 // dropped, not queued behind the running worker.
 TEST_F(CommandsTest, ARescanForABusyWindowIsDropped) {
   SetWindow(g_fileWindow1, "C:\\DATA");
-  CopyText(g_fileWindow1->selectedDrive, "D:\\");  // a rescan would take the window there
+  CopyText(TreeStateOf(g_fileWindow1).selectedDrive, "D:\\");  // a rescan would take the window there
   g_fileWindow1->operationCode = 112;
   EXPECT_TRUE(RunCommandTable(3024));
   EXPECT_TRUE(RunCommandTable(3044));

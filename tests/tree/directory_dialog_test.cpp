@@ -75,9 +75,9 @@ class DirectoryDialogTest : public TreeTest {
     TreeTest::TearDown();
   }
   void Select(const char* path) {
-    window1_.selectedRecord = FindTreeRecord(window1_.treeModel->Root(), path);
-    ASSERT_NE(window1_.selectedRecord, nullptr);
-    CopyText(window1_.treeDirectory, path);
+    TreeStateOf(window1_).selectedRecord = FindTreeRecord(TreeStateOf(window1_).treeModel->Root(), path);
+    ASSERT_NE(TreeStateOf(window1_).selectedRecord, nullptr);
+    CopyText(TreeStateOf(window1_).treeDirectory, path);
   }
   static std::string Text(HWND dialog, USHORT id) {
     if (auto* e = qobject_cast<QLineEdit*>(WinWindowFromID(dialog, id))) return e->text().toStdString();
@@ -149,7 +149,7 @@ TEST_F(DirectoryDialogTest, FieldsFollowTheDirectoryAndTheButtonsDoTheirWork) {
   // Both windows' trees on one directory: hands off.
   UpdateTargetDialogs("C:\\EMPTY");
   Select("C:\\EMPTY");
-  CopyText(window2_.treeDirectory, "C:\\EMPTY");
+  CopyText(TreeStateOf(window2_).treeDirectory, "C:\\EMPTY");
   Type(dialog, 2316, "EMPTY2");
   EXPECT_EQ(Text(dialog, 2324), "Directory of other window.");
   for (USHORT id : {2302, 2304, 2306, 2308, 2310, 2316}) EXPECT_FALSE(Enabled(dialog, id)) << id;
@@ -158,7 +158,7 @@ TEST_F(DirectoryDialogTest, FieldsFollowTheDirectoryAndTheButtonsDoTheirWork) {
 class DirectoryInfoTest : public DirectoryDialogTest {
  public:
   HWND CountOf(const char* path) {
-    CopyText(window1_.treeDirectory, path);
+    CopyText(TreeStateOf(window1_).treeDirectory, path);
     HWND dialog = OpenDirectoryInfo(&window1_);
     EXPECT_TRUE(WaitForWorkers(10000));
     return dialog;
@@ -199,7 +199,7 @@ TEST_F(DirectoryInfoTest, CountsTheBranchAndShowsTheDirectory) {
   EXPECT_EQ(Text(dialog, 3722).size(), 5u);
 
   // Two requests: the second starts over and the first leaves nothing of its own.
-  CopyText(window1_.treeDirectory, "C:\\TOP\\A");
+  CopyText(TreeStateOf(window1_).treeDirectory, "C:\\TOP\\A");
   OpenDirectoryInfo(&window1_);
   HWND again = CountOf("C:\\");
   EXPECT_EQ(again, dialog);

@@ -54,10 +54,10 @@ class DirectoryOpsTest : public TreeTest {
     Load(true, &window1_);
   }
   void Select(const char* path) {
-    window1_.selectedRecord = FindTreeRecord(window1_.treeModel->Root(), path);
-    ASSERT_NE(window1_.selectedRecord, nullptr) << path;
-    ASSERT_STREQ(window1_.selectedRecord->fullPath, path);
-    CopyText(window1_.treeDirectory, path);
+    TreeStateOf(window1_).selectedRecord = FindTreeRecord(TreeStateOf(window1_).treeModel->Root(), path);
+    ASSERT_NE(TreeStateOf(window1_).selectedRecord, nullptr) << path;
+    ASSERT_STREQ(TreeStateOf(window1_).selectedRecord->fullPath, path);
+    CopyText(TreeStateOf(window1_).treeDirectory, path);
   }
   std::string Native(const std::string& relative) { return drives_.Native('C', relative); }
 
@@ -89,7 +89,7 @@ TEST(DirectoryPaths, WholeComponentsOnly) {
 TEST_F(DirectoryOpsTest, CreateInsertsTheRecordMirrorsAndWritesTheCache) {
   drives_.MakeDir('C', "DATA");
   LoadBoth("C:\\", "C:\\DATA");
-  const ULONG before = window1_.directoryCount;
+  const ULONG before = TreeStateOf(window1_).directoryCount;
   Select("C:\\");
   ASSERT_EQ(CreateDirectory(&window1_, "C:\\", "NEW"), NO_ERROR);
   Select("C:\\DATA");
@@ -97,7 +97,7 @@ TEST_F(DirectoryOpsTest, CreateInsertsTheRecordMirrorsAndWritesTheCache) {
   EXPECT_TRUE(std::filesystem::is_directory(Native("NEW")));
   EXPECT_TRUE(std::filesystem::is_directory(Native("DATA/NEW")));
   EXPECT_EQ(Paths(window1_), (PathList{"C:\\", "C:\\DATA", "C:\\DATA\\NEW", "C:\\NEW"}));
-  EXPECT_EQ(window1_.directoryCount, before + 2);
+  EXPECT_EQ(TreeStateOf(window1_).directoryCount, before + 2);
   EXPECT_EQ(Paths(window2_), Paths(window1_));
   EXPECT_EQ(CreateDirectory(&window1_, "C:\\DATA", "NEW"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(CreateDirectory(&window1_, "C:\\DATA", "A\\B"), ERROR_INVALID_PARAMETER);
@@ -121,9 +121,9 @@ TEST_F(DirectoryOpsTest, RenameRewritesRecordsAndWindowsByWholeComponents) {
   EXPECT_EQ(Paths(window2_), Paths(window1_));
   EXPECT_STREQ(window1_.directory, "C:\\AB");
   EXPECT_STREQ(window2_.directory, "C:\\B\\X");
-  EXPECT_STREQ(window1_.treeDirectory, "C:\\B");
-  ASSERT_NE(window2_.directoryRecord, nullptr);
-  EXPECT_STREQ(window2_.directoryRecord->fullPath, "C:\\B\\X");
+  EXPECT_STREQ(TreeStateOf(window1_).treeDirectory, "C:\\B");
+  ASSERT_NE(TreeStateOf(window2_).directoryRecord, nullptr);
+  EXPECT_STREQ(TreeStateOf(window2_).directoryRecord->fullPath, "C:\\B\\X");
   ASSERT_TRUE(WaitForWorkers(10000));
   // A restart takes the tree from the cache: the same tree.
   const PathList renamed = Paths(window1_);

@@ -12,6 +12,7 @@
 #include "tree/drive_thread.h"
 #include "tree/drives.h"
 #include "support/drive_fixtures.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(DrivePaneTest, ListsTheMappedDrivesInLetterOrderAndHighlightsTheWindowsDr
   ASSERT_NE(List()->currentItem(), nullptr);
   EXPECT_EQ(List()->currentItem()->text(), "X:");
   EXPECT_EQ(WinQueryWindowText(g_windows->drivePane), "X:");
-  EXPECT_STREQ(w.selectedDrive, "X:\\");
+  EXPECT_STREQ(TreeStateOf(w).selectedDrive, "X:\\");
 }
 
 // A directory that is gone leaves the window on its drive; only a drive that is gone as a
@@ -59,13 +60,13 @@ TEST_F(DrivePaneTest, AWindowWhoseDirectoryIsGoneStaysOnItsDriveUnlessTheDriveIs
   ASSERT_EQ(Warnings().size(), 1u);
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
   EXPECT_STREQ(w.directory, "X:\\");
-  EXPECT_STREQ(w.selectedDrive, "X:\\");
+  EXPECT_STREQ(TreeStateOf(w).selectedDrive, "X:\\");
   EXPECT_EQ(List()->currentItem()->text(), "X:");
 
   std::filesystem::remove_all(drives_.Root('X'));
   CopyText(w.directory, "X:\\Deleted");
   EXPECT_FALSE(ShowWindowDrive(&w, false));
-  EXPECT_STREQ(w.selectedDrive, "C:\\");
+  EXPECT_STREQ(TreeStateOf(w).selectedDrive, "C:\\");
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(w.directory, "C:\\Home");
   EXPECT_STREQ(w.driveRoot, "C:\\");
@@ -74,20 +75,20 @@ TEST_F(DrivePaneTest, AWindowWhoseDirectoryIsGoneStaysOnItsDriveUnlessTheDriveIs
 
 TEST_F(DrivePaneTest, ArrowKeysChangeTheSelectedDriveOnlyAfterStartUp) {
   List()->setCurrentRow(0);
-  CopyText(windows_[0].selectedDrive, "C:\\");
+  CopyText(TreeStateOf(windows_[0]).selectedDrive, "C:\\");
   g_flags->initDone = 0;
   QTest::keyClick(List(), Qt::Key_Down);
-  EXPECT_STREQ(windows_[0].selectedDrive, "C:\\") << "start-up still running";
+  EXPECT_STREQ(TreeStateOf(windows_[0]).selectedDrive, "C:\\") << "start-up still running";
   g_flags->initDone = 1;
   QTest::keyClick(List(), Qt::Key_Down);
   EXPECT_EQ(List()->currentItem()->text(), "X:");
-  EXPECT_STREQ(windows_[0].selectedDrive, "X:\\");
+  EXPECT_STREQ(TreeStateOf(windows_[0]).selectedDrive, "X:\\");
   EXPECT_STREQ(windows_[0].driveRoot, "C:\\") << "a selection does not change drives";
   // The active window is the one that takes the selection.
   g_windows->activeFileWindow = windows_[1].dialog;
   QTest::keyClick(List(), Qt::Key_Up);
-  EXPECT_STREQ(windows_[1].selectedDrive, "C:\\");
-  EXPECT_STREQ(windows_[0].selectedDrive, "X:\\");
+  EXPECT_STREQ(TreeStateOf(windows_[1]).selectedDrive, "C:\\");
+  EXPECT_STREQ(TreeStateOf(windows_[0]).selectedDrive, "X:\\");
 }
 
 TEST_F(DrivePaneTest, EnterStartsTheDriveThreadUnlessTheWindowIsBusy) {
@@ -107,7 +108,7 @@ TEST_F(DrivePaneTest, EnterStartsTheDriveThreadUnlessTheWindowIsBusy) {
   EXPECT_STREQ(w.driveRoot, "X:\\");
   EXPECT_STREQ(w.directory, "X:\\Projects");
   EXPECT_EQ(w.driveNumber, 24u);
-  EXPECT_EQ(w.expandOnly, 0u);
+  EXPECT_EQ(TreeStateOf(w).expandOnly, 0u);
 }
 
 TEST_F(DrivePaneTest, AThreadStartedDuringAnotherWaitsForIt) {
@@ -144,8 +145,8 @@ TEST_F(DrivePaneTest, MenuRules) {
   for (const Case& c : cases) {
     FileWindowData& active = windows_[0];
     FileWindowData& other = windows_[1];
-    CopyText(active.selectedDrive, c.selected);
-    CopyText(active.treeDirectory, c.tree);
+    CopyText(TreeStateOf(active).selectedDrive, c.selected);
+    CopyText(TreeStateOf(active).treeDirectory, c.tree);
     active.operationCode = c.activeBusy;
     CopyText(other.directory, c.otherDirectory);
     other.operationCode = c.otherBusy;
@@ -170,8 +171,8 @@ TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesThemByTheRules) {
       if (a->data().toInt()) out[a->data().toInt()] = a->isEnabled();
     return out;
   };
-  CopyText(windows_[0].selectedDrive, "X:\\");
-  CopyText(windows_[0].treeDirectory, "X:\\");
+  CopyText(TreeStateOf(windows_[0]).selectedDrive, "X:\\");
+  CopyText(TreeStateOf(windows_[0]).treeDirectory, "X:\\");
   CopyText(windows_[1].directory, "C:\\");
   UpdateDriveMenu(menu);
   EXPECT_EQ(enabled(), (std::map<int, bool>{{3024, true}, {3026, true}, {3028, true}, {3030, true},
@@ -188,7 +189,7 @@ TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesThemByTheRules) {
 }
 
 TEST_F(DrivePaneTest, QueryOpensTheDialogForTheSelectedDrive) {
-  CopyText(windows_[0].selectedDrive, "X:\\");
+  CopyText(TreeStateOf(windows_[0]).selectedDrive, "X:\\");
   DriveMenuCommand(CMD_DRIVE_QUERY);
   QWidget* dialog = nullptr;
   for (QWidget* w : client_->findChildren<QWidget*>())
@@ -263,7 +264,7 @@ TEST_F(DrivePaneTest, AnUnformattedDisketteAsksToFormatAndTheWindowStays) {
   for (const Case& c : cases) {
     std::string question;
     AnswerBox(c.answer, &question);
-    CopyText(w.selectedDrive, "A:\\");
+    CopyText(TreeStateOf(w).selectedDrive, "A:\\");
     List()->setCurrentRow(0);
     QTest::keyClick(List(), Qt::Key_Return);
     ASSERT_TRUE(testing_support::WaitUntil([&] { return !question.empty() && w.operationCode == 0; })) << c.answer;

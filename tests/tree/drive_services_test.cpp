@@ -13,6 +13,7 @@
 #include "support/drive_fixtures.h"
 #include "tree/drive_thread.h"
 #include "tree/drives.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -95,11 +96,11 @@ TEST_F(DriveServices, ADriveWhoseRootIsGoneFallsBackToTheDriveOfTheDirectory) {
     EXPECT_STREQ(w.driveRoot, "D:\\") << attempt;
     EXPECT_STREQ(w.directory, "D:\\keep") << attempt;
     EXPECT_EQ(w.driveNumber, 4u) << attempt;
-    EXPECT_STREQ(w.selectedDrive, "D:\\") << attempt;
+    EXPECT_STREQ(TreeStateOf(w).selectedDrive, "D:\\") << attempt;
     ASSERT_EQ(Warnings().size(), size_t(attempt + 1));
     EXPECT_EQ(Warnings()[0], "Drive is not ready!");
   }
-  EXPECT_EQ(w.driveRecovery, 0u);
+  EXPECT_EQ(TreeStateOf(w).driveRecovery, 0u);
 }
 
 TEST_F(DriveServices, TheFallbackIsTriedOnce) {
@@ -125,7 +126,7 @@ TEST_F(DriveServices, TheFallbackIsTriedOnce) {
   EXPECT_EQ(warnings[0], "Drive not installed.");
   EXPECT_EQ(warnings[1], "Drive not installed.");
   EXPECT_EQ(warnings.size(), 4u) << "no third attempt";
-  EXPECT_EQ(w.driveRecovery, 0u);
+  EXPECT_EQ(TreeStateOf(w).driveRecovery, 0u);
 }
 
 TEST_F(DriveServices, EnterWindowDirectoryReportsWhyNot) {

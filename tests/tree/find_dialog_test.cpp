@@ -23,6 +23,7 @@
 #include "platform/drive_map.h"
 #include "platform/file_attrs.h"
 #include "tree/find_dialog.h"
+#include "tree/tree_state.h"
 #include "../shell/window_fixture.h"
 
 namespace {
@@ -116,7 +117,7 @@ class FindDialogTest : public MainWindowFixture {
     drives_.WriteFile('C', "CFG/two.txt", "2");
     drives_.MapMissing('E');
     g_fileWindow1->driveMap = platform::DriveBitMask();
-    CopyText(g_fileWindow1->selectedDrive, "C:\\");
+    CopyText(TreeStateOf(g_fileWindow1).selectedDrive, "C:\\");
     CopyText(g_fileWindow1->driveRoot, "C:\\");
     CopyText(g_fileWindow1->directory, "C:\\");
   }

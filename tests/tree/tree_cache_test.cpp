@@ -128,7 +128,7 @@ TEST_F(TreeTest, CacheIsUsedOnlyWhileEveryRuleHolds) {
     const auto paths = Paths(window1_);
     const bool scanned = std::find(paths.begin(), paths.end(), "C:\\gamma") != paths.end();
     EXPECT_EQ(scanned, c.scans);
-    EXPECT_EQ(window1_.directoryCount, ULONG(paths.size()));
+    EXPECT_EQ(TreeStateOf(window1_).directoryCount, ULONG(paths.size()));
     if (c.scans) {
       // Rewritten from the fresh scan.
       EXPECT_EQ(CacheCount("Drive_C"), ULONG(paths.size()));
@@ -161,7 +161,7 @@ TEST_F(TreeTest, CacheWriterStoresTheTreeAsTheModelHoldsIt) {
   drives_.MakeDir('C', "x");
   OnDrive(window1_, 'C');
   Load(true);
-  window1_.treeModel->Insert(window1_.treeModel->Root(), "new", "C:\\new");
+  TreeStateOf(window1_).treeModel->Insert(TreeStateOf(window1_).treeModel->Root(), "new", "C:\\new");
   ASSERT_TRUE(StartCacheWriter(&window1_));
   ASSERT_TRUE(testing_support::WaitUntil([&] { return CacheCount("Drive_C") == 3u; }));
   EXPECT_EQ(CacheText("Drive_C", "D1"), "C:\\new");
@@ -171,13 +171,13 @@ TEST_F(TreeTest, CacheWriterStoresTheTreeAsTheModelHoldsIt) {
 TEST_F(TreeTest, RescanThreadScansAgainAndClearsTheBusyMark) {
   drives_.MakeDir('C', "first");
   OnDrive(window1_, 'C');
-  CopyText(window1_.selectedDrive, "C:\\");
+  CopyText(TreeStateOf(window1_).selectedDrive, "C:\\");
   Load(true);
   drives_.MakeDir('C', "second");
   Load(false);
-  EXPECT_EQ(window1_.directoryCount, 2u);
+  EXPECT_EQ(TreeStateOf(window1_).directoryCount, 2u);
   ASSERT_TRUE(StartRescanThread(&window1_));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return window1_.directoryCount == 3u && window1_.operationCode == 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return TreeStateOf(window1_).directoryCount == 3u && window1_.operationCode == 0; }));
   EXPECT_EQ(CacheCount("Drive_C"), 3u);
 }
 

@@ -20,6 +20,7 @@
 #include "tree/tree_cache.h"
 #include "tree/tree_model.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 class TreeTest : public ::testing::Test {
   // Members are open to the case tables.
@@ -57,18 +58,18 @@ class TreeTest : public ::testing::Test {
   // Loads window 1's tree; scan forces a scan.
   void Load(bool scan = false, FileWindowData* w = nullptr) {
     if (!w) w = &window1_;
-    w->scanRequest = scan ? 1 : 0;
+    TreeStateOf(w).scanRequest = scan ? 1 : 0;
     ASSERT_TRUE(LoadDriveTree(w, true));
   }
   static std::vector<std::string> Paths(const FileWindowData& w) {
     std::vector<std::string> out;
-    if (!w.treeModel) return out;
-    for (const TreeRecord* r = w.treeModel->Root(); r; r = NextInPreOrder(r)) out.emplace_back(r->fullPath);
+    if (!TreeStateOf(w).treeModel) return out;
+    for (const TreeRecord* r = TreeStateOf(w).treeModel->Root(); r; r = NextInPreOrder(r)) out.emplace_back(r->fullPath);
     return out;
   }
   static std::vector<std::string> Names(const FileWindowData& w) {
     std::vector<std::string> out;
-    for (const TreeRecord* r = w.treeModel->Root(); r; r = NextInPreOrder(r)) out.emplace_back(r->name);
+    for (const TreeRecord* r = TreeStateOf(w).treeModel->Root(); r; r = NextInPreOrder(r)) out.emplace_back(r->name);
     return out;
   }
   std::string CacheFile() const { return drives_.Root('P') + "/CORVALIN.DAT"; }

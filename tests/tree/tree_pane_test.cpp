@@ -31,6 +31,7 @@
 #include "tree/target_dialogs.h"
 #include "tree/tree_pane.h"
 #include "tree/tree_scan.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -106,17 +107,17 @@ class TreePaneTest : public DriveFixture {
     CopyText(w.driveRoot, std::string(directory, 3));
     CopyText(w.directory, directory);
     w.driveNumber = ULONG((directory[0] & ~0x20) - 'A' + 1);
-    w.scanRequest = 1;
+    TreeStateOf(w).scanRequest = 1;
     ASSERT_TRUE(LoadDriveTree(&w, true));
   }
   void Activate(int i) { g_windows->activeFileWindow = windows_[i].dialog; }
   QTreeView* Tree(int i) { return qobject_cast<QTreeView*>(windows_[i].treeContainer); }
   HWND Pane(USHORT id) { return WinWindowFromID(g_windows->treePane, id); }
   bool Shown(USHORT id) { return !Pane(id)->isHidden(); }
-  TreeRecord* Record(int i, const char* path) { return FindTreeRecord(windows_[i].treeContainerId, path); }
+  TreeRecord* Record(int i, const char* path) { return FindTreeRecord(TreeStateOf(windows_[i]).treeContainerId, path); }
   // A click on a record of window i's tree, as the user makes it.
   void Click(int i, const char* path) {
-    const QModelIndex index = windows_[i].treeModel->IndexOf(Record(i, path));
+    const QModelIndex index = TreeStateOf(windows_[i]).treeModel->IndexOf(Record(i, path));
     ASSERT_TRUE(index.isValid()) << path;
     Tree(i)->scrollTo(index);
     QTest::mouseClick(Tree(i)->viewport(), Qt::LeftButton, {}, Tree(i)->visualRect(index).center());
@@ -156,10 +157,10 @@ TEST_F(TreePaneTest, TheActiveWindowsContainerAndCountShowAndEachKeepsItsSelecti
   EXPECT_EQ(WinQueryWindowText(Pane(1331)), "   4 Directories");
   EXPECT_EQ(WinQueryWindowText(g_windows->treePane), "C:\\DATA");
   EXPECT_EQ(WinQueryWindowText(g_windows->drivePane), "C:");
-  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\DATA");
+  EXPECT_STREQ(TreeStateOf(windows_[0]).treeDirectory, "C:\\DATA");
   EXPECT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), Record(0, "C:\\DATA"));
   EXPECT_EQ(TreeModel::RecordAt(Tree(1)->currentIndex()), Record(1, "D:\\WORK"));
-  EXPECT_TRUE(Tree(0)->isExpanded(windows_[0].treeModel->IndexOf(Record(0, "C:\\DATA"))));
+  EXPECT_TRUE(Tree(0)->isExpanded(TreeStateOf(windows_[0]).treeModel->IndexOf(Record(0, "C:\\DATA"))));
 }
 
 // A directory removed outside the program: the window goes to what is left of it on the same
@@ -169,7 +170,7 @@ TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneGoesToTheNearestParentOnI
   drives_.WriteFile('D', "AREA/w.txt", "w");
   Activate(0);
   Load(0, "D:\\AREA\\TEMP\\DEEP");
-  ASSERT_EQ(windows_[0].directoryCount, 5u);  // D:\, AREA, TEMP, DEEP, WORK
+  ASSERT_EQ(TreeStateOf(windows_[0]).directoryCount, 5u);  // D:\, AREA, TEMP, DEEP, WORK
   std::filesystem::remove_all(drives_.Native('D', "AREA/TEMP"));
 
   // The other window chooses D: first: the drive's remembered directory is gone too.
@@ -186,12 +187,12 @@ TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneGoesToTheNearestParentOnI
   EXPECT_STREQ(windows_[0].directory, "D:\\AREA");
   EXPECT_STREQ(windows_[0].driveRoot, "D:\\");
   EXPECT_TRUE(Lists(windows_[0], "w.txt"));
-  ASSERT_NE(windows_[0].directoryRecord, nullptr);
-  EXPECT_STREQ(windows_[0].directoryRecord->fullPath, "D:\\AREA");
-  EXPECT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), windows_[0].directoryRecord);
-  for (const TreeRecord* r = windows_[0].treeModel->Root(); r; r = NextInPreOrder(r))
+  ASSERT_NE(TreeStateOf(windows_[0]).directoryRecord, nullptr);
+  EXPECT_STREQ(TreeStateOf(windows_[0]).directoryRecord->fullPath, "D:\\AREA");
+  EXPECT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), TreeStateOf(windows_[0]).directoryRecord);
+  for (const TreeRecord* r = TreeStateOf(windows_[0]).treeModel->Root(); r; r = NextInPreOrder(r))
     EXPECT_EQ(std::string(r->fullPath).find("TEMP"), std::string::npos) << r->fullPath;
-  EXPECT_EQ(windows_[0].directoryCount, 3u);
+  EXPECT_EQ(TreeStateOf(windows_[0]).directoryCount, 3u);
   EXPECT_EQ(WinQueryWindowText(Pane(1331)), "   3 Directories");
   ASSERT_EQ(Warnings().size(), 1u);
   EXPECT_EQ(Warnings()[0], "Invalid path/path not found.");
@@ -205,7 +206,7 @@ TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneGoesToTheNearestParentOnI
   ASSERT_TRUE(StartRescanThread(&windows_[0]));
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(windows_[0].directory, "D:\\AREA");
-  EXPECT_EQ(windows_[0].directoryCount, 3u);
+  EXPECT_EQ(TreeStateOf(windows_[0]).directoryCount, 3u);
   EXPECT_EQ(Warnings().size(), 1u);
 }
 
@@ -213,10 +214,10 @@ TEST_F(TreePaneTest, EnterMakesTheRecordTheWindowsDirectoryAndRefillsItsFiles) {
   Load(0, "C:\\");
   StandInDialog copy(DialogKind::Copy, 1906, 1912);
   Key(0, Qt::Key_Down);  // onto C:\DATA
-  ASSERT_STREQ(windows_[0].treeDirectory, "C:\\DATA");
+  ASSERT_STREQ(TreeStateOf(windows_[0]).treeDirectory, "C:\\DATA");
   Key(0, Qt::Key_Return);
   EXPECT_STREQ(windows_[0].directory, "C:\\DATA");
-  EXPECT_EQ(windows_[0].directoryRecord, Record(0, "C:\\DATA"));
+  EXPECT_EQ(TreeStateOf(windows_[0]).directoryRecord, Record(0, "C:\\DATA"));
   EXPECT_EQ(copy.Field(1906), "C:\\DATA");
   ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].fileCount == 2; })) << windows_[0].fileCount;
   EXPECT_EQ(WinQueryWindowText(g_windows->treePane), "C:\\DATA");
@@ -245,7 +246,7 @@ TEST_F(TreePaneTest, EnterOnADirectoryDeletedOutsideTheProgramReportsAndGoesToIt
   Activate(0);
   Load(0, "D:\\AREA");
   Key(0, Qt::Key_Down);
-  ASSERT_STREQ(windows_[0].treeDirectory, "D:\\AREA\\TEMP");
+  ASSERT_STREQ(TreeStateOf(windows_[0]).treeDirectory, "D:\\AREA\\TEMP");
   std::filesystem::remove(drives_.Native('D', "AREA/TEMP"));
   Key(0, Qt::Key_Return);
   ASSERT_TRUE(testing_support::WaitUntil([&] { return !Warnings().empty(); }));
@@ -265,8 +266,8 @@ TEST_F(TreePaneTest, ALinkedDirectoryBecomesTheWindowsDirectoryOnItsOwnOrAnother
   EnterLinkedDirectory(&windows_[0], "D:\\AREA\\PLACE");
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(windows_[0].directory, "D:\\AREA\\PLACE");
-  ASSERT_NE(windows_[0].directoryRecord, nullptr);
-  EXPECT_STREQ(windows_[0].directoryRecord->fullPath, "D:\\AREA\\PLACE");
+  ASSERT_NE(TreeStateOf(windows_[0]).directoryRecord, nullptr);
+  EXPECT_STREQ(TreeStateOf(windows_[0]).directoryRecord->fullPath, "D:\\AREA\\PLACE");
   EXPECT_TRUE(Lists(windows_[0], "p.txt"));
 
   EnterLinkedDirectory(&windows_[0], "C:\\DATA");
@@ -326,9 +327,9 @@ TEST_F(TreePaneTest, ScrollingPutsTheSelectedRecordSixtyPixelsBelowTheTop) {
   for (int i = 0; i < 40; ++i) drives_.MakeDir('C', "DATA/D" + std::to_string(100 + i));
   Load(0, "C:\\DATA\\D130");
   Tree(0)->resize(200, 150);
-  windows_[0].selectedRecord = Record(0, "C:\\DATA\\D130");
+  TreeStateOf(windows_[0]).selectedRecord = Record(0, "C:\\DATA\\D130");
   ScrollTreeToRecord(&windows_[0]);
-  const QModelIndex index = windows_[0].treeModel->IndexOf(windows_[0].selectedRecord);
+  const QModelIndex index = TreeStateOf(windows_[0]).treeModel->IndexOf(TreeStateOf(windows_[0]).selectedRecord);
   EXPECT_EQ(Tree(0)->visualRect(index).top(), 60);
   // A click on the count line brings it back after the user scrolled away.
   Tree(0)->verticalScrollBar()->setValue(0);
@@ -353,13 +354,13 @@ TEST_F(TreePaneTest, WhileADirectoryDeleteTakesTheTreeApartClicksAndEnterAreIgno
   QContextMenuEvent request(QContextMenuEvent::Mouse, {5, 5}, Tree(0)->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(Tree(0)->viewport(), &request);
   windows_[0].operationCode = 0;
-  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\");
+  EXPECT_STREQ(TreeStateOf(windows_[0]).treeDirectory, "C:\\");
   EXPECT_STREQ(windows_[0].directory, "C:\\");
   EXPECT_FALSE(g_windows->treeMenu->isVisible());
   // Only the active window's container is listened to.
   Activate(1);
   Click(0, "C:\\PROG");
-  EXPECT_STREQ(windows_[0].treeDirectory, "C:\\");
+  EXPECT_STREQ(TreeStateOf(windows_[0]).treeDirectory, "C:\\");
 }
 
 TEST_F(TreePaneTest, ContextMenuRequestsShowTheTreeMenu) {
@@ -381,10 +382,10 @@ TEST_F(TreePaneTest, InsertAndDeleteGoToTheDirectoryCommandsOrToTheOpenDialogsEn
   // The delete without a dialog runs for real: on the drive root it refuses, asking nothing.
   // The root is selected in the tree itself, after the load's own updates have arrived.
   QCoreApplication::processEvents();
-  Tree(0)->setCurrentIndex(windows_[0].treeModel->IndexOf(windows_[0].treeModel->Root()));
-  windows_[0].selectedRecord = windows_[0].treeModel->Root();
+  Tree(0)->setCurrentIndex(TreeStateOf(windows_[0]).treeModel->IndexOf(TreeStateOf(windows_[0]).treeModel->Root()));
+  TreeStateOf(windows_[0]).selectedRecord = TreeStateOf(windows_[0]).treeModel->Root();
   QCoreApplication::processEvents();
-  ASSERT_EQ(windows_[0].selectedRecord, windows_[0].treeModel->Root());
+  ASSERT_EQ(TreeStateOf(windows_[0]).selectedRecord, TreeStateOf(windows_[0]).treeModel->Root());
   g_settings->confirmDirDelete = 0;
   Key(0, Qt::Key_Delete);
   EXPECT_EQ(commands, (std::vector<USHORT>{3052, 3054}));
@@ -428,10 +429,10 @@ TEST_F(TreePaneTest, PopUpMenuRules) {
   for (const MenuCase& c : cases) {
     FileWindowData& a = windows_[0];
     FileWindowData& o = windows_[1];
-    CopyText(a.treeDirectory, c.tree);
+    CopyText(TreeStateOf(a).treeDirectory, c.tree);
     CopyText(a.directory, c.directory);
     CopyText(a.driveRoot, "C:\\");
-    CopyText(a.selectedDrive, "C:\\");
+    CopyText(TreeStateOf(a).selectedDrive, "C:\\");
     CopyText(o.directory, c.otherDirectory);
     a.operationCode = c.busy;
     o.operationCode = c.otherBusy;
@@ -450,7 +451,7 @@ TEST_F(TreePaneTest, PopUpMenuShowsTheRulesTheCheckAndTheDeleteText) {
   Load(0, "C:\\DATA");
   for (bool confirm : {true, false}) {
     g_settings->confirmDirDelete = confirm;
-    windows_[0].expandedMode = confirm;
+    TreeStateOf(windows_[0]).expandedMode = confirm;
     UpdateTreeMenu(menu);
     EXPECT_TRUE(QueryMenuItem(menu, 3044).enabled);
     EXPECT_EQ(QueryMenuItem(menu, 3046).checked, confirm);

@@ -21,15 +21,16 @@ TEST_F(TreeTest, ScanListsDirectoriesDepthFirstInNameOrderAndLeavesOutDotNames) 
   Load(true);
   EXPECT_EQ(Paths(window1_), (PathList{"C:\\", "C:\\apps", "C:\\apps\\sub", "C:\\apps\\sub\\deep", "C:\\apps\\Zed",
                                     "C:\\BIN", "C:\\caf\xc3\xa9", "C:\\data"}));
-  EXPECT_EQ(window1_.directoryCount, 8u);
-  ASSERT_NE(window1_.directoryRecord, nullptr);
-  EXPECT_STREQ(window1_.directoryRecord->fullPath, "C:\\apps\\sub");
-  EXPECT_EQ(window1_.selectedRecord, window1_.directoryRecord);
-  EXPECT_EQ(view1_.model(), window1_.treeModel);
-  EXPECT_EQ(window1_.treeModel->rowCount(), 1);
-  EXPECT_EQ(window1_.treeModel->rowCount(window1_.treeModel->IndexOf(window1_.treeModel->Root())), 4);
-  EXPECT_EQ(view1_.currentIndex(), window1_.treeModel->IndexOf(window1_.directoryRecord));
-  EXPECT_EQ(window1_.scanRequest, 0u);
+  const TreeState& tree = TreeStateOf(window1_);
+  EXPECT_EQ(tree.directoryCount, 8u);
+  ASSERT_NE(tree.directoryRecord, nullptr);
+  EXPECT_STREQ(tree.directoryRecord->fullPath, "C:\\apps\\sub");
+  EXPECT_EQ(tree.selectedRecord, tree.directoryRecord);
+  EXPECT_EQ(view1_.model(), tree.treeModel);
+  EXPECT_EQ(tree.treeModel->rowCount(), 1);
+  EXPECT_EQ(tree.treeModel->rowCount(tree.treeModel->IndexOf(tree.treeModel->Root())), 4);
+  EXPECT_EQ(view1_.currentIndex(), tree.treeModel->IndexOf(tree.directoryRecord));
+  EXPECT_EQ(tree.scanRequest, 0u);
   // The scan wrote the cache in depth-first order.
   EXPECT_EQ(CacheText("Drive_C", "D0"), "C:\\");
   EXPECT_EQ(CacheText("Drive_C", "D1"), "C:\\apps");
@@ -43,9 +44,9 @@ TEST_F(TreeTest, EmptyDriveHasOnlyTheRootAndTheCountReadsOne) {
   OnDrive(window1_, 'D');
   Load(true);
   EXPECT_EQ(Paths(window1_), PathList{"D:\\"});
-  EXPECT_EQ(window1_.directoryCount, 1u);
+  EXPECT_EQ(TreeStateOf(window1_).directoryCount, 1u);
   char text[32];
-  FormatDirectoryCount(window1_.directoryCount, text);
+  FormatDirectoryCount(TreeStateOf(window1_).directoryCount, text);
   EXPECT_STREQ(text, "   1 Directories");
 }
 
@@ -56,8 +57,8 @@ TEST_F(TreeTest, CaseOffLowersTheShownNamesButKeepsTheRealPaths) {
   Load(true);
   EXPECT_EQ(Names(window1_), (PathList{"C:\\", "os2", "dll"}));
   EXPECT_EQ(Paths(window1_), (PathList{"C:\\", "C:\\OS2", "C:\\OS2\\DLL"}));
-  ASSERT_NE(window1_.directoryRecord, nullptr);
-  EXPECT_STREQ(window1_.directoryRecord->fullPath, "C:\\OS2\\DLL");
+  ASSERT_NE(TreeStateOf(window1_).directoryRecord, nullptr);
+  EXPECT_STREQ(TreeStateOf(window1_).directoryRecord->fullPath, "C:\\OS2\\DLL");
   // The same from the cache.
   Load(false);
   EXPECT_EQ(Names(window1_), (PathList{"C:\\", "os2", "dll"}));
@@ -90,7 +91,7 @@ TEST_F(TreeTest, PathsLongerThanTheLimitAreLeftOutAndTheCacheStaysWhole) {
   EXPECT_LT(scanned.size(), 26u);
   // Whatever the native length allows, the cached tree reads back the same.
   Load(false);
-  EXPECT_EQ(window1_.scanRequest, 0u);
+  EXPECT_EQ(TreeStateOf(window1_).scanRequest, 0u);
   EXPECT_EQ(Paths(window1_), scanned);
 }
 
@@ -108,7 +109,7 @@ TEST_F(TreeTest, UnreadableDirectoryStaysWithoutChildren) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-    window1_.scanRequest = 1;
+    TreeStateOf(window1_).scanRequest = 1;
     LoadDriveTree(&window1_, false);
     _exit(Paths(window1_) == PathList{"C:\\", "C:\\locked", "C:\\open", "C:\\open\\child"} ? 0 : 1);
   }
@@ -139,13 +140,13 @@ TEST_F(TreeTest, BothWindowsOnOneDriveShareTheScanAndKeepTheirOwnDirectory) {
   OnDrive(window2_, 'C', "C:\\two");
   Load(true);
   EXPECT_EQ(Paths(window2_), Paths(window1_));
-  EXPECT_EQ(window2_.directoryCount, 4u);
-  ASSERT_NE(window2_.selectedRecord, nullptr);
-  EXPECT_STREQ(window2_.selectedRecord->fullPath, "C:\\two");
-  EXPECT_STREQ(window1_.selectedRecord->fullPath, "C:\\one\\a");
-  EXPECT_EQ(view2_.model(), window2_.treeModel);
+  EXPECT_EQ(TreeStateOf(window2_).directoryCount, 4u);
+  ASSERT_NE(TreeStateOf(window2_).selectedRecord, nullptr);
+  EXPECT_STREQ(TreeStateOf(window2_).selectedRecord->fullPath, "C:\\two");
+  EXPECT_STREQ(TreeStateOf(window1_).selectedRecord->fullPath, "C:\\one\\a");
+  EXPECT_EQ(view2_.model(), TreeStateOf(window2_).treeModel);
   // Records of window 2 are its own.
-  EXPECT_NE(window2_.treeModel->Root(), window1_.treeModel->Root());
+  EXPECT_NE(TreeStateOf(window2_).treeModel->Root(), TreeStateOf(window1_).treeModel->Root());
 }
 
 TEST_F(TreeTest, ExpandedModeExpandsEveryRecordWithChildren) {
@@ -154,14 +155,14 @@ TEST_F(TreeTest, ExpandedModeExpandsEveryRecordWithChildren) {
   drives_.MakeDir('C', "f");
   OnDrive(window1_, 'C');
   for (bool scan : {true, false}) {
-    window1_.expandedMode = 1;
+    TreeStateOf(window1_).expandedMode = 1;
     Load(scan);
-    for (const TreeRecord* r = window1_.treeModel->Root(); r; r = NextInPreOrder(r))
-      EXPECT_EQ(view1_.isExpanded(window1_.treeModel->IndexOf(r)), !r->children.empty()) << r->fullPath << scan;
+    for (const TreeRecord* r = TreeStateOf(window1_).treeModel->Root(); r; r = NextInPreOrder(r))
+      EXPECT_EQ(view1_.isExpanded(TreeStateOf(window1_).treeModel->IndexOf(r)), !r->children.empty()) << r->fullPath << scan;
   }
-  window1_.expandedMode = 0;
+  TreeStateOf(window1_).expandedMode = 0;
   Load(true);
-  EXPECT_FALSE(view1_.isExpanded(window1_.treeModel->IndexOf(window1_.treeModel->Root()->children[0].get())));
+  EXPECT_FALSE(view1_.isExpanded(TreeStateOf(window1_).treeModel->IndexOf(TreeStateOf(window1_).treeModel->Root()->children[0].get())));
 }
 
 TEST_F(TreeTest, DisketteDrivesAreScannedAndNeverCached) {

@@ -18,6 +18,7 @@
 #include "zip/switch_boxes.h"
 #include "zip/zip_dialogs.h"
 #include "tree/tree_model.h"
+#include "tree/tree_state.h"
 
 namespace {
 
@@ -408,7 +409,7 @@ TEST_F(ZipWorkersTest, UnzipTwoArchivesCountsOnlyWhatWasUnpacked) {
 bool TreeShows(FileWindowData* window, const std::string& path) {
   bool found = false;
   WinSendToGui([&] {
-    TreeModel* model = window->treeModel;
+    TreeModel* model = TreeStateOf(window).treeModel;
     if (!model) return;
     std::vector<QModelIndex> pending = {QModelIndex()};
     while (!pending.empty() && !found) {

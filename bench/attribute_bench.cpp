@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/commands.h"
 #include "bench_window.h"
 #include "core/app_records.h"
 #include "core/file_window_data.h"
@@ -94,13 +95,13 @@ void BM_AttributeWorker(benchmark::State& state) {
     ProposeOtherWindow(change);
     TakeSourceWindow(change);
     change->attributes[0] = FILE_READONLY;
-    window->operationCode = OP_ATTRIBUTES;
+    window->activity.Hold(OP_ATTRIBUTES, change->control);
     state.ResumeTiming();
     if (!StartAttributeChange(change)) {
       state.SkipWithError("the change did not start");
       break;
     }
-    bench_support::ServeGuiUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); });
+    bench_support::ServeGuiUntil([&] { return BusyMark(*window) == OP_IDLE && !OperationOf(window); });
     while (!WaitForWorkers(100)) {
     }
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/commands.h"
 #include "bench_window.h"
 #include "core/app_records.h"
 #include "core/file_window_data.h"
@@ -111,7 +112,7 @@ void CopyWorker() {
     std::fprintf(stderr, "file_operation_bench: the copy did not start\n");
     return;
   }
-  bench_support::ServeGuiUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); });
+  bench_support::ServeGuiUntil([&] { return BusyMark(*window) == OP_IDLE && !OperationOf(window); });
   while (!WaitForWorkers(100)) {
   }
 }

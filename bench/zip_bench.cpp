@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/commands.h"
 #include "bench_window.h"
 #include "core/app_records.h"
 #include "core/file_window_data.h"
@@ -87,7 +88,7 @@ void BM_ZipWorker(benchmark::State& state) {
       state.SkipWithError("the zip did not start");
       break;
     }
-    bench_support::ServeGuiUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); });
+    bench_support::ServeGuiUntil([&] { return BusyMark(*window) == OP_IDLE && !OperationOf(window); });
     while (!WaitForWorkers(100)) {
     }
   }

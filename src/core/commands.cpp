@@ -48,4 +48,4 @@ HWND FocusChild(HWND pane) {
   return pane;
 }
 
-USHORT BusyMark(const FileWindowData& window) { return window.operationCode.load(); }
+USHORT BusyMark(const FileWindowData& window) { return window.activity.Kind(); }

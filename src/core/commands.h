@@ -31,5 +31,6 @@ void RequestCompactModeToggle();
 void SetFocusIfAllowed(HWND window);
 // The first control of a pane that takes the focus, or the pane itself.
 HWND FocusChild(HWND pane);
-// The busy mark of a window: non-zero while a drive, tree, file or drop worker runs on it.
+// The kind of what runs on a window: non-zero while a drive, tree, file or drop worker, or a
+// dialog setting an operation up, runs on it (its activity's control is busy).
 USHORT BusyMark(const FileWindowData& window);

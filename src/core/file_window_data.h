@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/settings_record.h"
+#include "core/window_activity.h"
 #include "core/window_part.h"
 #include "platform/os2types.h"
 #include "platform/pm.h"
@@ -11,7 +12,7 @@
 struct FileRecord;
 class FileListModel;
 
-// Long operation running on a file window.
+// The kinds of the long activities on a file window (WindowActivity).
 enum : USHORT {
   OP_IDLE = 0, OP_COPY = 0x10, OP_MOVE = 0x20, OP_DELETE = 0x30, OP_ZIP = 0x50, OP_UNZIP = 0x60,
   OP_DRIVE = 0x70, OP_ATTRIBUTES = 0x100, OP_DATETIME = 0x110, OP_ARCHIVE = 0x120, OP_DIRDELETE = 0x130
@@ -41,9 +42,9 @@ struct FileWindowData {
   std::atomic<FileRecord*> currentRecord;
   char cursoredPath[CCHMAXPATH + 2];  // room for the quotes around a path with a blank
   char scratch[CCHMAXPATH];
-  // The operation running on the window (OP_*): a drive or tree worker, a file operation or a
-  // drop; 0 when idle. Written by the GUI thread and the workers.
-  std::atomic<USHORT> operationCode;
+  // What runs on the window: a drive or tree worker, a file operation or a drop, a dialog that
+  // sets one up. Busy while its control is.
+  WindowActivity activity;
   APIRET readError;       // why the last read found no files (0: it could list the directory)
   APIRET startPathError;  // why the start directory of the command line was not taken
   // The tree and the drive the window shows in the tree pane are the tree floor's

@@ -136,7 +136,7 @@ void SetCloseItemByBusy(HWND fileWindow) {
 
 bool FileOperationRunning() {
   auto operating = [](const FileWindowData* window) {
-    const USHORT code = window ? window->operationCode.load() : USHORT(OP_IDLE);
+    const USHORT code = window ? window->activity.Kind() : USHORT(OP_IDLE);
     return code != OP_IDLE && code != OP_DRIVE;
   };
   return operating(g_fileWindow1) || operating(g_fileWindow2);

@@ -314,7 +314,7 @@ Dialog* OpenChangeDialog(FileWindowData* window, DialogKind kind, USHORT firstFo
     return nullptr;
   }
   SetTitle(dialog, title, static_cast<ULONG>(state->chosen.size()));
-  window->operationCode = code;
+  window->activity.Hold(code, state->control);
   return dialog;
 }
 

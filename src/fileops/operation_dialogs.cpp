@@ -268,7 +268,7 @@ void OperationDialog::Start() {
 }  // namespace
 
 bool WindowFree(const FileWindowData& window) {
-  if (window.operationCode == OP_IDLE) return true;
+  if (!window.activity.Busy()) return true;
   ReportWarning(7184);
   return false;
 }
@@ -404,7 +404,8 @@ HWND OpenDialog(Kind kind, FileWindowData* window) {
     WinSetDlgItemText(dialog, LayoutOf(kind).target, state->target);
   }
   // 7
-  window->operationCode = LayoutOf(kind).operationCode;
+  // The window is busy from here: the job runs on the dialog's control.
+  window->activity.Hold(LayoutOf(kind).operationCode, state->control);
   dialog->show();
   // Now that the frame exists its borders are known.
   PlaceOverFileWindows(dialog);
@@ -494,7 +495,6 @@ void CancelOperationDialog(HWND dialog, OperationState* state) {
   OperationDialog* d = DialogOf(dialog);
   if (d && d->ended()) return;
   if (state) {
-    if (state->sourceWindow) state->sourceWindow->operationCode = OP_IDLE;
     ReleaseOperationState(state);
   }
   if (d) {

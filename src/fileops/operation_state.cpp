@@ -39,6 +39,8 @@ void SetOperationOf(const FileWindowData* window, OperationState* state) {
 void ReleaseOperationState(OperationState* state) {
   if (!state) return;
   if (state->sourceWindow && OperationOf(state->sourceWindow) == state) SetOperationOf(state->sourceWindow, nullptr);
+  // What the state stood for on the window (its dialog, a start that failed) is over.
+  if (state->control) state->control->Finish();
   FreeOperationState(state);
 }
 

@@ -52,7 +52,8 @@ struct OperationState {
 OperationState* AllocOperationState();
 void FreeOperationState(OperationState* state);
 
-// Frees the state, taking it out of the window's slot first when the slot still holds it.
+// Frees a state whose job never ran, taking it out of the window's slot first when the slot still
+// holds it; its control is finished, which frees the window of the dialog that set it up.
 void ReleaseOperationState(OperationState* state);
 
 // The state stored in the main client's operation slot of a file window (slot 6 or 7).

@@ -103,9 +103,9 @@ JobKind KindOf(USHORT code) {
 }
 
 // The one place file operations reach the shell: the main window's Close item follows whether
-// a file window is busy.
+// a file window is busy. Posted: a job's listener calls it as the job finishes.
 void UpdateCloseItem(FileWindowData* window) {
-  WinSendToGui([window] { SetCloseItemByBusy(window->dialog); });
+  WinPostToGui([window] { SetCloseItemByBusy(window->dialog); });
 }
 
 // The source window as the job's observer, its updates held back.
@@ -378,10 +378,11 @@ void FinishOperation(OperationState* state, ULONG done, bool cancelled, const st
   FileWindowData* window = state->sourceWindow;
   FileWindowData* other = state->otherWindow;
   if (!window) return;
-  const USHORT code = window->operationCode;
+  // The job is the window's activity until it has finished.
+  const USHORT code = window->activity.Kind();
   DestroyPauseStrip(window);
   // A re-read frees the records an operation running on the other window is walking.
-  if (other && other->operationCode) other = nullptr;
+  if (other && other->activity.Busy()) other = nullptr;
 
   // Each window is read again once at most: where files appeared, the other window first, else
   // the source; where files went, only the other window (the source's records went already).
@@ -439,7 +440,6 @@ void FinishOperation(OperationState* state, ULONG done, bool cancelled, const st
       ReportErrorText(failure.text.c_str(), true, 2);
   }
 
-  window->operationCode = OP_IDLE;
   if (g_flags) g_flags->operationAbort = 0;
   // Unzipped with the archives' paths: new directories below the target, which the tree shows
   // once its drive is scanned again.
@@ -451,7 +451,6 @@ void FinishOperation(OperationState* state, ULONG done, bool cancelled, const st
     FileWindowData* scanned = onDrive(other) ? other : onDrive(window) ? window : nullptr;
     if (scanned) StartRescanThread(scanned);
   }
-  UpdateCloseItem(window);
   WinSendToGui([window] {
     if (window->container) WinSetFocus(HWND_DESKTOP, window->container);
   });
@@ -460,20 +459,21 @@ void FinishOperation(OperationState* state, ULONG done, bool cancelled, const st
 
 namespace {
 
-// The window busy with the job, the strip, the worker; on failure the window is idle again and
-// the state freed.
+// The window busy with the job until its control has finished, the strip, the worker; on
+// failure the window is idle again and the state freed.
 bool LaunchJob(FileWindowData* source, USHORT code, OperationState* state, FileJob job) {
-  source->operationCode = code;
+  std::shared_ptr<JobControl> control = state->control;
+  source->activity.Hold(code, control);
+  control->AddListener([source](JobState now) {
+    if (now == JobState::Finished) UpdateCloseItem(source);
+  });
   source->pauseWindow = nullptr;
   UpdateCloseItem(source);
   // The strip comes first: a worker that finishes at once must find it to take it down, and
   // once the thread runs the state is no longer ours to read.
   if (state->total > 1) LoadPauseStrip(state);
-  std::shared_ptr<JobControl> control = state->control;
   if (!StartFileJob(std::move(job), std::make_shared<WindowJob>(state, code), control)) {
     DestroyPauseStrip(source);
-    source->operationCode = OP_IDLE;
-    UpdateCloseItem(source);
     ReleaseOperationState(state);
     return false;
   }
@@ -522,7 +522,6 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   }
   if (chosen.empty()) {
     ReportWarning(7134);
-    source->operationCode = OP_IDLE;
     ReleaseOperationState(state);
     return false;
   }

@@ -37,7 +37,7 @@ void PauseOperation(FileWindowData* window) {
   WinSendToGui([window] {
     PauseStrip* strip = StripOf(window);
     // Without a strip nothing could let the operation go on again: no pause.
-    if (!strip || !window->operationCode || !OperationOf(window)) return;
+    if (!strip || !window->activity.Busy() || !OperationOf(window)) return;
     strip->Pause();
     strip->AbortButton()->setFocus();
   });
@@ -45,7 +45,7 @@ void PauseOperation(FileWindowData* window) {
 
 bool FocusPauseStrip(FileWindowData* window) {
   PauseStrip* strip = StripOf(window);
-  if (!strip || !window->operationCode || !strip->isVisible()) return false;
+  if (!strip || !window->activity.Busy() || !strip->isVisible()) return false;
   QPushButton* button = strip->FocusButton();
   if (!button) return false;
   WinSetFocus(HWND_DESKTOP, button);

@@ -251,7 +251,6 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   record->dialogId = first ? 1400 : 1500;
   record->containerId = first ? 1410 : 1510;
   record->statusLineId = first ? 1420 : 1520;
-  record->operationCode = OP_IDLE;
   WinSetWindowId(dialog, record->dialogId);
   record->dialog = dialog;
   WinSetWindowPtr(dialog, kDataSlot, record);
@@ -633,7 +632,7 @@ bool HandleFileWindowKey(FileWindowData* window, QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     // Only an operation with a pause strip can be paused: without its Continue button a paused
     // worker would wait for ever.
-    if (window->operationCode && window->pauseWindow && CurrentFileWindowHooks().pauseOperation)
+    if (BusyMark(*window) && window->pauseWindow && CurrentFileWindowHooks().pauseOperation)
       CurrentFileWindowHooks().pauseOperation(window);
     return true;
   }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/app_records.h"
+#include "core/commands.h"
 #include "core/file_window_data.h"
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
@@ -129,7 +130,7 @@ std::mutex g_refreshLock;
 
 void RefreshWindowWorker(FileWindowData* window) {
   std::lock_guard lock(g_refreshLock);
-  if (window && !window->operationCode && EnterDirectory(window->directory)) ReadDirectory(window);
+  if (window && !BusyMark(*window) && EnterDirectory(window->directory)) ReadDirectory(window);
 }
 
 void RefreshBothWindowsWorker(FileWindowData* active) {
@@ -137,7 +138,7 @@ void RefreshBothWindowsWorker(FileWindowData* active) {
   FileWindowData* other = active == g_fileWindow1 ? g_fileWindow2 : g_fileWindow1;
   for (FileWindowData* window : {other, active}) {
     // A running operation walks the window's records; a re-read would free them under it.
-    if (!window || window->operationCode) continue;
+    if (!window || BusyMark(*window)) continue;
     window->directory[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(window->directory[0])));
     if (EnterDirectory(window->directory)) ReadDirectory(window);
   }

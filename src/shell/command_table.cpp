@@ -146,7 +146,7 @@ bool CopyCommand(USHORT, FileWindowData& window) {
 
 bool MoveCommand(USHORT, FileWindowData& window) {
   // During a move the command stops a running drop move.
-  if (window.operationCode == OP_MOVE) {
+  if (BusyMark(window) == OP_MOVE) {
     g_flags->operationAbort = 1;
     return true;
   }
@@ -357,7 +357,7 @@ bool ToggleArrangement(USHORT, FileWindowData& window) {
 
 bool ResetLayout(USHORT, FileWindowData& window) {
   LayoutPanesNow();
-  window.operationCode = OP_IDLE;
+  window.activity.Drop();
   return true;
 }
 

@@ -221,17 +221,18 @@ APIRET RunDeleteJob(const char* path, platform::FileIdentity identity, bool file
   return stayed.empty() ? ERROR_ACCESS_DENIED : stayed.front().code;
 }
 
+// The window, and the other one on the same drive unless something else runs there, are busy
+// with the delete until it ends.
 struct BusyMarks {
-  FileWindowData* window;
-  FileWindowData* other;
-  BusyMarks(FileWindowData* w) : window(w), other(SameDrive(w, Other(w)) ? Other(w) : nullptr) {
+  std::shared_ptr<JobControl> control = std::make_shared<JobControl>();
+  BusyMarks(FileWindowData* w) {
     g_deleteRunning = true;
-    window->operationCode = DIRECTORY_DELETE_BUSY;
-    if (other) other->operationCode = DIRECTORY_DELETE_BUSY;
+    w->activity.Hold(DIRECTORY_DELETE_BUSY, control);
+    if (FileWindowData* other = SameDrive(w, Other(w)) ? Other(w) : nullptr)
+      other->activity.TryBegin(DIRECTORY_DELETE_BUSY, control);
   }
   ~BusyMarks() {
-    window->operationCode = OP_IDLE;
-    if (other && other->operationCode == DIRECTORY_DELETE_BUSY) other->operationCode = OP_IDLE;
+    control->Finish();
     g_deleteRunning = false;
     Changed(2316);
   }

@@ -204,7 +204,7 @@ void DriveListSelected(const char* itemText) {
 
 bool DriveListEntered(const char* itemText) {
   FileWindowData* active = ActiveFileWindowData();
-  if (!active || !itemText[0] || active->operationCode) return false;
+  if (!active || !itemText[0] || BusyMark(*active)) return false;
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
   CopyText(active->driveRoot, std::string(itemText, strnlen(itemText, 2)) + "\\");
   const bool started = StartDriveThread(active);

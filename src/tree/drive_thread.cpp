@@ -48,7 +48,7 @@ bool StartDriveThread(FileWindowData* window) {
 void DriveThread(FileWindowData* window) {
   // A thread started from inside another drive change (the boot-drive fallback) waits for the
   // first to finish: one worker on a window at a time.
-  for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
+  const ActivityHold change(window->activity.BeginWhenIdle(DRIVE_BUSY));
   const bool readFiles = TreeStateOf(window).expandOnly == 0;
   window->driveRoot[0] = Upper(window->driveRoot[0]);
 
@@ -68,5 +68,4 @@ void DriveThread(FileWindowData* window) {
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   }
   TreeStateOf(window).expandOnly = 0;
-  window->operationCode = 0;
 }

@@ -349,14 +349,13 @@ void GoToDirectory(FileWindowData* window, std::string path) {
   CopyText(window->driveRoot, std::string_view(path).substr(0, 3));
   StartWorker(
       [window] {
-        for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
+        const ActivityHold change(window->activity.BeginWhenIdle(DRIVE_BUSY));
         if (SelectDrive(window) == NO_ERROR) {
           CopyText(TreeStateOf(window).selectedDrive, FieldText(window->driveRoot));
           SelectDriveListItem(window->driveRoot);
           TreeStateOf(window).scanRequest = 0;
           LoadDriveTree(window, true);
         }
-        window->operationCode = OP_IDLE;
       },
       0x8000);
 }

@@ -172,7 +172,7 @@ void ShowLoadedTree(FileWindowData* window, bool active, bool readFiles) {
 void RescanWindow(FileWindowData* window) {
   TreeState& state = TreeStateOf(window);
   // One drive change or rescan on a window at a time.
-  for (USHORT idle = 0; !window->operationCode.compare_exchange_weak(idle, DRIVE_BUSY); idle = 0) DosSleep(20);
+  const ActivityHold scan(window->activity.BeginWhenIdle(DRIVE_BUSY));
   if (state.selectedDrive[0]) CopyText(window->driveRoot, FieldText(state.selectedDrive));
   if (SelectDrive(window) == NO_ERROR) {
     QueryWindowDirectory(window);
@@ -181,7 +181,6 @@ void RescanWindow(FileWindowData* window) {
     LoadDriveTree(window, true);
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   }
-  window->operationCode = 0;
 }
 
 void FormatDirectoryCount(ULONG count, char* text) { std::snprintf(text, 32, "%4u Directories", count); }

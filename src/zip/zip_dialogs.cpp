@@ -158,10 +158,7 @@ class ArchiveDialog : public OperationDialogFrame {
       onCancel();
       return;
     }
-    if (state_) {
-      if (state_->sourceWindow) state_->sourceWindow->operationCode = OP_IDLE;
-      ReleaseOperationState(state_);
-    }
+    if (state_) ReleaseOperationState(state_);
     End();
     FocusActiveFileWindow();
   }
@@ -314,7 +311,7 @@ HWND OpenArchiveDialog(const Layout& layout, FileWindowData* window) {
   if (HWND open = RaiseDialogOfKind(layout.kind)) return open;
   // The viewer's Add is dialog 2500 too, and the Options dialog feeds whichever one is open.
   if (layout.code == OP_ZIP && RaiseDialogOfKind(DialogKind::ViewerZip)) return nullptr;
-  if (window->operationCode != OP_IDLE) {
+  if (window->activity.Busy()) {
     ReportWarning(7184);
     return nullptr;
   }
@@ -364,7 +361,7 @@ HWND OpenArchiveDialog(const Layout& layout, FileWindowData* window) {
     WinSetDlgItemText(dialog, layout.target, state->target);
     WinSetDlgItemText(dialog, layout.switches, g_settings ? g_settings->unzipSwitches : "");
   }
-  window->operationCode = layout.code;
+  window->activity.Hold(layout.code, state->control);
   dialog->show();
   PlaceOverFileWindows(dialog);
   dialog->raise();

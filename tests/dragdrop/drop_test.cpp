@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "../fileops/workers_fixture.h"
+#include "core/commands.h"
+#include "support/busy.h"
 #include "dragdrop/drag_data.h"
 #include "dragdrop/clipboard.h"
 #include "dragdrop/drag_drop.h"
@@ -55,7 +57,7 @@ class DropTest : public WorkersFixture {
     ASSERT_EQ(offer.refusal, OfferRefusal::None);
     FileWindowData* window = DropOperationWindow(offer, target);
     ASSERT_TRUE(AcceptDrop(offer, target, directory, operation));
-    ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return BusyMark(*window) == OP_IDLE && !OperationOf(window); }, 30000));
   }
   static std::string LastError() {
     char entries[10][128];
@@ -93,7 +95,7 @@ TEST_F(DropTest, FromWindowOneToWindowTwoMovesAndBothWindowsFollow) {
   EXPECT_EQ(Names(g_fileWindow2), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(TotalsOf(g_fileWindow1), TotalsLine(1, 5));
   EXPECT_EQ(LastInfo(), "Moved    2 of    2 selected file(s)");
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE);
 }
 
 // The cursored file dragged away: the status panel describes the file the cursor passed to.
@@ -152,7 +154,7 @@ TEST_F(DropTest, AMoveOntoAnExistingTargetFollowsCopyOver) {
   answers_ = {DID_SKIP, DID_OVERWRITE};
   // While the dialog asks, the source window carries the drop as a move with its pause strip.
   std::vector<std::pair<USHORT, bool>> during;
-  onDialog_ = [&] { during.emplace_back(g_fileWindow1->operationCode.load(), g_fileWindow1->pauseWindow != nullptr); };
+  onDialog_ = [&] { during.emplace_back(BusyMark(*g_fileWindow1), g_fileWindow1->pauseWindow != nullptr); };
   Drop(OwnOffer("SRC", {"a.txt", "b.txt"}), g_fileWindow2, DrivePath("DST"), OP_MOVE);
   EXPECT_EQ(during, (std::vector<std::pair<USHORT, bool>>{{OP_MOVE, true}, {OP_MOVE, true}}));
   EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
@@ -225,7 +227,7 @@ TEST_F(DropTest, NoFileIsDroppedOntoItself) {
       EXPECT_FALSE(AcceptDrop(OwnOffer("SRC", {"a.txt"}), nullptr, target, operation)) << target;
       EXPECT_EQ(LastError(), "Source and target directories are the same!");
     }
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE);
   EXPECT_EQ(Tree(), before);
 }
 
@@ -293,7 +295,7 @@ TEST_F(DropTest, TheKeysOfTheLastPositionDecideThoughLetGoBeforeTheDrop) {
     QCoreApplication::sendEvent(viewport, &drop);
     EXPECT_EQ(drop.dropAction(), c.copied ? Qt::CopyAction : Qt::MoveAction);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(Dir("DST/a.txt")); }, 30000));
-    ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return BusyMark(*g_fileWindow1) == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
     EXPECT_EQ(fs::exists(Dir("SRC/a.txt")), c.copied);
     EXPECT_EQ(ReadAll(Dir("DST/a.txt")), "a");
   }
@@ -304,9 +306,9 @@ TEST_F(DropTest, ABusyWindowTakesNoDrop) {
   drives_.MakeDir('C', "DST");
   Show(g_fileWindow1, "SRC");
   Show(g_fileWindow2, "DST");
-  g_fileWindow1->operationCode = OP_ZIP;
+  testing_support::MarkBusy(*g_fileWindow1, OP_ZIP);
   EXPECT_FALSE(AcceptDrop(OwnOffer("SRC", {"a.txt"}), g_fileWindow2, DrivePath("DST"), OP_MOVE));
-  g_fileWindow1->operationCode = OP_IDLE;
+  testing_support::MarkBusy(*g_fileWindow1, OP_IDLE);
   EXPECT_TRUE(fs::exists(Dir("SRC/a.txt")));
   EXPECT_FALSE(fs::exists(Dir("DST/a.txt")));
 }
@@ -340,7 +342,7 @@ TEST_F(DropTest, CutFilesArePastedAsAMoveOnce) {
   Select(g_fileWindow1, {"a.txt", "b.txt"});
   ASSERT_TRUE(CopyFilesToClipboard(g_fileWindow1, true));
   ASSERT_TRUE(PasteFromClipboard(g_fileWindow2));
-  ASSERT_TRUE(WaitUntil([&] { return g_fileWindow2->operationCode == OP_IDLE && !OperationOf(g_fileWindow2); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return BusyMark(*g_fileWindow2) == OP_IDLE && !OperationOf(g_fileWindow2); }, 30000));
   EXPECT_EQ(ReadAll(Dir("DST/a.txt")), "a.txt");
   EXPECT_FALSE(fs::exists(Dir("SRC/b.txt")));
   EXPECT_EQ(Names(g_fileWindow1), std::vector<std::string>{"c.txt"});
@@ -363,7 +365,7 @@ TEST_F(DropTest, AnotherProgramsCopiedFilesArePastedAsACopy) {
   list->setData(kGnomeCopiedFilesType, "copy\n" + QByteArray::fromStdString(FileUriOf(Dir("EXT/" + kOdd))));
   platform::SetClipboardData(list);
   ASSERT_TRUE(PasteFromClipboard(g_fileWindow2));
-  ASSERT_TRUE(WaitUntil([&] { return g_fileWindow2->operationCode == OP_IDLE && !OperationOf(g_fileWindow2); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return BusyMark(*g_fileWindow2) == OP_IDLE && !OperationOf(g_fileWindow2); }, 30000));
   EXPECT_EQ(ReadAll(Dir("DST/" + kOdd)), bytes);
   EXPECT_EQ(ReadAll(Dir("EXT/" + kOdd)), bytes);
   EXPECT_EQ(Names(g_fileWindow2), std::vector<std::string>{kOdd});

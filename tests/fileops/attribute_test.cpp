@@ -59,7 +59,7 @@ class AttributeTest : public WorkersFixture {
   }
   void WaitIdle() {
     ASSERT_TRUE(
-        WaitUntil([] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
+        WaitUntil([] { return BusyMark(*g_fileWindow1) == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
     QApplication::processEvents();
   }
   static QSpinBox* Spin(HWND dialog, int field) {
@@ -80,7 +80,7 @@ TEST_F(AttributeTest, ReadOnlyOnTwoFilesLeavesTheOthersAndNamesAreNotPatterns) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(WinQueryWindowText(dialog), "Change File Attributes - ( 2 files )");
   EXPECT_EQ(g_windows->attributesDialog, dialog);
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_ATTRIBUTES);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_ATTRIBUTES);
   for (const AttributeButtons& ids : kAttributeButtons)
     EXPECT_TRUE(qobject_cast<QRadioButton*>(WinWindowFromID(dialog, ids.noChange))->isChecked()) << ids.noChange;
   // A second command focuses the open dialog instead of opening another.
@@ -149,7 +149,7 @@ TEST_F(AttributeTest, DateTimeSetsTheSecondsTypedOnEveryFile) {
   HWND dialog = g_windows->dateTimeDialog;
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(WinQueryWindowText(dialog), "Change File Date/Time - ( 2 files )");
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_DATETIME);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_DATETIME);
   const int preset[6] = {Spin(dialog, 0)->value(), Spin(dialog, 1)->value(), Spin(dialog, 2)->value(),
                          Spin(dialog, 3)->value(), Spin(dialog, 4)->value(), Spin(dialog, 5)->value()};
   EXPECT_EQ(std::vector<int>(preset, preset + 6), (std::vector<int>{3, 4, 2021, 5, 6, 8})) << "the cursored file's";
@@ -212,11 +212,11 @@ TEST_F(AttributeTest, AnImpossibleDateKeepsTheDialogAndCancelChangesNothing) {
   Click(dialog, DID_DATETIME_SET);
   EXPECT_EQ(Warnings().front(), "There is no such date.");
   EXPECT_EQ(g_windows->dateTimeDialog, dialog) << "the dialog stays for a correction";
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_DATETIME);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_DATETIME);
   Click(dialog, DID_DATETIME_CANCEL);
   QApplication::processEvents();
   EXPECT_EQ(g_windows->dateTimeDialog, nullptr);
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE);
   EXPECT_EQ(OperationOf(g_fileWindow1), nullptr);
   EXPECT_EQ(MtimeText(Path("a.txt")), before);
   EXPECT_EQ(SelectedNames(g_fileWindow1), std::vector<std::string>{"a.txt"});

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "resources/message_table.h"
+#include "core/commands.h"
+#include "support/busy.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
@@ -156,7 +158,7 @@ TEST_F(OperationDialogsTest, FirstLineSummaryAndTitleFollowTheSelection) {
     EXPECT_EQ(Text(copy, 1951), c.andText);
     EXPECT_EQ(Text(copy, 1906), "C:\\OUT");
     EXPECT_EQ(WinQueryWindowText(copy), "Copy - Select Target Path");
-    EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_COPY);
+    EXPECT_EQ(BusyMark(*g_fileWindow1), OP_COPY);
     EXPECT_EQ(OperationOf(g_fileWindow1)->selectedCount, c.rows.size());
     CancelOperationDialog(copy, OperationOf(g_fileWindow1));
 
@@ -167,14 +169,14 @@ TEST_F(OperationDialogsTest, FirstLineSummaryAndTitleFollowTheSelection) {
     EXPECT_EQ(Text(del, 1946), c.rows.size() > 1 ? "Deletes all selected files!" : "");
     EXPECT_EQ(Heard(del, 1946), c.rows.size() > 1 ? "Deletes all selected files!" : "Delete warning");
     EXPECT_EQ(WinQueryWindowText(del), "Delete File(s)");
-    EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_DELETE);
+    EXPECT_EQ(BusyMark(*g_fileWindow1), OP_DELETE);
     CancelOperationDialog(del, OperationOf(g_fileWindow1));
   }
   Select({0});
   HWND move = OpenMoveDialog(g_fileWindow1);
   EXPECT_EQ(WinQueryWindowText(move), "Move - Select Target Path");
   EXPECT_EQ(Text(move, 1926), "C:\\OUT");
-  EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_MOVE);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_MOVE);
   EXPECT_EQ(Text(move, 1922), std::string("C:\\DATA\\") + g_fileWindow1->model->RecordAt(0)->name);
 }
 
@@ -340,7 +342,7 @@ TEST_F(OperationDialogsTest, CancelEscAndCloseEndTheOperation) {
       case Way::Esc: QTest::keyClick(dialog, Qt::Key_Escape); break;
       case Way::Close: dialog->close(); break;
     }
-    EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_IDLE) << int(way);
+    EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE) << int(way);
     EXPECT_EQ(g_windows->moveDialog, nullptr) << int(way);
     EXPECT_EQ(OperationOf(g_fileWindow1), nullptr) << int(way);
     EXPECT_EQ(heap_.BytesInUse(), heapBefore_) << int(way);
@@ -359,7 +361,7 @@ TEST_F(OperationDialogsTest, OneDialogOfEachKind) {
   EXPECT_EQ(heap_.BytesInUse(), inUse) << "no second state";
   // The window carries one operation: a second dialog on it would take the first one's slot.
   EXPECT_EQ(OpenMoveDialog(g_fileWindow1), nullptr);
-  EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_COPY);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_COPY);
 }
 
 TEST_F(OperationDialogsTest, DeleteCheckBoxFollowsForceDeleteAndSetsTheFlag) {
@@ -384,7 +386,7 @@ TEST_F(OperationDialogsTest, DeleteCheckBoxFollowsForceDeleteAndSetsTheFlag) {
 // nothing from the running one.
 TEST_F(OperationDialogsTest, BusyWindowRefusesASecondOperation) {
   Select({0, 1});
-  g_fileWindow1->operationCode = OP_DELETE;
+  testing_support::MarkBusy(*g_fileWindow1, OP_DELETE);
   for (const auto& start : std::initializer_list<std::function<HWND()>>{
            [] { return OpenCopyDialog(g_fileWindow1); },
            [] { return OpenMoveDialog(g_fileWindow1); },
@@ -392,13 +394,13 @@ TEST_F(OperationDialogsTest, BusyWindowRefusesASecondOperation) {
     CopyText(g_globals->warningText, "");
     EXPECT_EQ(start(), nullptr);
     EXPECT_EQ(LastWarning(), "An operation is still running in this window.");
-    EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_DELETE);
+    EXPECT_EQ(BusyMark(*g_fileWindow1), OP_DELETE);
     EXPECT_EQ(OperationOf(g_fileWindow1), nullptr);
     EXPECT_EQ(g_windows->copyDialog, nullptr);
     EXPECT_EQ(g_windows->moveDialog, nullptr);
     EXPECT_EQ(heap_.BytesInUse(), heapBefore_);
   }
-  g_fileWindow1->operationCode = OP_IDLE;
+  testing_support::MarkBusy(*g_fileWindow1, OP_IDLE);
 }
 
 TEST_F(OperationDialogsTest, NothingSelectedWarnsAndLeavesNoOperation) {
@@ -416,7 +418,7 @@ TEST_F(OperationDialogsTest, NothingSelectedWarnsAndLeavesNoOperation) {
     CopyText(g_globals->warningText, "");
     EXPECT_EQ(c.start(), nullptr) << c.what;
     EXPECT_EQ(LastWarning(), "No files selected.") << c.what;
-    EXPECT_EQ(g_fileWindow1->operationCode.load(), OP_IDLE) << c.what;
+    EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE) << c.what;
     EXPECT_EQ(OperationOf(g_fileWindow1), nullptr) << c.what;
     EXPECT_EQ(g_windows->copyDialog, nullptr) << c.what;
     EXPECT_EQ(g_windows->deleteDialog, nullptr) << c.what;
@@ -563,7 +565,7 @@ TEST_F(OperationDialogsTest, StartRunsTheWorkerOnTheSelection) {
     EXPECT_EQ(g_windows->deleteDialog, nullptr) << c.what;
     // The worker can take the strip down only through the GUI thread, which is still here.
     EXPECT_EQ(g_fileWindow1->pauseWindow != nullptr, c.rows.size() > 1) << c.what;
-    ASSERT_TRUE(WaitUntil([] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }))
+    ASSERT_TRUE(WaitUntil([] { return BusyMark(*g_fileWindow1) == OP_IDLE && !OperationOf(g_fileWindow1); }))
         << c.what;
     ASSERT_TRUE(WaitForWorkers(5000));
     for (const std::string& name : names) c.check(name);
@@ -578,7 +580,7 @@ TEST_F(OperationDialogsTest, DeleteNowDeletesTheSelectionWithThePauseStrip) {
   Select({0, 4});
   StartDeleteNow(g_fileWindow1);
   EXPECT_NE(g_fileWindow1->pauseWindow, nullptr) << "more than one file: the strip is loaded before the worker runs";
-  ASSERT_TRUE(WaitUntil([] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }));
+  ASSERT_TRUE(WaitUntil([] { return BusyMark(*g_fileWindow1) == OP_IDLE && !OperationOf(g_fileWindow1); }));
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_FALSE(std::filesystem::exists(drives_.Native('C', "DATA/f00.txt")));
   EXPECT_FALSE(std::filesystem::exists(drives_.Native('C', "DATA/f04.txt")));

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../shell/window_fixture.h"
+#include "core/commands.h"
 #include "core/file_window_data.h"
 #include "fileops/error_dialogs.h"
 #include "fileops/operation_state.h"
@@ -202,7 +203,7 @@ class WorkersFixture : public MainWindowFixture {
   void RunOperation(USHORT code, FileWindowData* window, FileWindowData* other, const std::string& target,
                     int waitMs = 30000) {
     StartOperation(code, window, other, target);
-    ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, waitMs));
+    ASSERT_TRUE(WaitUntil([&] { return BusyMark(*window) == OP_IDLE && !OperationOf(window); }, waitMs));
   }
   OperationState* StartOperation(USHORT code, FileWindowData* window, FileWindowData* other,
                                  const std::string& target) {

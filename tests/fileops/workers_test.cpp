@@ -7,9 +7,11 @@
 #include <QTest>
 #include <atomic>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include "core/commands.h"
+#include "support/busy.h"
 #include "fileops/pause_strip.h"
 #include "filewin/file_container.h"
 #include "filewin/file_window.h"
@@ -163,7 +165,7 @@ TEST_F(WorkersTest, EscInABusyWindowPausesOnlyWhenItHasAStrip) {
   ASSERT_NE(state, nullptr);
   state->sourceWindow = g_fileWindow1;
   SetOperationOf(g_fileWindow1, state);
-  g_fileWindow1->operationCode = OP_COPY;
+  testing_support::MarkBusy(*g_fileWindow1, OP_COPY);
   QWidget* view = ContainerOf(g_fileWindow1)->CurrentView();
   view->setFocus();
 
@@ -191,9 +193,50 @@ TEST_F(WorkersTest, EscInABusyWindowPausesOnlyWhenItHasAStrip) {
 
   DestroyPauseStrip(g_fileWindow1);
   EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);
-  g_fileWindow1->operationCode = OP_IDLE;
+  testing_support::MarkBusy(*g_fileWindow1, OP_IDLE);
   SetOperationOf(g_fileWindow1, nullptr);
   FreeOperationState(state);
+}
+
+// The window is busy from its dialog's hold through its job, paused too, and free the moment the
+// job's control is Finished; a start that fails (nothing selected) frees it at once.
+TEST_F(WorkersTest, TheWindowIsBusyUntilItsJobHasFinished) {
+  drives_.WriteFile('C', "SRC/a", "a");
+  drives_.WriteFile('C', "SRC/b", "b");
+  drives_.MakeDir('C', "DST");
+  Show(g_fileWindow1, "SRC");
+  auto setUp = [] {
+    OperationState* state = AllocOperationState();
+    state->sourceWindow = g_fileWindow1;
+    SetOperationOf(g_fileWindow1, state);
+    g_fileWindow1->activity.Hold(OP_COPY, state->control);  // as the dialog does when it opens
+    return state;
+  };
+  Select(g_fileWindow1, {"none of them"});
+  EXPECT_FALSE(StartWindowOperation(g_fileWindow1, OP_COPY, "C:\\DST", setUp()));
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE) << "a failed start frees the window";
+
+  Select(g_fileWindow1);
+  OperationState* state = setUp();
+  std::shared_ptr<JobControl> control = state->control;
+  std::mutex mutex;
+  std::vector<std::pair<JobState, USHORT>> seen;  // each state with the window's kind then
+  control->AddListener([&](JobState now) {
+    std::lock_guard lock(mutex);
+    seen.emplace_back(now, BusyMark(*g_fileWindow1));
+  });
+  control->Pause();
+  ASSERT_TRUE(StartWindowOperation(g_fileWindow1, OP_COPY, "C:\\DST", state));
+  ASSERT_TRUE(WaitUntil([&] { return control->State() == JobState::Paused; }));
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_COPY) << "busy while paused";
+  control->Continue();
+  ASSERT_TRUE(WaitUntil([&] { return !control->Busy(); }));
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE);
+  std::lock_guard lock(mutex);
+  ASSERT_GE(seen.size(), 4u);
+  for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i].second, OP_COPY) << JobStateName(seen[i].first);
+  EXPECT_EQ(seen.back(), std::make_pair(JobState::Finished, USHORT(OP_IDLE)));
+  EXPECT_TRUE(fs::exists(drives_.Native('C', "DST/b")));
 }
 
 // F7 and F8 reach a busy window at its pause strip: the pause button while it runs, Continue
@@ -205,7 +248,7 @@ TEST_F(WorkersTest, FocusCommandsReachABusyWindowAtItsPauseStrip) {
   ASSERT_NE(state, nullptr);
   state->sourceWindow = g_fileWindow1;
   SetOperationOf(g_fileWindow1, state);
-  g_fileWindow1->operationCode = OP_COPY;
+  testing_support::MarkBusy(*g_fileWindow1, OP_COPY);
   HWND strip = LoadPauseStrip(state);
   ASSERT_NE(strip, nullptr);
   auto button = [&](USHORT id) { return WinWindowFromID(strip, id); };
@@ -222,7 +265,7 @@ TEST_F(WorkersTest, FocusCommandsReachABusyWindowAtItsPauseStrip) {
   EXPECT_TRUE(focusAfter(3130, FocusChild(g_fileWindow1->container))) << "an aborted strip is gone";
 
   DestroyPauseStrip(g_fileWindow1);
-  g_fileWindow1->operationCode = OP_IDLE;
+  testing_support::MarkBusy(*g_fileWindow1, OP_IDLE);
   SetOperationOf(g_fileWindow1, nullptr);
   FreeOperationState(state);
 }
@@ -795,7 +838,7 @@ TEST_F(WorkersTest, PauseStopsAfterTheCurrentFileContinueGoesOnAbortEndsWithTheS
   // The window is up to date while the worker waits: the copied records are deselected.
   EXPECT_EQ(SelectedNames(g_fileWindow1).size(), 200u - 50u);
   button(DID_PAUSE_ABORT)->click();
-  ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }));
+  ASSERT_TRUE(WaitUntil([&] { return BusyMark(*g_fileWindow1) == OP_IDLE && !OperationOf(g_fileWindow1); }));
   EXPECT_EQ(copied(), 50) << "nothing after the abort";
   EXPECT_EQ(LastInfo(), "Copied   50 of  200 selected file(s)");
   EXPECT_EQ(g_fileWindow1->pauseWindow, nullptr);

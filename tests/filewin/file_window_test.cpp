@@ -15,6 +15,7 @@
 #include <string>
 
 #include "filewin/file_container.h"
+#include "core/commands.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
@@ -166,7 +167,7 @@ TEST_F(FileWindowTest, TheSelectionStaysInStepThroughARangeADeleteAndAFilteredRe
   // The delete takes the selected files off the drive and out of the selection.
   g_flags->forceDelete = 1;
   ASSERT_TRUE(StartWindowOperation(window, OP_DELETE, nullptr));
-  ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return BusyMark(*window) == OP_IDLE && !OperationOf(window); }, 10000));
   g_flags->forceDelete = 0;
   for (const char* name : {"f00.txt", "f01.txt", "f02.txt"})
     EXPECT_FALSE(std::filesystem::exists(drives_.Root('C') + "/DATA/" + name)) << name;

@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QTreeView>
 #include "filewin/file_container.h"
+#include "core/commands.h"
+#include "support/busy.h"
 #include "shell/background_threads.h"
 #include <QMainWindow>
 #include <QMenuBar>
@@ -72,7 +74,7 @@ class CommandsTest : public ::testing::Test {
     // The keys start workers (select all, rescan): the windows must outlive them.
     EXPECT_TRUE(WaitForWorkers(5000));
     EXPECT_TRUE(testing_support::WaitUntil([] {
-      return !(g_fileWindow1 && g_fileWindow1->operationCode) && !(g_fileWindow2 && g_fileWindow2->operationCode);
+      return !(g_fileWindow1 && BusyMark(*g_fileWindow1)) && !(g_fileWindow2 && BusyMark(*g_fileWindow2));
     }));
     delete g_windows->frame;
     platform::DeleteRecord(heap_, g_fileWindow1);
@@ -295,8 +297,8 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
     SetWindow(g_fileWindow1, c.dir1);
     CopyText(TreeStateOf(g_fileWindow1).treeDirectory, c.tree1);
     SetWindow(g_fileWindow2, c.dir2);
-    g_fileWindow1->operationCode = c.busy1;
-    g_fileWindow2->operationCode = c.busy2;
+    testing_support::MarkBusy(*g_fileWindow1, c.busy1);
+    testing_support::MarkBusy(*g_fileWindow2, c.busy2);
     InitMenu(*g_fileWindow1);
     UpdateTreeMenu(tree);
     for (USHORT id : watched) {
@@ -308,7 +310,8 @@ TEST_F(CommandsTest, InitMenuFollowsTheWindowsAndTheSettings) {
     }
   }
 
-  g_fileWindow1->operationCode = g_fileWindow2->operationCode = 0;
+  testing_support::MarkBusy(*g_fileWindow1, 0);
+  testing_support::MarkBusy(*g_fileWindow2, 0);
   g_settings->window1View = 0x100012;
   g_fileWindow1->sortKey = 3114;
   g_fileWindow1->selectionType = 2;
@@ -387,8 +390,8 @@ TEST_F(CommandsTest, TheMenuBarAndTheDriveListsPopUpAgreeOnEveryDriveCommand) {
     CopyText(TreeStateOf(g_fileWindow1).treeDirectory, c.dir1);
     CopyText(TreeStateOf(g_fileWindow1).selectedDrive, c.selected1);
     SetWindow(g_fileWindow2, c.dir2);
-    g_fileWindow1->operationCode = c.busy1;
-    g_fileWindow2->operationCode = c.busy2;
+    testing_support::MarkBusy(*g_fileWindow1, c.busy1);
+    testing_support::MarkBusy(*g_fileWindow2, c.busy2);
     InitMenu(*g_fileWindow1);
     UpdateDriveMenu(popup);
     for (USHORT id : drive) {
@@ -396,7 +399,8 @@ TEST_F(CommandsTest, TheMenuBarAndTheDriveListsPopUpAgreeOnEveryDriveCommand) {
       EXPECT_EQ(popupEnabled(id), !c.disabled.count(id)) << c.name << ": pop-up " << id;
     }
   }
-  g_fileWindow1->operationCode = g_fileWindow2->operationCode = 0;
+  testing_support::MarkBusy(*g_fileWindow1, 0);
+  testing_support::MarkBusy(*g_fileWindow2, 0);
 }
 
 // The pop-up's items and the menu bar's (Alt+Q) do what the Drive menu says, on the drive
@@ -461,11 +465,11 @@ TEST_F(CommandsTest, TheDriveCommandsActOnTheSelectedDriveFromEitherMenu) {
 TEST_F(CommandsTest, ARescanForABusyWindowIsDropped) {
   SetWindow(g_fileWindow1, "C:\\DATA");
   CopyText(TreeStateOf(g_fileWindow1).selectedDrive, "D:\\");  // a rescan would take the window there
-  g_fileWindow1->operationCode = 112;
+  testing_support::MarkBusy(*g_fileWindow1, 112);
   EXPECT_TRUE(RunCommandTable(3024));
   EXPECT_TRUE(RunCommandTable(3044));
   QTest::qWait(50);
-  g_fileWindow1->operationCode = 0;
+  testing_support::MarkBusy(*g_fileWindow1, 0);
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(g_fileWindow1->driveRoot, "C:\\");
   EXPECT_STREQ(g_fileWindow1->directory, "C:\\DATA");
@@ -520,9 +524,9 @@ TEST_F(CommandsTest, ArrangementToggleAndCloseCommand) {
   g_settings->horizWindows = 0;
   EXPECT_TRUE(RunCommandTable(3152));
   EXPECT_EQ(g_settings->horizWindows, 1u);
-  g_fileWindow1->operationCode = OP_DELETE;
+  testing_support::MarkBusy(*g_fileWindow1, OP_DELETE);
   EXPECT_TRUE(RunCommandTable(3153));
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE);
 
   EnableCloseItem(frame_);
   g_flags->initDone = 0;

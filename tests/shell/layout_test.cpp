@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "core/commands.h"
+#include "support/busy.h"
 #include "window_fixture.h"
 
 std::ostream& operator<<(std::ostream& out, const PmRect& r) {
@@ -302,23 +303,23 @@ TEST_F(LayoutWindow, CloseItemFollowsStartUpAndBusyWindows) {
   EXPECT_FALSE(frame_->CloseEnabled()) << "off during start-up";
   EnableCloseItem(frame_);
   EXPECT_TRUE(frame_->CloseEnabled());
-  g_fileWindow1->operationCode = 0x10;
+  testing_support::MarkBusy(*g_fileWindow1, 0x10);
   SetCloseItemByBusy(g_windows->fileWindow1);
   EXPECT_FALSE(frame_->CloseEnabled());
   // Window 2's delete ends while window 1 still copies: Close stays off until both are idle.
-  g_fileWindow2->operationCode = 0x30;
+  testing_support::MarkBusy(*g_fileWindow2, 0x30);
   SetCloseItemByBusy(g_windows->fileWindow2);
-  g_fileWindow2->operationCode = 0;
+  testing_support::MarkBusy(*g_fileWindow2, 0);
   SetCloseItemByBusy(g_windows->fileWindow2);
   EXPECT_FALSE(frame_->CloseEnabled());
-  g_fileWindow1->operationCode = 0;
+  testing_support::MarkBusy(*g_fileWindow1, 0);
   SetCloseItemByBusy(g_windows->fileWindow1);
   EXPECT_TRUE(frame_->CloseEnabled());
   // A drive worker does not hold the item.
-  g_fileWindow2->operationCode = 112;
+  testing_support::MarkBusy(*g_fileWindow2, 112);
   SetCloseItemByBusy(g_windows->fileWindow1);
   EXPECT_TRUE(frame_->CloseEnabled());
-  g_fileWindow2->operationCode = 0;
+  testing_support::MarkBusy(*g_fileWindow2, 0);
 
   AppendAboutItem(frame_);
   AppendAboutItem(frame_);
@@ -343,10 +344,10 @@ TEST_F(LayoutWindow, ArrangementCommandsLayOutAgain) {
   EXPECT_EQ(g_windows->fileWindow1->width(), side);
 
   // "Size" frees a window whose operation is stuck.
-  g_fileWindow1->operationCode = 0x30;
+  testing_support::MarkBusy(*g_fileWindow1, 0x30);
   g_windows->fileWindow1->resize(10, 10);
   EXPECT_TRUE(DispatchCommand(g_windows->statusPanel, 1012));
-  EXPECT_EQ(g_fileWindow1->operationCode, 0);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), 0);
   EXPECT_EQ(g_windows->fileWindow1->width(), side);
 
   EXPECT_FALSE(frame_->Client()->Command(SC_RESTORE + 100));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/app_records.h"
+#include "support/busy.h"
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "platform/app_heap.h"
@@ -147,7 +148,7 @@ TEST_F(MainWindowTest, CloseDuringAnOperationSaysThatOneIsRunning) {
   FinishStartUp();
   g_settings->delay = 5;
   EnableCloseItem(frame_);
-  g_fileWindow1->operationCode = OP_COPY;
+  testing_support::MarkBusy(*g_fileWindow1, OP_COPY);
   SetCloseItemByBusy(g_windows->fileWindow1);
   EXPECT_FALSE(frame_->CloseEnabled());
   for (USHORT how : {USHORT(3174), USHORT(SC_CLOSE)}) {
@@ -161,7 +162,7 @@ TEST_F(MainWindowTest, CloseDuringAnOperationSaysThatOneIsRunning) {
     EXPECT_STREQ(g_globals->warningText, "A file operation is running. Close when it has ended.") << how;
   }
   // Closed during start-up: refused without that message.
-  g_fileWindow1->operationCode = OP_IDLE;
+  testing_support::MarkBusy(*g_fileWindow1, OP_IDLE);
   DisableCloseItem(frame_);
   CopyText(g_globals->warningText, "");
   frame_->close();

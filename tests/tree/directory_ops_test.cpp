@@ -14,6 +14,8 @@
 #include <functional>
 
 #include "core/pause_strip.h"
+#include "core/commands.h"
+#include "support/busy.h"
 #include "core/worker.h"
 #include "messages/messages.h"
 #include "support/fs_scratch.h"
@@ -144,7 +146,7 @@ TEST_F(DirectoryOpsTest, MoveRefusesItsOwnBranchAnotherDriveAndAnExistingName) {
   EXPECT_TRUE(std::filesystem::is_directory(Native("A/SUB")));
   ASSERT_EQ(MoveDirectory(&window1_, "C:\\A", "C:\\U", "A2"), NO_ERROR);
   ASSERT_TRUE(WaitForWorkers(10000));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return window1_.operationCode == 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return BusyMark(window1_) == 0; }));
   EXPECT_TRUE(std::filesystem::is_directory(Native("U/A2/SUB")));
   EXPECT_STREQ(window1_.directory, "C:\\U");
   EXPECT_EQ(Paths(window1_), (PathList{"C:\\", "C:\\T", "C:\\T\\A", "C:\\U", "C:\\U\\A2", "C:\\U\\A2\\SUB"}));
@@ -172,9 +174,9 @@ TEST_F(DirectoryOpsTest, DeleteTakesEmptyFilesAndBranchesAndNeverARoot) {
   // A directory the other window's running operation works in stays.
   Select("C:\\B");
   CopyText(window2_.directory, "C:\\B\\FILES");
-  window2_.operationCode = OP_COPY;
+  testing_support::MarkBusy(window2_, OP_COPY);
   RunDeleteDirectory(&window1_, true, {});
-  window2_.operationCode = 0;
+  testing_support::MarkBusy(window2_, 0);
   CopyText(window2_.directory, "C:\\");
   EXPECT_TRUE(Exists(ro));
   EXPECT_STREQ(g_globals->errorText, "Current directory.");
@@ -210,7 +212,7 @@ TEST_F(DirectoryOpsTest, DeleteTakesEmptyFilesAndBranchesAndNeverARoot) {
   EXPECT_EQ(Paths(window1_), (PathList{"C:\\", "C:\\A", "C:\\B"}));
   EXPECT_EQ(Paths(window2_), Paths(window1_));
   EXPECT_EQ(CacheCount("Drive_C"), 3u);
-  EXPECT_EQ(window1_.operationCode, 0);
+  EXPECT_EQ(BusyMark(window1_), 0);
 }
 
 TEST_F(DirectoryOpsTest, ABranchLeftPartlySaysWhatStayed) {

@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "drive_fixture.h"
+#include "core/commands.h"
+#include "support/busy.h"
 #include "platform/dos.h"
 #include "tree/drive_pane.h"
 #include "tree/drive_thread.h"
@@ -97,12 +99,12 @@ TEST_F(DrivePaneTest, EnterStartsTheDriveThreadUnlessTheWindowIsBusy) {
   FileWindowData& w = windows_[0];
   List()->setCurrentRow(2);
 
-  w.operationCode = DRIVE_BUSY;
+  testing_support::MarkBusy(w, DRIVE_BUSY);
   QTest::keyClick(List(), Qt::Key_Return);
   EXPECT_STREQ(w.driveRoot, "C:\\") << "ignored while busy";
   EXPECT_FALSE(DriveListEntered("X:"));
 
-  w.operationCode = 0;
+  testing_support::MarkBusy(w, 0);
   QTest::keyClick(List(), Qt::Key_Return);
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(w.driveRoot, "X:\\");
@@ -113,12 +115,12 @@ TEST_F(DrivePaneTest, EnterStartsTheDriveThreadUnlessTheWindowIsBusy) {
 
 TEST_F(DrivePaneTest, AThreadStartedDuringAnotherWaitsForIt) {
   FileWindowData& w = windows_[0];
-  w.operationCode = DRIVE_BUSY;  // as if the first drive change were still running
+  testing_support::MarkBusy(w, DRIVE_BUSY);  // as if the first drive change were still running
   CopyText(w.driveRoot, "X:\\");
   ASSERT_TRUE(StartDriveThread(&w));
   QTest::qWait(100);
   EXPECT_STREQ(w.directory, "C:\\") << "the second thread has not begun";
-  w.operationCode = 0;
+  testing_support::MarkBusy(w, 0);
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(w.directory, "X:\\");
 }
@@ -147,9 +149,9 @@ TEST_F(DrivePaneTest, MenuRules) {
     FileWindowData& other = windows_[1];
     CopyText(TreeStateOf(active).selectedDrive, c.selected);
     CopyText(TreeStateOf(active).treeDirectory, c.tree);
-    active.operationCode = c.activeBusy;
+    testing_support::MarkBusy(active, c.activeBusy);
     CopyText(other.directory, c.otherDirectory);
-    other.operationCode = c.otherBusy;
+    testing_support::MarkBusy(other, c.otherBusy);
     const DriveMenuState state = DriveMenuRules(active, other);
     EXPECT_EQ(state.rescan, c.expected.rescan) << c.selected << " " << c.otherDirectory;
     EXPECT_EQ(state.check, c.expected.check) << c.selected << " " << c.otherDirectory;
@@ -181,11 +183,11 @@ TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesThemByTheRules) {
   UpdateDriveMenu(menu);
   EXPECT_EQ(enabled(), (std::map<int, bool>{{3024, true}, {3026, true}, {3028, false}, {3030, false},
                                               {3032, true}, {3034, true}}));
-  windows_[0].operationCode = DRIVE_BUSY;
+  testing_support::MarkBusy(windows_[0], DRIVE_BUSY);
   UpdateDriveMenu(menu);
   EXPECT_EQ(enabled(), (std::map<int, bool>{{3024, false}, {3026, true}, {3028, false}, {3030, false},
                                               {3032, true}, {3034, true}}));
-  windows_[0].operationCode = 0;
+  testing_support::MarkBusy(windows_[0], 0);
 }
 
 TEST_F(DrivePaneTest, QueryOpensTheDialogForTheSelectedDrive) {
@@ -267,7 +269,7 @@ TEST_F(DrivePaneTest, AnUnformattedDisketteAsksToFormatAndTheWindowStays) {
     CopyText(TreeStateOf(w).selectedDrive, "A:\\");
     List()->setCurrentRow(0);
     QTest::keyClick(List(), Qt::Key_Return);
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return !question.empty() && w.operationCode == 0; })) << c.answer;
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !question.empty() && BusyMark(w) == 0; })) << c.answer;
     EXPECT_EQ(question, "Unknown media type or disk not formatted!\nFormat disk?");
     EXPECT_STREQ(w.driveRoot, "C:\\") << c.answer;
     EXPECT_STREQ(w.directory, "C:\\Work") << c.answer;

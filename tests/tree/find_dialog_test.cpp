@@ -223,7 +223,7 @@ TEST_F(FindDialogTest, FindsOverTwoDrivesOneNotReadyAndGoesToADirectoryOnDoubleC
   doubleClick(2);
   EXPECT_EQ(g_windows->findDialog, nullptr);
   ASSERT_TRUE(WaitUntil([] {
-    return WaitForWorkers(50) && g_fileWindow1->model->Count() == 2 && g_fileWindow1->operationCode == 0;
+    return WaitForWorkers(50) && g_fileWindow1->model->Count() == 2 && BusyMark(*g_fileWindow1) == 0;
   }));
   EXPECT_STREQ(g_fileWindow1->directory, "C:\\CFG");
 
@@ -246,7 +246,7 @@ TEST_F(FindDialogTest, FindsOverTwoDrivesOneNotReadyAndGoesToADirectoryOnDoubleC
   enter(2);
   EXPECT_EQ(g_windows->findDialog, nullptr);
   ASSERT_TRUE(WaitUntil([] {
-    return WaitForWorkers(50) && g_fileWindow1->model->Count() == 2 && g_fileWindow1->operationCode == 0;
+    return WaitForWorkers(50) && g_fileWindow1->model->Count() == 2 && BusyMark(*g_fileWindow1) == 0;
   }));
   EXPECT_STREQ(g_fileWindow1->directory, "C:\\CFG");
 }

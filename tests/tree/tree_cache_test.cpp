@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "messages/messages.h"
+#include "core/commands.h"
 #include "support/odd_entries.h"
 #include "tree_fixture.h"
 
@@ -177,7 +178,7 @@ TEST_F(TreeTest, RescanThreadScansAgainAndClearsTheBusyMark) {
   Load(false);
   EXPECT_EQ(TreeStateOf(window1_).directoryCount, 2u);
   ASSERT_TRUE(StartRescanThread(&window1_));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return TreeStateOf(window1_).directoryCount == 3u && window1_.operationCode == 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return TreeStateOf(window1_).directoryCount == 3u && BusyMark(window1_) == 0; }));
   EXPECT_EQ(CacheCount("Drive_C"), 3u);
 }
 

@@ -18,6 +18,8 @@
 #include <QTreeView>
 
 #include "drive_fixture.h"
+#include "core/commands.h"
+#include "support/busy.h"
 #include "platform/dos.h"
 #include "resources/artwork.h"
 #include "shell/background_threads.h"
@@ -89,7 +91,7 @@ class TreePaneTest : public DriveFixture {
   }
   void TearDown() override {
     // Workers this test started must be done before the records go.
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].operationCode == 0 && windows_[1].operationCode == 0; }));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return BusyMark(windows_[0]) == 0 && BusyMark(windows_[1]) == 0; }));
     ASSERT_TRUE(WaitForWorkers(5000));
     QCoreApplication::processEvents();
     for (int i = 0; i < 2; ++i) {
@@ -200,7 +202,7 @@ TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneGoesToTheNearestParentOnI
   // Choosing D: again and Rescan stay on D: without another warning.
   CopyText(windows_[0].driveRoot, "D:\\");
   ASSERT_TRUE(StartDriveThread(&windows_[0]));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].operationCode == 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return BusyMark(windows_[0]) == 0; }));
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(windows_[0].directory, "D:\\AREA");
   ASSERT_TRUE(StartRescanThread(&windows_[0]));
@@ -227,16 +229,16 @@ TEST_F(TreePaneTest, EnterDoesNothingWhileTheWindowCopiesOrBeforeStartUpIsDone) 
   Load(0, "C:\\");
   Key(0, Qt::Key_Down);
   for (int step = 0; step < 2; ++step) {
-    windows_[0].operationCode = step == 0 ? OP_COPY : 0;
+    testing_support::MarkBusy(windows_[0], step == 0 ? OP_COPY : 0);
     g_flags->initDone = step == 0 ? 1 : 0;
     Key(0, Qt::Key_Return);
     EXPECT_STREQ(windows_[0].directory, "C:\\") << step;
   }
-  windows_[0].operationCode = 0;
+  testing_support::MarkBusy(windows_[0], 0);
   g_flags->initDone = 1;
-  windows_[0].operationCode = 112;  // a drive change does not stop it
+  testing_support::MarkBusy(windows_[0], 112);  // a drive change does not stop it
   EXPECT_TRUE(TreeRecordEntered(&windows_[0]));
-  windows_[0].operationCode = 0;
+  testing_support::MarkBusy(windows_[0], 0);
   ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].fileCount == 2; }));
 }
 
@@ -271,7 +273,7 @@ TEST_F(TreePaneTest, ALinkedDirectoryBecomesTheWindowsDirectoryOnItsOwnOrAnother
   EXPECT_TRUE(Lists(windows_[0], "p.txt"));
 
   EnterLinkedDirectory(&windows_[0], "C:\\DATA");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return windows_[0].operationCode == 0 && Lists(windows_[0], "a.txt"); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return BusyMark(windows_[0]) == 0 && Lists(windows_[0], "a.txt"); }));
   ASSERT_TRUE(WaitForWorkers(5000));
   EXPECT_STREQ(windows_[0].directory, "C:\\DATA");
   EXPECT_STREQ(windows_[0].driveRoot, "C:\\");
@@ -348,12 +350,12 @@ TEST_F(TreePaneTest, TheTreeBitmapsAreFifteenPixelsSquareAndDiffer) {
 
 TEST_F(TreePaneTest, WhileADirectoryDeleteTakesTheTreeApartClicksAndEnterAreIgnored) {
   Load(0, "C:\\");
-  windows_[0].operationCode = OP_DIRDELETE;
+  testing_support::MarkBusy(windows_[0], OP_DIRDELETE);
   Click(0, "C:\\PROG");
   Key(0, Qt::Key_Return);
   QContextMenuEvent request(QContextMenuEvent::Mouse, {5, 5}, Tree(0)->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(Tree(0)->viewport(), &request);
-  windows_[0].operationCode = 0;
+  testing_support::MarkBusy(windows_[0], 0);
   EXPECT_STREQ(TreeStateOf(windows_[0]).treeDirectory, "C:\\");
   EXPECT_STREQ(windows_[0].directory, "C:\\");
   EXPECT_FALSE(g_windows->treeMenu->isVisible());
@@ -434,14 +436,14 @@ TEST_F(TreePaneTest, PopUpMenuRules) {
     CopyText(a.driveRoot, "C:\\");
     CopyText(TreeStateOf(a).selectedDrive, "C:\\");
     CopyText(o.directory, c.otherDirectory);
-    a.operationCode = c.busy;
-    o.operationCode = c.otherBusy;
+    testing_support::MarkBusy(a, c.busy);
+    testing_support::MarkBusy(o, c.otherBusy);
     const TreeMenuState s = TreeMenuRules(a, o);
     EXPECT_EQ((std::array{s.rescan, s.move, s.rename, s.create, s.remove}),
               (std::array{c.expected.rescan, c.expected.move, c.expected.rename, c.expected.create, c.expected.remove}))
         << c.name;
-    o.operationCode = 0;
-    a.operationCode = 0;
+    testing_support::MarkBusy(o, 0);
+    testing_support::MarkBusy(a, 0);
   }
 }
 
@@ -465,11 +467,11 @@ TEST_F(TreePaneTest, PopUpMenuShowsTheRulesTheCheckAndTheDeleteText) {
   EXPECT_EQ(QueryMenuItem(menu, 3054).enabled, rules.remove);
   EXPECT_TRUE(QueryMenuItem(menu, 3052).enabled);
   EXPECT_TRUE(QueryMenuItem(menu, 3056).enabled);
-  windows_[0].operationCode = OP_COPY;
+  testing_support::MarkBusy(windows_[0], OP_COPY);
   UpdateTreeMenu(menu);
   EXPECT_FALSE(QueryMenuItem(menu, 3044).enabled);
   for (USHORT id : {3048, 3050, 3052, 3054}) EXPECT_FALSE(QueryMenuItem(menu, id).enabled) << id;
-  windows_[0].operationCode = 0;
+  testing_support::MarkBusy(windows_[0], 0);
 }
 
 }  // namespace

@@ -523,15 +523,15 @@ TEST_F(ViewerActionsTest, AddTakesTheWindowTheUserChoosesIntoTheOpenArchive) {
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(add, 2504)).rfind("1 other selected file (", 0), 0u)
       << WinQueryWindowText(WinWindowFromID(add, 2504));
   // The windows take clicks while the dialog is open: no operation is set up on either yet.
-  EXPECT_EQ(window_->operationCode, OP_IDLE);
-  EXPECT_EQ(other->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*window_), OP_IDLE);
+  EXPECT_EQ(BusyMark(*other), OP_IDLE);
   Button(add, 2514)->click();
   ASSERT_TRUE(WaitUntil([&] { return Idle(viewer) && ViewerRecordCount(viewer) == 3; }, 30000)) << MessageLine();
   EXPECT_EQ(Names(viewer), (std::vector<std::string>{"a.txt", "b1.txt", "b2.txt"}));
   EXPECT_EQ(Members(), (std::vector<std::string>{"a.txt", "b1.txt", "b2.txt"}));
   EXPECT_FALSE(fs::exists(drives_.Native('C', "OUT/noname00.zip")));
   EXPECT_EQ(other->model->FirstWithEmphasis(CRA_SELECTED), nullptr);
-  EXPECT_EQ(other->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*other), OP_IDLE);
 
   // Nothing selected anywhere: "~Zip" says so and the dialog stays for a choice.
   window_->model->SetEmphasisOf(all.data(), 0, CRA_SELECTED, false);
@@ -567,7 +567,7 @@ TEST_F(ViewerActionsTest, AddAndZipNeverOpenBesideEachOther) {
   EXPECT_TRUE(DispatchCommand(g_windows->client, 3088));  // Alt+Z
   EXPECT_FALSE(OpenDialogOfKind(DialogKind::Zip));
   EXPECT_EQ(g_windows->zipDialog, nullptr);
-  EXPECT_EQ(window_->operationCode, OP_IDLE) << "no operation set up on the window";
+  EXPECT_EQ(BusyMark(*window_), OP_IDLE) << "no operation set up on the window";
   ASSERT_TRUE(OpenDialogOfKind(DialogKind::ViewerZip));
   Button(add->dialog, 2516)->click();
   ASSERT_TRUE(WaitUntil([&] { return Idle(viewer); }, 20000));
@@ -580,7 +580,7 @@ TEST_F(ViewerActionsTest, AddAndZipNeverOpenBesideEachOther) {
   EXPECT_TRUE(Idle(viewer));
   Button(zip->dialog, 2516)->click();
   EXPECT_FALSE(OpenDialogOfKind(DialogKind::Zip));
-  EXPECT_EQ(window_->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*window_), OP_IDLE);
 }
 
 TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "../fileops/workers_fixture.h"
+#include "core/commands.h"
 #include "core/dialog_registry.h"
 #include "core/settings_record.h"
 #include "fileops/pause_strip.h"
@@ -70,7 +71,7 @@ class ZipWorkersTest : public WorkersFixture {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled());
     button->click();
-    ASSERT_TRUE(WaitUntil([&] { return window->operationCode == OP_IDLE && !OperationOf(window); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return BusyMark(*window) == OP_IDLE && !OperationOf(window); }, 30000));
   }
   std::string MakeZip(const std::string& dir, const std::string& name, const std::map<std::string, std::string>& files) {
     const std::string work = Dir("work-" + name);
@@ -105,7 +106,7 @@ TEST_F(ZipWorkersTest, OddNamesGoIntoTheArchiveAsTheyAreAndNothingRuns) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(TextBytes(Field(dialog, DID_ZIP_ARCHIVE)->text()), "C:\\OUT\\noname00");
   EXPECT_EQ(TextBytes(Field(dialog, DID_ZIP_SWITCHES)->text()), " -j6");
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_ZIP);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_ZIP);
   StartAndWait(dialog, DID_ZIP_START, g_fileWindow1);
 
   const std::string archive = Dir("OUT/noname00.zip");
@@ -230,7 +231,7 @@ TEST_F(ZipWorkersTest, PauseThenContinueOrAbort) {
     EXPECT_TRUE(WaitUntil([] { return ZipChildStates() == std::vector<char>{'T'}; }, 5000)) << ZipChildStates().size();
     EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)), "Zipping    0 of    5 selected file(s)");
     button->click();
-    ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return BusyMark(*g_fileWindow1) == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
     EXPECT_TRUE(WaitUntil([] { return ZipChildStates().empty(); }, 5000));
     if (abort) {
       EXPECT_FALSE(fs::exists(Dir("OUT/aborted.zip")));
@@ -268,7 +269,7 @@ TEST_F(ZipWorkersTest, PauseHoldsUnzipThenContinueOrAbort) {
     EXPECT_TRUE(WaitUntil([] { return ChildStates("unzip") == std::vector<char>{'T'}; }, 5000))
         << ChildStates("unzip").size();
     button->click();
-    ASSERT_TRUE(WaitUntil([&] { return g_fileWindow1->operationCode == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return BusyMark(*g_fileWindow1) == OP_IDLE && !OperationOf(g_fileWindow1); }, 30000));
     EXPECT_TRUE(WaitUntil([] { return ChildStates("unzip").empty(); }, 5000));
     if (abort) {
       EXPECT_TRUE(fs::is_empty(Dir(into))) << "neither a file nor the private directory stays";
@@ -305,7 +306,7 @@ TEST_F(ZipWorkersTest, AMissingZipGives7156AndNoDialog) {
   ZipCommand(g_fileWindow1);
   EXPECT_EQ(g_windows->zipDialog, nullptr);
   EXPECT_EQ(Newest(MessageHistory::Error), "Check settings. Could not find ZIP.EXE!");
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE);
 }
 
 // Zip and Unzip open with their start button focused, not the dialog itself.
@@ -326,7 +327,7 @@ TEST_F(ZipWorkersTest, TheDialogsOpenWithTheStartButtonFocused) {
         << zip << " focus on " << QApplication::focusWidget();
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(g_fileWindow1->operationCode, OP_IDLE);
+    ASSERT_EQ(BusyMark(*g_fileWindow1), OP_IDLE);
   }
 }
 
@@ -550,7 +551,7 @@ TEST_F(ZipWorkersTest, OptionsReachOnlyTheOpenDialog) {
   options->close();
   Button(dialog, 2516)->click();  // Cancel
   EXPECT_EQ(g_windows->zipDialog, nullptr);
-  EXPECT_EQ(g_fileWindow1->operationCode, OP_IDLE);
+  EXPECT_EQ(BusyMark(*g_fileWindow1), OP_IDLE);
 }
 
 TEST_F(ZipWorkersTest, StoredSwitchesLoseWhatIsRefused) {

@@ -5,6 +5,7 @@
 
 #include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "core/file_job.h"
 
 namespace {
 

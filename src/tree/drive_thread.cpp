@@ -4,6 +4,7 @@
 
 #include "core/app_records.h"
 #include "core/worker.h"
+#include "core/file_job.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/fixed_text.h"

@@ -10,6 +10,7 @@
 
 #include "core/app_records.h"
 #include "core/worker.h"
+#include "core/file_job.h"
 #include "filewin/file_record.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"

@@ -66,7 +66,7 @@ TEST(WindowActivity, BusyFollowsTheRunningJob) {
   control->WaitUntilFinished();
 
   EXPECT_FALSE(window.activity.Busy());
-  EXPECT_EQ(window.activity.Control(), nullptr);
+  EXPECT_EQ(window.activity.RunningControl(), nullptr);
   std::lock_guard lock(mutex);
   ASSERT_GE(seen.size(), 4u);  // Expanding, Running, Paused, Running, Finished
   for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i].second, OP_DELETE) << JobStateName(seen[i].first);

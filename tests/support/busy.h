@@ -1,5 +1,6 @@
 #pragma once
 // A window made busy in a test as an activity of a kind would make it, and idle again.
+#include "core/file_job.h"
 #include "core/file_window_data.h"
 
 namespace testing_support {
@@ -8,7 +9,7 @@ namespace testing_support {
 inline void MarkBusy(FileWindowData& window, USHORT kind) {
   if (kind) {
     window.activity.Hold(kind);
-  } else if (auto control = window.activity.Control()) {
+  } else if (auto control = window.activity.RunningControl()) {
     control->Finish();
   }
 }

@@ -125,13 +125,16 @@ void PauseStrip::ShowPaused(bool paused) {
   abort_->setDefault(paused);
 }
 
-void PauseStrip::SetProgress(std::uint64_t done, std::uint64_t total) {
+void PauseStrip::SetProgress(std::uint64_t done, std::uint64_t total) { SetProgress(done, total, done, total); }
+
+void PauseStrip::SetProgress(std::uint64_t done, std::uint64_t total, std::uint64_t barDone, std::uint64_t barTotal) {
   done_ = done;
   total_ = total;
+  if (!barTotal) barDone = done, barTotal = total;
   if (total) {
-    const std::uint64_t step = total <= kBarRange ? 1 : (total + kBarRange - 1) / kBarRange;
-    progress_->setRange(0, int(total / step));
-    progress_->setValue(int(std::min(done, total) / step));
+    const std::uint64_t step = barTotal <= kBarRange ? 1 : (barTotal + kBarRange - 1) / kBarRange;
+    progress_->setRange(0, int(barTotal / step));
+    progress_->setValue(int(std::min(barDone, barTotal) / step));
   } else {
     // No end known: the bar stays empty and the text carries the count.
     progress_->setRange(0, 1);

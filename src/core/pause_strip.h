@@ -62,6 +62,8 @@ class PauseStrip : public QWidget {
   void Continue();
   void ShowPaused(bool paused);
   void SetProgress(std::uint64_t done, std::uint64_t total);
+  // The count as above, the bar filled by another measure of the same work (bytes).
+  void SetProgress(std::uint64_t done, std::uint64_t total, std::uint64_t barDone, std::uint64_t barTotal);
   // What the count counts, shown before it and heard as the bar's name.
   void SetCaption(const QString& caption);
 

@@ -1,6 +1,7 @@
 #include "fileops/operation_workers.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -115,7 +116,15 @@ class WindowJob : public FileJobObserver, public ChangeObserver, public ArchiveO
     last_ = std::chrono::steady_clock::now();
   }
 
+  // The strip counts the files done of all the job goes through; its bar moves by their bytes
+  // when the job knows them.
+  void Totals(const JobTotals& totals) override {
+    barTotal_ = static_cast<ULONG>(totals.files);
+    bytesTotal_ = totals.exact ? totals.bytes : 0;
+  }
+
   void ItemStarted(const JobItem& item) override {
+    itemBytes_ = 0;
     FileRecord* record = RecordOf(item);
     if (!record) return;
     // The window's current record is the GUI thread's to set, with the batch that shows it.
@@ -132,6 +141,7 @@ class WindowJob : public FileJobObserver, public ChangeObserver, public ArchiveO
   }
 
   void ItemProgress(const JobItem& item, std::uint64_t done, std::uint64_t size) override {
+    itemBytes_ = done;
     const auto now = std::chrono::steady_clock::now();
     if (now - itemStart_ < kLongFile || done >= size) return;
     // One file has no strip from the start: it gets one now, so that Esc and Abort reach it.
@@ -144,6 +154,9 @@ class WindowJob : public FileJobObserver, public ChangeObserver, public ArchiveO
   }
 
   void ItemDone(const JobItem& item, ItemOutcome outcome) override {
+    // Skipped and failed files are gone through as well.
+    bytesPassed_ += item.size;
+    itemBytes_ = 0;
     FileRecord* record = RecordOf(item);
     if (item.expanded && outcome == ItemOutcome::Copied) copiedOthers_ = true;
     if (!record) return;
@@ -179,7 +192,7 @@ class WindowJob : public FileJobObserver, public ChangeObserver, public ArchiveO
       CountText(ProgressPrefix(code_), done, total, progress_, sizeof progress_);
     progressDue_ = true;
     barDone_ = done;
-    barTotal_ = total;
+    if (!barTotal_) barTotal_ = total;
     MaybeFlush();
   }
 
@@ -289,7 +302,7 @@ class WindowJob : public FileJobObserver, public ChangeObserver, public ArchiveO
     updated_.clear();
     progressDue_ = false;
     *inFlight_ = true;
-    if (barTotal_) SetPauseStripProgress(window_, barDone_, barTotal_);
+    if (barTotal_) SetPauseStripProgress(window_, barDone_, barTotal_, std::min(bytesPassed_ + itemBytes_, bytesTotal_), bytesTotal_);
     if (wait)
       WinSendToGui(update);
     else
@@ -331,7 +344,10 @@ class WindowJob : public FileJobObserver, public ChangeObserver, public ArchiveO
   std::set<std::string> skippedCauses_;
   char progress_[128] = {};
   bool progressDue_ = false;
-  ULONG barDone_ = 0, barTotal_ = 0;  // the strip's bar, sent with each update
+  ULONG barDone_ = 0, barTotal_ = 0;  // the strip's count, sent with each update
+  std::uint64_t bytesTotal_ = 0;      // 0: the bar follows the count
+  std::uint64_t bytesPassed_ = 0;     // of the files gone through
+  std::uint64_t itemBytes_ = 0;       // of the file in hand
   std::chrono::steady_clock::time_point last_;
   std::chrono::steady_clock::time_point itemStart_;
   std::shared_ptr<std::atomic<bool>> inFlight_ = std::make_shared<std::atomic<bool>>(false);

@@ -58,9 +58,10 @@ void ShowPausedButtons(FileWindowData* window) {
   });
 }
 
-void SetPauseStripProgress(FileWindowData* window, std::uint64_t done, std::uint64_t total) {
-  WinPostToGui([window, done, total] {
-    if (PauseStrip* strip = StripOf(window)) strip->SetProgress(done, total);
+void SetPauseStripProgress(FileWindowData* window, std::uint64_t done, std::uint64_t total, std::uint64_t bytesDone,
+                           std::uint64_t bytesTotal) {
+  WinPostToGui([window, done, total, bytesDone, bytesTotal] {
+    if (PauseStrip* strip = StripOf(window)) strip->SetProgress(done, total, bytesDone, bytesTotal);
   });
 }
 

@@ -19,8 +19,10 @@ void CenterPauseStrip(FileWindowData* window);
 // The worker found the pause request set: Abort and Continue showing, the pause button hidden.
 // Any thread.
 void ShowPausedButtons(FileWindowData* window);
-// The operation's count on the strip's bar (total 0: no end known). Any thread.
-void SetPauseStripProgress(FileWindowData* window, std::uint64_t done, std::uint64_t total);
+// The operation's count on the strip's bar (total 0: no end known), the bar filled by the bytes
+// gone through when their total is known (bytesTotal 0: by the count). Any thread.
+void SetPauseStripProgress(FileWindowData* window, std::uint64_t done, std::uint64_t total,
+                           std::uint64_t bytesDone = 0, std::uint64_t bytesTotal = 0);
 // F7 and F8 on a busy window: focuses the strip's pause button, or Continue while the operation
 // waits paused. False when the window has no strip showing (the caller focuses the window).
 // GUI thread.

@@ -848,5 +848,30 @@ TEST_F(WorkersTest, PauseStopsAfterTheCurrentFileContinueGoesOnAbortEndsWithTheS
   for (const auto& [path, content] : before) EXPECT_EQ(ReadAll(Dir(path)), content) << path;
 }
 
+// The strip counts the files done; its bar moves by the bytes gone through, a skipped file's
+// too, so that a large first file fills most of it.
+TEST_F(WorkersTest, ThePauseStripsBarMovesByTheBytesGoneThrough) {
+  drives_.WriteFile('C', "SRC/a", std::string(60000, 'a'));
+  for (const char* name : {"SRC/b", "SRC/c", "SRC/d"}) drives_.WriteFile('C', name, std::string(20000, 'x'));
+  drives_.MakeDir('C', "DST");
+  Show(g_fileWindow1, "SRC");
+  Show(g_fileWindow2, "DST");
+  Select(g_fileWindow1);
+  fs::remove(Dir("SRC/b"));  // skipped; Esc while its question shows pauses after c
+  answers_ = {DID_SKIP};
+  onDialog_ = [] { PauseOperation(g_fileWindow1); };
+  ASSERT_NE(StartOperation(OP_COPY, g_fileWindow1, g_fileWindow2, DrivePath("DST")), nullptr);
+  HWND strip = g_fileWindow1->pauseWindow;
+  ASSERT_NE(strip, nullptr);
+  auto* bar = qobject_cast<QProgressBar*>(WinWindowFromID(strip, DID_PAUSE_PROGRESS));
+  ASSERT_NE(bar, nullptr);
+  auto* abort = qobject_cast<QPushButton*>(WinWindowFromID(strip, DID_PAUSE_ABORT));
+  ASSERT_TRUE(WaitUntil([&] { return abort->isVisible() && bar->text() == "2 / 4"; })) << bar->text().toStdString();
+  EXPECT_NEAR(100.0 * bar->value() / bar->maximum(), 100.0 * 100000 / 120000, 1) << "a, b and c of all four's bytes";
+  abort->click();
+  ASSERT_TRUE(WaitUntil([&] { return BusyMark(*g_fileWindow1) == OP_IDLE && !OperationOf(g_fileWindow1); }));
+  EXPECT_EQ(LastInfo(), "Copied    2 of    4 selected file(s)");
+}
+
 }  // namespace
 }  // namespace workers_test

@@ -358,25 +358,18 @@ void ExtractAction(ZipViewData* viewer, USHORT) {
 
 // --- WorkDir: every member into the work directory, shown in a file window ---
 
-// The window goes to the directory once no job of its own runs (a zip just ended re-reads it):
-// a worker waits for the job's end. A drive change or rescan, which runs without a job, is
-// looked at again every 100 ms, for ten seconds at most.
+// The window goes to the directory once nothing runs on it (a zip just ended re-reads it, a
+// drive change or rescan may be under way): a worker waits for the running activity's end, ten
+// seconds at most each time.
 void ShowDirectory(FileWindowData* window, std::string directory, int tries = 100) {
-  if (BusyMark(*window) != 0 && tries > 0) {
-    const OperationState* running = OperationOf(window);
-    if (std::shared_ptr<JobControl> job = running ? running->control : nullptr) {
-      const bool waits = StartWorker(
-          [window, directory, job, tries] {
-            job->WaitUntilFinished(10000);
-            Post([window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
-          },
-          kViewerStack);
-      if (waits) return;
-    } else {
-      QTimer::singleShot(100, QCoreApplication::instance(),
-                         [window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
-      return;
-    }
+  if (std::shared_ptr<JobControl> running = tries > 0 ? window->activity.RunningControl() : nullptr) {
+    const bool waits = StartWorker(
+        [window, directory, running, tries] {
+          running->WaitUntilFinished(10000);
+          Post([window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
+        },
+        kViewerStack);
+    if (waits) return;
   }
   // The drive it shows now: its directory's, else its drive root's.
   const bool sameDrive = strncasecmp(window->directory[0] ? window->directory : window->driveRoot, directory.c_str(), 2) == 0;

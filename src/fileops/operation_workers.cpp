@@ -106,7 +106,10 @@ JobKind KindOf(USHORT code) {
 // The one place file operations reach the shell: the main window's Close item follows whether
 // a file window is busy. Posted: a job's listener calls it as the job finishes.
 void UpdateCloseItem(FileWindowData* window) {
-  WinPostToGui([window] { SetCloseItemByBusy(window->dialog); });
+  WinPostToGui([window] {
+    // Only a window that is still one of the two (a test may have closed it since).
+    if (window == g_fileWindow1 || window == g_fileWindow2) SetCloseItemByBusy(window->dialog);
+  });
 }
 
 // The source window as the job's observer, its updates held back.

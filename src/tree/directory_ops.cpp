@@ -109,8 +109,13 @@ class BranchDeleteJob : public FileJobObserver, public BranchObserver {
   BranchDeleteJob(std::string target, JobControl& control, std::shared_ptr<PauseStripFeed> feed, bool asks)
       : target_(std::move(target)), control_(control), feed_(std::move(feed)), asks_(asks) {}
 
+  // The bar runs by files, which the walk counted before the first one went; the message line
+  // keeps counting every entry.
+  void Totals(const JobTotals& totals) override { files_ = totals.files; }
+
   void BranchProgress(const JobItem&, const platform::BranchTotals& removed) override {
     count_ = removed.files + removed.directories;
+    filesGone_ = removed.files;
     const auto now = std::chrono::steady_clock::now();
     if (now - shown_ < std::chrono::milliseconds(100)) return;
     shown_ = now;
@@ -151,7 +156,7 @@ class BranchDeleteJob : public FileJobObserver, public BranchObserver {
     FormatThousands(count_, number);
     std::snprintf(text, sizeof text, Message(7580).c_str(), target_.c_str(), number);
     ReportStatusText(text);
-    if (feed_) feed_->SetProgress(count_, 0);
+    if (feed_) files_ ? feed_->SetProgress(filesGone_, files_) : feed_->SetProgress(count_, 0);
   }
 
   std::vector<platform::BranchStayed> stayed;
@@ -164,6 +169,8 @@ class BranchDeleteJob : public FileJobObserver, public BranchObserver {
   bool asks_;
   std::set<APIRET> letGo_;
   std::uint64_t count_ = 0;  // entries gone
+  std::uint64_t filesGone_ = 0;
+  std::uint64_t files_ = 0;  // the branch's files, once counted
   std::chrono::steady_clock::time_point shown_{};
 };
 

@@ -236,12 +236,12 @@ TEST_F(DirectoryOpsTest, ABranchLeftPartlySaysWhatStayed) {
 namespace {
 
 // Entries below a native directory, at any depth.
-std::size_t EntriesBelow(const std::string& top) {
+std::size_t EntriesBelow(const std::string& top, bool filesOnly = false) {
   std::size_t n = 0;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(top, ec); it != std::filesystem::recursive_directory_iterator();
        it.increment(ec))
-    ++n;
+    if (!filesOnly || !it->is_directory(ec)) ++n;
   return n;
 }
 
@@ -296,14 +296,18 @@ TEST_F(BranchDeleteTest, WhatStaysIsAskedWithTheCountShownAndAnAnswerGoesOnOrSto
   testing_support::ReadOnlyBind ro(Native("TOP/RO"));
   if (!ro.ok()) GTEST_SKIP() << "needs root for a read-only bind mount";
   const std::size_t before = EntriesBelow(Native("TOP"));
+  const std::size_t filesBefore = EntriesBelow(Native("TOP"), true);
   std::size_t atQuestion = 0;
-  std::string bar, expected, line;
+  std::string bar, expected, expectedBar, line;
   onAsk_ = [&] {
     ASSERT_NE(Strip(), nullptr);
     atQuestion = EntriesBelow(Native("TOP"));
     expected = std::to_string(before - atQuestion);
+    // The bar counts files of the files the walk counted first; the line counts every entry.
+    expectedBar = "Deleted: " + std::to_string(filesBefore - EntriesBelow(Native("TOP"), true)) + " / " +
+                  std::to_string(filesBefore);
     // The count reaches the bar by a posted update: the question's own events may come first.
-    testing_support::WaitUntil([&] { return TextBytes(Strip()->ProgressBar()->text()) == "Deleted: " + expected; }, 2000);
+    testing_support::WaitUntil([&] { return TextBytes(Strip()->ProgressBar()->text()) == expectedBar; }, 2000);
     bar = TextBytes(Strip()->ProgressBar()->text());
     line = g_globals->statusText;
   };
@@ -314,7 +318,7 @@ TEST_F(BranchDeleteTest, WhatStaysIsAskedWithTheCountShownAndAnAnswerGoesOnOrSto
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].rfind("Not deleted: C:\\TOP\\RO\\", 0), 0u) << asked_[0];
   EXPECT_NE(asked_[0].find("Go on, leaving"), std::string::npos) << asked_[0];
-  EXPECT_EQ(bar, "Deleted: " + expected) << "the bar shows what is gone";
+  EXPECT_EQ(bar, expectedBar) << "the bar shows what is gone of the whole";
   EXPECT_EQ(line, "Deleting branch - C:\\TOP: " + expected + " deleted");
   EXPECT_EQ(EntriesBelow(Native("TOP")), atQuestion) << "nothing more went after the answer";
   EXPECT_STREQ(g_globals->infoText, "Branch delete stopped.");

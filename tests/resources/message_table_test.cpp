@@ -5,7 +5,9 @@
 #include <map>
 #include <string>
 
+#include "platform/dos_errors.h"
 #include "platform/pm.h"
+#include "resources/message_ids.h"
 #include "resources/message_table.h"
 
 namespace {
@@ -183,6 +185,21 @@ TEST(MessageTable, EveryIdHasItsExactText) {
     EXPECT_EQ(n, std::strlen(e.text)) << "id " << e.id;
     EXPECT_STREQ(buffer, e.text) << "id " << e.id;
   }
+}
+
+// The code reads ids by name: a name without a text shows a blank line, a text without a name
+// cannot be reached, and two names for one id hide which one a caller meant.
+TEST(MessageTable, EveryNameHasATextAndEveryTextAName) {
+  std::map<USHORT, std::string_view> named;
+  for (const msg::Named& n : msg::AllNamed()) {
+    EXPECT_TRUE(LookupMessage(n.id, nullptr)) << "msg::" << n.name << " (" << n.id << ") has no text";
+    const auto [it, fresh] = named.emplace(n.id, n.name);
+    EXPECT_TRUE(fresh) << "msg::" << n.name << " and msg::" << it->second << " share id " << n.id;
+  }
+  for (const MessageEntry& e : MessageTable()) EXPECT_TRUE(named.count(e.id)) << "id " << e.id << " has no name";
+  // System error n reads message 7300 + n.
+  EXPECT_EQ(msg::ForSystemError(ERROR_FILE_NOT_FOUND), msg::FileNotFound);
+  EXPECT_EQ(msg::ForSystemError(ERROR_ACCESS_DENIED), msg::AccessDenied);
 }
 
 TEST(MessageTable, LineBreaksAreRealCrLf) {

@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "platform/help_manager.h"
 #include "resources/help_table.h"
+#include "resources/message_ids.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool Available() { return g_flags && g_flags->helpAvailable && Instance(); }
 
 void Request(ULONG message, std::uintptr_t param1 = 0, std::uintptr_t param2 = 0) {
   if (!Available()) return;
-  if (WinSendHelpMessage(Instance(), message, param1, param2) != 0) ReportError(7056, true, 2);
+  if (WinSendHelpMessage(Instance(), message, param1, param2) != 0) ReportError(msg::HelpPanelFailed, ERROR_BEEP, ERROR_HOLD);
 }
 
 void Drop(HWND instance) {
@@ -60,14 +61,14 @@ bool InitHelp(AppGlobals& globals) {
   // The client answers the keys-help query; F1 and help buttons that the help window refuses
   // are reported like the program's own requests.
   WinSetKeysHelpPanel(g_windows->client, PANEL_KEYS_HELP);
-  WinSetHelpErrorHandler(instance, [](ULONG) { ReportError(7056, true, 2); });
+  WinSetHelpErrorHandler(instance, [](ULONG) { ReportError(msg::HelpPanelFailed, ERROR_BEEP, ERROR_HOLD); });
   g_flags->helpAvailable = 1;
   return true;
 }
 
 void StartHelp(AppGlobals& globals, LONG standardWidth) {
   if (!InitHelp(globals)) {
-    ShowMessageBox(7052, BOX_OK, true);
+    ShowMessageBox(msg::HelpInitFailed, BOX_OK, BOX_ALARM);
     return;
   }
   QScreen* screen = QGuiApplication::primaryScreen();

@@ -5,6 +5,7 @@
 
 #include "platform/os2types.h"
 #include "platform/pm.h"
+#include "resources/message_ids.h"
 
 
 // Box styles.
@@ -19,6 +20,16 @@ constexpr USHORT MBID_YES = 6;
 constexpr USHORT MBID_NO = 7;
 constexpr USHORT MBID_ENTER = 9;
 constexpr USHORT MBID_ERROR = 0xFFFF;
+// ShowMessageBox: the alarm sounds with the box or not.
+constexpr bool BOX_ALARM = true;
+constexpr bool BOX_NO_ALARM = false;
+
+// ReportError: the error beeps first or not, and how long the line keeps it, in message delays.
+constexpr bool ERROR_BEEP = true;
+constexpr bool ERROR_NO_BEEP = false;
+constexpr USHORT ERROR_HOLD_SHORT = 1;
+constexpr USHORT ERROR_HOLD = 2;
+constexpr USHORT ERROR_HOLD_LONG = 3;
 
 constexpr USHORT MESSAGE_LINE_TIMER = 12;
 

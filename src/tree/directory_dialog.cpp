@@ -20,6 +20,7 @@
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "resources/message_ids.h"
 #include "tree/directory_ops.h"
 #include "tree/target_dialogs.h"
 #include "tree/tree_model.h"
@@ -269,7 +270,7 @@ class DirectoryDialog : public QDialog {
       ReportOsError(rc);
       return;
     }
-    if (ShowMessageBox(7089, BOX_YESNO, false) != MBID_YES) return;
+    if (ShowMessageBox(msg::DeleteBranch, BOX_YESNO, BOX_NO_ALARM) != MBID_YES) return;
     StartDeleteDirectoryWorker(window_, true, identity);
   }
 

@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/dos_branch.h"
 #include "platform/help_manager.h"
+#include "resources/message_ids.h"
 #include "tree/tree_state.h"
 
 namespace {
@@ -185,7 +186,7 @@ void CountThread(unsigned request, std::string path) {
   if (result.stopped || !Current(request)) return;
   ShowTotals(request, result.totals);
   ShowAttributes(request, path);
-  if (rc != NO_ERROR && result.stayed.empty()) ReportError(USHORT(7300 + rc), true, 2);
+  if (rc != NO_ERROR && result.stayed.empty()) ReportError(msg::ForSystemError(rc), ERROR_BEEP, ERROR_HOLD);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/dos_branch.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
+#include "resources/message_ids.h"
 #include "tree/drives.h"
 #include "tree/target_dialogs.h"
 #include "tree/tree_cache.h"
@@ -179,14 +180,14 @@ void ReportStayed(const std::vector<platform::BranchStayed>& stayed) {
   if (stayed.empty()) return;
   const platform::BranchStayed& first = stayed.front();
   char cause[128] = "";
-  if (first.code) WinLoadMessage(0, nullptr, USHORT(7300 + first.code), sizeof cause, cause);
+  if (first.code) WinLoadMessage(0, nullptr, msg::ForSystemError(first.code), sizeof cause, cause);
   char text[128];
   if (stayed.size() == 1)
     std::snprintf(text, sizeof text, " Not deleted: %s %s", first.path.c_str(), cause);
   else
     std::snprintf(text, sizeof text, " %zu entries not deleted, first: %s %s", stayed.size(), first.path.c_str(), cause);
   BeepTimes(1);
-  ReportErrorText(text, true, 2);
+  ReportErrorText(text, ERROR_BEEP, ERROR_HOLD);
 }
 
 // The delete's pause strip at the bottom of the tree pane, with its count's caption.
@@ -310,7 +311,7 @@ APIRET CreateDirectory(FileWindowData* window, const char* parent, const char* n
   });
   Mirror(window);
   StartCacheWriter(window);
-  ReportInfo(7102);
+  ReportInfo(msg::DirectoryCreated);
   return NO_ERROR;
 }
 
@@ -332,7 +333,7 @@ APIRET RenameDirectory(FileWindowData* window, const char* oldPath, const char* 
   Mirror(window);
   if (AnyTargetDialogOpen()) UpdateTargetDialogs(TreeStateOf(window).treeDirectory);
   StartCacheWriter(window);
-  ReportInfo(7112);
+  ReportInfo(msg::DirectoryNameChanged);
   return NO_ERROR;
 }
 
@@ -351,7 +352,7 @@ APIRET MoveDirectory(FileWindowData* window, const char* oldPath, const char* ne
   // The rescan reads the window from its drive's current directory: the new parent.
   DosSetCurrentDir(newParent);
   CopyText(window->directory, newParent);
-  ReportError(7094, false, 1);
+  ReportError(msg::DirectoryMoved, ERROR_NO_BEEP, ERROR_HOLD_SHORT);
   StartWorker([window] {
     RescanWindow(window);
     Changed(2314);
@@ -387,7 +388,7 @@ void ReportOsError(APIRET code) {
   switch (code) {
     case 2: case 3: case 5: case 16: case 17: case 26: case 32: case 36: case 87: case 108: case 206:
     case 250: case 251: case 254: case 255:
-      ReportError(USHORT(7300 + code), true, 2);
+      ReportError(msg::ForSystemError(code), ERROR_BEEP, ERROR_HOLD);
       break;
     default: break;
   }
@@ -436,7 +437,7 @@ void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::
   char parent[CCHMAXPATH], last[CCHMAXPATH];
   SplitDirectoryTarget(target.c_str(), parent, last);
   if (HasSubdirectories(target.c_str())) {
-    if (!branchConfirmed && ShowMessageBox(7089, BOX_YESNO, false) != MBID_YES) return;
+    if (!branchConfirmed && ShowMessageBox(msg::DeleteBranch, BOX_YESNO, BOX_NO_ALARM) != MBID_YES) return;
     WinSendToGui([] {
       if (g_windows && g_windows->treePane) g_windows->treePane->repaint();
     });
@@ -444,7 +445,7 @@ void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::
     return;
   }
   if (HasFiles(target.c_str())) {
-    if (ShowMessageBox(7088, BOX_YESNO, false) != MBID_YES) return;
+    if (ShowMessageBox(msg::DeleteDirectoryFiles, BOX_YESNO, BOX_NO_ALARM) != MBID_YES) return;
     std::vector<platform::BranchStayed> stayed;
     bool cancelled = false;
     RunDeleteJob(target.c_str(), identity, true, false, stayed, true, &cancelled);

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
+#include "resources/message_ids.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
 #include "tree/tree_services.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr USHORT MSG_FORMAT_NOT_AVAILABLE = 7180;
 constexpr ULONG kDriveThreadStack = 0x8000;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -38,7 +38,7 @@ bool NeedsFormatQuestion(const FileWindowData* window) {
 }
 
 bool FormatDiskette(char) {
-  ReportWarning(MSG_FORMAT_NOT_AVAILABLE);
+  ReportWarning(msg::FormatNotAvailable);
   return false;
 }
 
@@ -58,7 +58,7 @@ void DriveThread(FileWindowData* window) {
   if (letter == 'A' || letter == 'B') {
     ClassifyDrive(window);
     if (NeedsFormatQuestion(window)) {
-      if (ShowMessageBox(MSG_FORMAT_QUESTION, BOX_YESNO, false) == MBID_YES) FormatDiskette(TreeStateOf(window).selectedDrive[0]);
+      if (ShowMessageBox(msg::FormatDiskQuestion, BOX_YESNO, BOX_NO_ALARM) == MBID_YES) FormatDiskette(TreeStateOf(window).selectedDrive[0]);
       StayOnPreviousDrive(window);
       proceed = false;
     }

@@ -3,9 +3,6 @@
 // into the tree pane and the files into the window.
 #include "core/file_window_data.h"
 
-constexpr USHORT MSG_THREAD_FAILED = 7040;
-constexpr USHORT MSG_FORMAT_QUESTION = 7087;
-
 // Starts the thread for the window; false (after message box 7040) when it cannot be started.
 bool StartDriveThread(FileWindowData* window);
 // The thread itself.

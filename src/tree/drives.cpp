@@ -15,6 +15,7 @@
 #include "platform/drive_map.h"
 #include "platform/environment.h"
 #include "platform/fixed_text.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "tree/tree_model.h"
 #include "tree/tree_services.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-constexpr USHORT MSG_NOT_READY = 7080;
-constexpr USHORT MSG_SELECT_ERROR = 7084;
-constexpr USHORT MSG_NOT_INSTALLED = 7241;
-constexpr USHORT MSG_PATH_NOT_FOUND = 7303;
 constexpr APIRET ERROR_DISK_CHANGE = 107;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -123,11 +120,11 @@ APIRET SelectDrive(FileWindowData* window) {
                                                                : ERROR_INVALID_DRIVE;
   if (rc == NO_ERROR) {
     rc = DosQueryCurrentDisk(&window->driveNumber, &window->driveMap);
-    if (rc) ReportWarning(MSG_SELECT_ERROR);
+    if (rc) ReportWarning(msg::DriveSelectError);
     return rc;
   }
-  if (rc == ERROR_NOT_READY) ReportError(MSG_NOT_READY, true, 2);
-  else if (NotInstalled(rc)) ReportWarning(MSG_NOT_INSTALLED);
+  if (rc == ERROR_NOT_READY) ReportError(msg::DriveNotReady, ERROR_BEEP, ERROR_HOLD);
+  else if (NotInstalled(rc)) ReportWarning(msg::DriveNotInstalled);
   FallBackToDirectoryDrive(window);
   return rc;
 }
@@ -142,8 +139,8 @@ APIRET QueryWindowDirectory(FileWindowData* window) {
   if (rc == NO_ERROR && std::strlen(window->driveRoot) + std::strlen(dir) > CCHMAXPATH - 1)
     rc = ERROR_FILENAME_EXCED_RANGE;
   if (rc) {
-    if (rc == ERROR_NOT_READY) ReportWarning(MSG_NOT_READY);
-    else if (NotInstalled(rc)) ReportWarning(MSG_NOT_INSTALLED);
+    if (rc == ERROR_NOT_READY) ReportWarning(msg::DriveNotReady);
+    else if (NotInstalled(rc)) ReportWarning(msg::DriveNotInstalled);
     FallBackToDirectoryDrive(window);
     if (window->container) WinSetFocus(HWND_DESKTOP, window->container);
     return rc;
@@ -160,8 +157,8 @@ bool EnterWindowDirectory(const char* path) {
   HardErrorsOff hardErrors;
   const APIRET rc = DosSetCurrentDir(path);
   if (rc == NO_ERROR) return true;
-  if (rc == ERROR_NOT_READY) ReportWarning(MSG_NOT_READY);
-  else if (rc == ERROR_PATH_NOT_FOUND) ReportWarning(MSG_PATH_NOT_FOUND);
+  if (rc == ERROR_NOT_READY) ReportWarning(msg::DriveNotReady);
+  else if (rc == ERROR_PATH_NOT_FOUND) ReportWarning(msg::PathNotFound);
   return false;
 }
 

@@ -31,6 +31,7 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "resources/message_ids.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
 #include "tree/tree_state.h"
@@ -39,8 +40,6 @@ namespace {
 
 constexpr USHORT kCriteria = 2102, kDrives = 2104, kResults = 2106, kFind = 2108, kCancel = 2110, kErase = 2112,
                  kSummary = 2114, kHelp = 2116, kState = 2118, kDrive = 2120, kAllFixed = 2122;
-constexpr USHORT MSG_NOT_READY = 7080;
-constexpr USHORT MSG_BUSY = 7184;
 
 // Shared by the dialog and its search: the dialog clears running (and cancels the control) to
 // stop it, and the search never waits for the dialog (it only posts to it). The pause strip
@@ -243,7 +242,7 @@ class FindDialog : public QDialog {
     FileWindowData* window = ActiveFileWindowData();
     if (!window) return;
     if (BusyMark(*window)) {
-      ReportWarning(MSG_BUSY);
+      ReportWarning(msg::OperationRunning);
       return;
     }
     End();
@@ -308,7 +307,7 @@ void SearchThread(QPointer<FindDialog> dialog, std::shared_ptr<Search> search) {
       if (lines.size() >= 512 || std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(100)) flush();
       return true;
     }, progress);
-    if (rc == ERROR_NOT_READY || rc == ERROR_INVALID_DRIVE) ReportWarning(MSG_NOT_READY);
+    if (rc == ERROR_NOT_READY || rc == ERROR_INVALID_DRIVE) ReportWarning(msg::DriveNotReady);
   }
   flush();
   WinPostToGui([dialog, search] {

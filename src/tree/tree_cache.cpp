@@ -16,6 +16,7 @@
 #include "platform/fixed_text.h"
 #include "platform/profile.h"
 #include "platform/threads.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
 #include "tree/tree_model.h"
@@ -201,7 +202,7 @@ void LoadTreeFromCache(FileWindowData* window) {
     FILESTATUS3 status{};
     if (DosQueryPathInfo(TreeCachePath().c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
         !told.exchange(true))
-      ReportWarning(7282);
+      ReportWarning(msg::TreeCacheUnreadable);
   }
   if (ini) {
     fits = true;

@@ -7,12 +7,7 @@
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/drive_info.h"
-
-namespace {
-
-constexpr USHORT MSG_DRIVE_DATA = 7082;
-
-}  // namespace
+#include "resources/message_ids.h"
 
 ULONG DriveNumberOfPath(const char* path) {
   if (!path || path[1] != ':') return 0;
@@ -54,7 +49,7 @@ void ShowDriveSpace(ULONG driveNumber) {
     rc = DosQueryFSInfo(driveNumber, FSIL_ALLOC, &allocation, sizeof allocation);
   }
   if (rc) {
-    ReportError(MSG_DRIVE_DATA, true, 2);
+    ReportError(msg::DriveDataError, ERROR_BEEP, ERROR_HOLD);
     return;
   }
   const std::uint64_t unit = std::uint64_t(allocation.cSectorUnit) * allocation.cbSector;
@@ -71,4 +66,3 @@ void ShowDriveSpace(ULONG driveNumber) {
     SetPanelField(1036, freeText);
   });
 }
-

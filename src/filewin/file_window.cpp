@@ -36,6 +36,7 @@
 #include "platform/pres_font.h"
 #include "platform/session.h"
 #include "platform/threads.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 
 namespace {
@@ -240,7 +241,7 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   platform::AppHeap* heap = platform::ProgramHeap();
   auto* record = heap ? platform::NewRecord<FileWindowData>(*heap) : nullptr;
   if (!record) {
-    ShowMessageBox(MSG_MEMORY_ERROR, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     return nullptr;
   }
   const bool first = windowNumber == 1;
@@ -370,7 +371,7 @@ bool HasSelection(FileWindowData* window) {
     WinSendToGui([&] { any = model->Selection().Count() != 0; });
     if (any) return true;
   }
-  ReportWarning(7134);
+  ReportWarning(msg::NoFilesSelected);
   return false;
 }
 
@@ -487,7 +488,7 @@ void EnterDirectoryLink(FileWindowData* window, const FileRecord* link) {
   std::string path, drivePath, native;
   if (platform::JoinPath(window->directory, std::string_view(link->name, link->nameLength), path) != NO_ERROR) return;
   if (platform::QueryLinkTarget(path.c_str(), drivePath, native) != NO_ERROR) {
-    ReportWarning(7303);
+    ReportWarning(msg::PathNotFound);
     return;
   }
   if (!drivePath.empty()) {
@@ -495,7 +496,7 @@ void EnterDirectoryLink(FileWindowData* window, const FileRecord* link) {
     return;
   }
   char format[128], text[128];
-  if (WinLoadMessage(0, nullptr, 7186, sizeof format, format) == 0) return;
+  if (WinLoadMessage(0, nullptr, msg::LinkOutsideDrives, sizeof format, format) == 0) return;
   std::snprintf(text, sizeof text, format, native.c_str());
   ReportInfoText(text);
 }

@@ -25,13 +25,13 @@
 #include "messages/messages.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr USHORT kSystem = 2202, kHidden = 2204, kPattern = 2206, kSet = 2208, kAll = 2210, kCancel = 2212,
                  kHelp = 2214;
-constexpr USHORT MSG_PATTERN_UNUSABLE = 7243;
 constexpr USHORT kSortIds[] = {3110, 3112, 3114, 3116, 3118};
 constexpr const char* kSortTexts[] = {"Name", "Ext", "Size", "Date", "None"};
 
@@ -117,7 +117,7 @@ class FilterDialog : public QDialog {
   void Set() {
     const std::string text(FilterTextOf(TextBytes(pattern_->currentText())));
     if (!FilterPatternUsable(text)) {
-      ReportError(MSG_PATTERN_UNUSABLE, true, 2);
+      ReportError(msg::PatternUnusable, ERROR_BEEP, ERROR_HOLD);
       pattern_->setFocus(Qt::OtherFocusReason);
       return;
     }

@@ -21,6 +21,7 @@
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/find_match.h"
+#include "resources/message_ids.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void ReadDirectory(FileWindowData* window) {
   platform::AppHeap* heap = platform::ProgramHeap();
   void* buffer = heap ? heap->Alloc(FIND_BUFFER_SIZE) : nullptr;
   if (!buffer) {
-    ShowMessageBox(MSG_MEMORY_ERROR, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     return;
   }
   FileListModel* model = window->model;
@@ -205,7 +206,7 @@ void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes) {
   // it for the start directories itself.
   const APIRET why = window->readError;
   const bool unreadable = why != NO_ERROR && why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND;
-  if (unreadable && g_flags && g_flags->initDone) ReportWarning(7280);
+  if (unreadable && g_flags && g_flags->initDone) ReportWarning(msg::DirectoryUnreadable);
   SortFileWindow(window, window->sortKey);
 
   window->fileCount = count;

@@ -11,6 +11,7 @@
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/threads.h"
+#include "resources/message_ids.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ bool ToggleSelectAll(FileWindowData* window) {
 void SelectAllWorker(FileWindowData* window) {
   DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
   FreezeFileFields(true);
-  ReportStatus(7064);
+  ReportStatus(msg::SelectingAll);
 
   // The count is taken from the records themselves: they are what is selected, even when the
   // directory has changed since it was read. The marks go in without the views' own selection

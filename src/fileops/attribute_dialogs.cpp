@@ -32,10 +32,10 @@
 #include "platform/file_attrs.h"
 #include "platform/help_manager.h"
 #include "platform/pm.h"
+#include "resources/message_ids.h"
 
 namespace {
 
-constexpr USHORT kNoSuchDate = 7263;
 constexpr ULONG kBits[4] = {FILE_READONLY, FILE_HIDDEN, FILE_SYSTEM, FILE_ARCHIVED};
 
 QString ResourceText(const char* text) { return MenuTextFromResource(text).label; }
@@ -245,7 +245,7 @@ class DateTimeDialog : public ChangeDialog {
     for (QSpinBox* spin : spins_) spin->interpretText();
     Read();
     if (platform::IsValidDateTime(DateTimeOf(*state()))) return true;
-    ReportWarning(kNoSuchDate);
+    ReportWarning(msg::NoSuchDate);
     FocusDay();
     return false;
   }
@@ -289,7 +289,7 @@ Dialog* OpenChangeDialog(FileWindowData* window, DialogKind kind, USHORT firstFo
   if (!WindowFree(*window)) return nullptr;
   OperationState* state = AllocOperationState();
   if (!state) {
-    ShowMessageBox(7030, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     return nullptr;
   }
   auto* dialog = new Dialog(g_windows->client);
@@ -310,7 +310,7 @@ Dialog* OpenChangeDialog(FileWindowData* window, DialogKind kind, USHORT firstFo
   // The title counts these files, and Set changes these, whatever the selection is by then.
   if (!ChooseSelection(state)) {
     dialog->Cancel();
-    ReportWarning(7134);
+    ReportWarning(msg::NoFilesSelected);
     return nullptr;
   }
   SetTitle(dialog, title, static_cast<ULONG>(state->chosen.size()));

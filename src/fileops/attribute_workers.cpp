@@ -10,12 +10,10 @@
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/pm.h"
+#include "resources/message_ids.h"
 
 namespace {
 
-constexpr USHORT kLinkRefused = 7260;
-constexpr USHORT kDotNameRefused = 7261;
-constexpr USHORT kNoExtendedAttributes = 7262;
 constexpr ULONG kBits[4] = {FILE_READONLY, FILE_HIDDEN, FILE_SYSTEM, FILE_ARCHIVED};
 
 // A message of the table that holds one %s, filled with the name.
@@ -53,18 +51,18 @@ void ReportChangeFailure(USHORT code, const JobError& error) {
   if (code != OP_ATTRIBUTES) return;
   const std::string name = NamePart(error.item.path);
   switch (error.code) {
-    case ERROR_ACCESS_DENIED: ReportWarning(7160); break;
-    case ERROR_NOT_SUPPORTED: ReportNamed(kLinkRefused, name); break;
-    case ERROR_INVALID_NAME: ReportNamed(kDotNameRefused, name); break;
-    case ERROR_EAS_NOT_SUPPORTED: ReportNamed(kNoExtendedAttributes, name); break;
-    default: ReportWarning(7150); break;
+    case ERROR_ACCESS_DENIED: ReportWarning(msg::AttributesDenied); break;
+    case ERROR_NOT_SUPPORTED: ReportNamed(msg::LinkAttributesUnchanged, name); break;
+    case ERROR_INVALID_NAME: ReportNamed(msg::DotNameStaysHidden, name); break;
+    case ERROR_EAS_NOT_SUPPORTED: ReportNamed(msg::NoAttributeMarks, name); break;
+    default: ReportWarning(msg::AttributeError); break;
   }
 }
 
 bool ChangeProgressText(USHORT code, char* text, ULONG size) {
   if (code != OP_ATTRIBUTES && code != OP_DATETIME) return false;
   if (size) text[0] = '\0';
-  if (code == OP_ATTRIBUTES) WinLoadMessage(0, nullptr, 7060, static_cast<LONG>(size), text);
+  if (code == OP_ATTRIBUTES) WinLoadMessage(0, nullptr, msg::AttributesSet, static_cast<LONG>(size), text);
   return true;
 }
 

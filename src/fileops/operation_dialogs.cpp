@@ -32,6 +32,7 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
@@ -67,11 +68,6 @@ constexpr USHORT kDeleteWarning = 1946;
 constexpr USHORT kForceDeleteBox = 1958;
 constexpr USHORT kSummaryLimit = 64;
 constexpr USHORT kTargetReason = 1959;
-constexpr USHORT kNoTarget = 7190;
-constexpr USHORT kNeedsDirectory = 7191;
-constexpr USHORT kInvalidTarget = 7192;
-constexpr USHORT kTargetIsSource = 7193;
-constexpr USHORT kNoSuchDirectory = 7194;
 
 const Layout& LayoutOf(Kind kind) { return kLayouts[static_cast<int>(kind)]; }
 
@@ -104,7 +100,6 @@ void FocusActiveFileWindow() {
   else
     FocusWindow(g_windows->activeFileWindow);
 }
-
 
 bool PathExists(const char* path) {
   FILESTATUS3 status{};
@@ -223,14 +218,14 @@ class OperationDialog : public OperationDialogFrame {
              (expanded && platform::SameDirectoryPath(full, state_->sourceDirectory));
     };
     if (kind_ == Kind::Copy) {
-      if (!target[0]) return kNoTarget;
-      if (count > 1 && !PathExists(target)) return kNeedsDirectory;
-      if (DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) return kInvalidTarget;
-      return isSource(true) ? kTargetIsSource : 0;
+      if (!target[0]) return msg::NoTarget;
+      if (count > 1 && !PathExists(target)) return msg::NeedsTargetDirectory;
+      if (DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) return msg::InvalidTarget;
+      return isSource(true) ? msg::TargetIsSource : 0;
     }
-    if (!PathExists(target)) return target[0] ? kNoSuchDirectory : kNoTarget;
+    if (!PathExists(target)) return target[0] ? msg::NoSuchTargetDirectory : msg::NoTarget;
     const bool expanded = DosQueryPathInfo(target, FIL_QUERYFULLNAME, full, sizeof full) == NO_ERROR;
-    return isSource(expanded) ? kTargetIsSource : 0;
+    return isSource(expanded) ? msg::TargetIsSource : 0;
   }
 
   void Start();
@@ -269,7 +264,7 @@ void OperationDialog::Start() {
 
 bool WindowFree(const FileWindowData& window) {
   if (!window.activity.Busy()) return true;
-  ReportWarning(7184);
+  ReportWarning(msg::OperationRunning);
   return false;
 }
 
@@ -370,7 +365,7 @@ HWND OpenDialog(Kind kind, FileWindowData* window) {
   // 1-2
   OperationState* state = AllocOperationState();
   if (!state) {
-    ShowMessageBox(7030, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     delete dialog;
     FocusActiveFileWindow();
     return nullptr;
@@ -441,7 +436,7 @@ bool FillOperationDialog(OperationState* state) {
       CancelOperationDialog(own, state);
     else if (dialog)
       dialog->close();
-    ReportWarning(7134);
+    ReportWarning(msg::NoFilesSelected);
     return false;
   }
   // 4

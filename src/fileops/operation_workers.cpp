@@ -34,6 +34,7 @@
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
@@ -356,7 +357,6 @@ class WindowJob : public FileJobObserver, public ChangeObserver, public ArchiveO
   std::shared_ptr<std::atomic<bool>> inFlight_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-
 }  // namespace
 
 void CauseText(USHORT operation, APIRET rc, bool exists, char* text, ULONG size) {
@@ -456,7 +456,7 @@ void FinishOperation(OperationState* state, ULONG done, bool cancelled, const st
     if (failure.warning)
       ReportWarningText(failure.text.c_str());
     else
-      ReportErrorText(failure.text.c_str(), true, 2);
+      ReportErrorText(failure.text.c_str(), ERROR_BEEP, ERROR_HOLD);
   }
 
   if (g_flags) g_flags->operationAbort = 0;
@@ -502,7 +502,7 @@ bool LaunchJob(FileWindowData* source, USHORT code, OperationState* state, FileJ
 OperationState* NewWindowState(FileWindowData* source) {
   OperationState* state = AllocOperationState();
   if (!state) {
-    ShowMessageBox(7030, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     return nullptr;
   }
   state->sourceWindow = source;
@@ -540,7 +540,7 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
     state->selectedCount = static_cast<ULONG>(chosen.size());
   }
   if (chosen.empty()) {
-    ReportWarning(7134);
+    ReportWarning(msg::NoFilesSelected);
     ReleaseOperationState(state);
     return false;
   }

@@ -20,15 +20,11 @@
 #include "platform/dos.h"
 #include "platform/dos_copy.h"
 #include "platform/pres_font.h"
+#include "resources/message_ids.h"
 
 namespace {
 
 constexpr USHORT kNameButton = 1010;
-constexpr USHORT MSG_NO_FILES = 7134;
-constexpr USHORT MSG_NAME_CHANGED = 7062;
-constexpr USHORT MSG_NAME_NOT_CHANGED = 7144;
-constexpr USHORT MSG_RENAME_ERROR = 7146;
-constexpr USHORT MSG_NAME_UNUSABLE = 7242;
 
 std::string FullPath(const std::string& directory, const std::string& name) {
   return directory.size() > 3 ? directory + '\\' + name : directory + name;
@@ -74,13 +70,13 @@ class RenameDialog : public QFrame {
 
   void Confirm() {
     if (!changed_) {
-      ReportInfo(MSG_NAME_NOT_CHANGED);
+      ReportInfo(msg::FileNameNotChanged);
       End();
       return;
     }
     const std::string name = TextBytes(entry_->text());
     if (USHORT problem = RenameNameProblem(name)) {
-      ReportError(problem, true, 2);
+      ReportError(problem, ERROR_BEEP, ERROR_HOLD);
       End();
       return;
     }
@@ -90,13 +86,13 @@ class RenameDialog : public QFrame {
     if (shown) model->SetEmphasis(record_, CRA_SELECTED, false);
     const std::string from = FullPath(directory_, oldName_), to = FullPath(directory_, name);
     if (platform::RenameFile(from.c_str(), to.c_str()) != NO_ERROR) {
-      ReportError(MSG_RENAME_ERROR, true, 2);
+      ReportError(msg::RenameError, ERROR_BEEP, ERROR_HOLD);
     } else {
       if (shown) {
         model->RenameRecord(record_, name);
         if (window_->currentRecord == record_ || model->Cursored() == record_) ShowCursoredFile(window_);
       }
-      ReportInfo(MSG_NAME_CHANGED);
+      ReportInfo(msg::FileNameChanged);
     }
     if (shown) TrackSelection(window_);
     End();
@@ -182,7 +178,7 @@ class RenameDialog : public QFrame {
 
 USHORT RenameNameProblem(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos)
-    return MSG_NAME_UNUSABLE;
+    return msg::NameUnusable;
   return 0;
 }
 
@@ -191,7 +187,7 @@ HWND OpenRenameDialog(FileWindowData* window) {
   if (!window || !panel) return nullptr;
   FileRecord* record = window->model ? window->model->Cursored() : nullptr;
   if (!record) {
-    ReportWarning(MSG_NO_FILES);
+    ReportWarning(msg::NoFilesSelected);
     SetFocusIfAllowed(window->container ? window->container : window->dialog);
     return nullptr;
   }

@@ -16,17 +16,9 @@
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/pm.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-constexpr USHORT MSG_CLIP_NO_FILES = 7602;
-constexpr USHORT MSG_CLIP_REMOTE = 7603;
-constexpr USHORT MSG_CLIP_OUTSIDE = 7604;
-constexpr USHORT MSG_CLIP_NOT_A_FILE = 7605;
-constexpr USHORT MSG_CLIP_NOT_FOUND = 7606;
-constexpr USHORT MSG_CLIP_COPIED = 7607;
-constexpr USHORT MSG_CLIP_CUT = 7608;
-constexpr USHORT MSG_CLIP_PATHS = 7609;
 
 std::vector<std::string> SelectedPaths(const FileWindowData* window) {
   std::vector<std::string> paths;
@@ -40,21 +32,21 @@ std::vector<std::string> SelectedPaths(const FileWindowData* window) {
 }
 
 void ReportRefusal(const DragOffer& offer) {
-  USHORT id = MSG_CLIP_NO_FILES;
+  USHORT id = msg::ClipboardNoFiles;
   switch (offer.refusal) {
-    case OfferRefusal::Remote: id = MSG_CLIP_REMOTE; break;
-    case OfferRefusal::OutsideDrives: id = MSG_CLIP_OUTSIDE; break;
-    case OfferRefusal::NotAFile: id = MSG_CLIP_NOT_A_FILE; break;
-    case OfferRefusal::Unreadable: id = MSG_CLIP_NOT_FOUND; break;
+    case OfferRefusal::Remote: id = msg::ClipboardRemote; break;
+    case OfferRefusal::OutsideDrives: id = msg::ClipboardOutsideDrives; break;
+    case OfferRefusal::NotAFile: id = msg::ClipboardNotAFile; break;
+    case OfferRefusal::Unreadable: id = msg::ClipboardNotFound; break;
     default: break;
   }
   char format[160], text[CCHMAXPATH + 160];
   if (WinLoadMessage(0, nullptr, id, sizeof format, format) == 0) return;
   if (std::strstr(format, "%s")) {
     std::snprintf(text, sizeof text, format, offer.refusedPath.c_str());
-    ReportErrorText(text, false, 2);
+    ReportErrorText(text, ERROR_NO_BEEP, ERROR_HOLD);
   } else {
-    ReportError(id, false, 2);
+    ReportError(id, ERROR_NO_BEEP, ERROR_HOLD);
   }
 }
 
@@ -64,7 +56,7 @@ bool CopyFilesToClipboard(FileWindowData* window, bool cut) {
   const std::vector<std::string> paths = SelectedPaths(window);
   if (paths.empty()) return false;
   platform::SetClipboardData(MakeClipboardFiles(paths, cut));
-  ReportInfo(cut ? MSG_CLIP_CUT : MSG_CLIP_COPIED);
+  ReportInfo(cut ? msg::ClipboardCut : msg::ClipboardCopied);
   return true;
 }
 
@@ -72,7 +64,7 @@ bool CopyPathsToClipboard(FileWindowData* window) {
   const std::vector<std::string> paths = SelectedPaths(window);
   if (paths.empty()) return false;
   platform::SetClipboardData(MakeClipboardPaths(paths));
-  ReportInfo(MSG_CLIP_PATHS);
+  ReportInfo(msg::ClipboardPaths);
   return true;
 }
 
@@ -80,7 +72,7 @@ bool PasteFromClipboard(FileWindowData* window) {
   if (!window || window->directory[0] == '\0') return false;
   const QMimeData* data = platform::ClipboardData();
   if (!data) {
-    ReportError(MSG_CLIP_NO_FILES, false, 2);
+    ReportError(msg::ClipboardNoFiles, ERROR_NO_BEEP, ERROR_HOLD);
     return false;
   }
   const DragOffer offer = ReadClipboardOffer(*data);

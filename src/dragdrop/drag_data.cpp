@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/trash.h"
+#include "resources/message_ids.h"
 
 namespace {
 
@@ -184,15 +185,15 @@ DropDecision DecideDrop(const DragOffer& offer, const DropPlace& place, DragRequ
     case OfferRefusal::None: break;
     case OfferRefusal::NotAFile:
       decision.answer = DropAnswer::NeverDrop;
-      decision.message = MSG_DROP_NOT_A_FILE;
+      decision.message = msg::DropNotAFile;
       return decision;
     case OfferRefusal::OutsideDrives:
       decision.answer = DropAnswer::NeverDrop;
-      decision.message = MSG_DROP_OUTSIDE;
+      decision.message = msg::DropOutsideDrives;
       return decision;
     case OfferRefusal::Unreadable:
       decision.answer = DropAnswer::NoDropOp;
-      decision.message = 7212;
+      decision.message = msg::DragPathError;
       return decision;
     default:
       decision.answer = DropAnswer::NeverDrop;
@@ -220,7 +221,7 @@ DropDecision DecideDrop(const DragOffer& offer, const DropPlace& place, DragRequ
     }
     default:
       decision.answer = DropAnswer::NoDropOp;
-      decision.message = 7208;
+      decision.message = msg::DragNotSupported;
       return decision;
   }
   if (decision.operation == OP_MOVE && offer.copyOnly) {
@@ -246,7 +247,7 @@ DropDecision DecideDrop(const DragOffer& offer, const DropPlace& place, DragRequ
     if (platform::QueryFileIdentity(file.directory.c_str(), source) == NO_ERROR && source == target) {
       decision.answer = DropAnswer::NoDrop;
       decision.operation = 0;
-      decision.message = place.sourceList ? 0 : 7136;
+      decision.message = place.sourceList ? 0 : msg::SameDirectory;
       return decision;
     }
   }

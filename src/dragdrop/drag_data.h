@@ -97,8 +97,3 @@ struct DropDecision {
 // into a directory that one of the files is in (device and inode compared, so an alias by a
 // link or a second drive letter is caught), onto a CD-ROM, or of what is not a file.
 DropDecision DecideDrop(const DragOffer& offer, const DropPlace& place, DragRequest request, bool dragDefault);
-
-// Message texts of this subsystem.
-inline constexpr USHORT MSG_DROP_NOT_A_FILE = 7600;  // "%s is not a file: only files can be dropped."
-inline constexpr USHORT MSG_DROP_OUTSIDE = 7601;     // "Files outside the drives cannot be dropped."
-inline constexpr USHORT MSG_DROP_BUSY = 7184;        // "An operation is still running in this window."

@@ -32,6 +32,7 @@
 #include "platform/drive_info.h"
 #include "platform/drive_map.h"
 #include "platform/pm.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
 #include "tree/tree_model.h"
@@ -68,9 +69,9 @@ void Report(USHORT id, const std::string& path) {
   if (WinLoadMessage(0, nullptr, id, sizeof format, format) == 0) return;
   if (std::strstr(format, "%s")) {
     std::snprintf(text, sizeof text, format, path.c_str());
-    ReportErrorText(text, false, 2);
+    ReportErrorText(text, ERROR_NO_BEEP, ERROR_HOLD);
   } else {
-    ReportError(id, false, 2);
+    ReportError(id, ERROR_NO_BEEP, ERROR_HOLD);
   }
 }
 
@@ -230,7 +231,7 @@ class DragDropFilter : public QObject {
     DropDecision decision = DecideDrop(offer_, place, RequestOf(modifiers), g_settings && g_settings->dragDefault);
     if (decision.answer == DropAnswer::Drop && Busy(DropOperationWindow(offer_, site.window))) {
       decision.answer = DropAnswer::NoDrop;
-      decision.message = MSG_DROP_BUSY;
+      decision.message = msg::OperationRunning;
     }
     if (site.tree && !(g_windows && site.window->treeContainer && site.window->treeContainer->isVisible()))
       decision.answer = DropAnswer::NoDrop;
@@ -364,7 +365,7 @@ bool AcceptDrop(const DragOffer& offer, FileWindowData* target, const std::strin
   FileWindowData* window = DropOperationWindow(offer, target);
   if (!window) return false;
   if (Busy(window)) {
-    ReportWarning(MSG_DROP_BUSY);
+    ReportWarning(msg::OperationRunning);
     return false;
   }
   // The names of the drag meet the window's records again only while it shows their directory.
@@ -381,7 +382,7 @@ bool AcceptDrop(const DragOffer& offer, FileWindowData* target, const std::strin
     // Never onto itself: the same file under another name ends the drop before anything goes.
     std::string landing;
     if (platform::JoinPath(directory, file.name, landing) == NO_ERROR && platform::IsSameFile(file.path.c_str(), landing.c_str())) {
-      ReportError(7136, true, 2);
+      ReportError(msg::SameDirectory, ERROR_BEEP, ERROR_HOLD);
       return false;
     }
     OperationFile entry;

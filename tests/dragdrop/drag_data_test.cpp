@@ -12,6 +12,7 @@
 #include "core/file_window_data.h"
 #include "dragdrop/drag_data.h"
 #include "platform/drive_map.h"
+#include "resources/message_ids.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -140,9 +141,9 @@ TEST_F(OfferTest, WhatIsNotAFileInADriveIsRefused) {
   const DropDecision notFile = DecideDrop(ReadDragOffer(*UriList({fifo}), Own()), {"C:\\dst", "", false},
                                           DragRequest::Default, true);
   EXPECT_EQ(notFile.answer, DropAnswer::NeverDrop);
-  EXPECT_EQ(notFile.message, MSG_DROP_NOT_A_FILE);
+  EXPECT_EQ(notFile.message, msg::DropNotAFile);
   EXPECT_EQ(DecideDrop(ReadDragOffer(*UriList({outside}), Own()), {"C:\\dst", "", false}, DragRequest::Copy, true).message,
-            MSG_DROP_OUTSIDE);
+            msg::DropOutsideDrives);
 }
 
 TEST_F(OfferTest, OperationByKeysDrivesAndDragDefault) {

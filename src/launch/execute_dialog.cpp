@@ -31,6 +31,7 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/session.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 
 namespace {
@@ -437,7 +438,7 @@ HWND OpenExecuteDialog(FileWindowData* window) {
   platform::AppHeap* heap = platform::ProgramHeap();
   auto* state = heap ? platform::NewRecord<ExecuteDialogState>(*heap) : nullptr;
   if (!state) {
-    ShowMessageBox(7030, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     FocusActive();
     return nullptr;
   }

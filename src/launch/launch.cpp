@@ -16,6 +16,7 @@
 #include "platform/fixed_text.h"
 #include "platform/session.h"
 #include "platform/window_list.h"
+#include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "settings/settings.h"
 
@@ -80,7 +81,7 @@ void ReportEnd(const SessionEnd& end) {
   } else {
     text = name + " failed (" + how + ").";
   }
-  ReportErrorText(Fit(text).c_str(), true, 2);
+  ReportErrorText(Fit(text).c_str(), ERROR_BEEP, ERROR_HOLD);
 }
 
 std::vector<std::string> FileArguments(const std::string& switches, const char* path) {
@@ -160,7 +161,7 @@ SessionStart StartSession(const char* program, const char* inputs, const char* t
   ReportInfoText(Fit(std::string(request.PgmName) + request.PgmInputs).c_str());
   if (result.rc != NO_ERROR) {
     result.sessionId = 0;
-    ReportErrorText(Fit("Error executing " + name + " - " + reason + ".").c_str(), true, 2);
+    ReportErrorText(Fit("Error executing " + name + " - " + reason + ".").c_str(), ERROR_BEEP, ERROR_HOLD);
   }
   return result;
 }
@@ -190,13 +191,13 @@ bool IsTextFile(const char* path) {
   const std::string file = Unquoted(path);
   FILESTATUS3 status{};
   if (DosQueryPathInfo(file.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR) {
-    ReportError(7132, true, 2);
+    ReportError(msg::FileDataError, ERROR_BEEP, ERROR_HOLD);
     return false;
   }
   platform::AppHeap* heap = platform::ProgramHeap();
   unsigned char* buffer = heap ? static_cast<unsigned char*>(heap->Alloc(512)) : nullptr;
   if (!buffer) {
-    ShowMessageBox(7030, 39, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     return false;
   }
   ULONG got = 0;
@@ -215,7 +216,7 @@ bool IsTextFile(const char* path) {
       case ERROR_INVALID_NAME: text = "Invalid filename."; break;
       default: text = file + " - Failed to open file."; break;
     }
-    ReportErrorText(Fit(text).c_str(), true, 2);
+    ReportErrorText(Fit(text).c_str(), ERROR_BEEP, ERROR_HOLD);
     return false;
   }
   const std::uint64_t limit = std::min<std::uint64_t>(status.cbFile, got);
@@ -262,7 +263,7 @@ SessionStart StartFileSession(const std::string& program, const std::string& swi
 int EditFile(const char* path, const char* terminationQueue, USHORT related, ULONG* sessionId) {
   const ProgramChoice choice = EditProgramFor(path);
   if (choice.refused) {
-    ReportWarning(7168);
+    ReportWarning(msg::NotAsciiText);
     return 0;
   }
   const SessionStart start = StartFileSession(choice.program, choice.switches, path, terminationQueue, false, related, 0);
@@ -273,7 +274,7 @@ int EditFile(const char* path, const char* terminationQueue, USHORT related, ULO
 int ViewFile(const char* path) {
   const ProgramChoice choice = ViewProgramFor(path);
   if (choice.refused) {
-    ReportWarning(7168);
+    ReportWarning(msg::NotAsciiText);
     return 0;
   }
   StartFileSession(choice.program, choice.switches, path, nullptr, false, 0, 0);
@@ -305,7 +306,7 @@ SessionStart OpenOs2Window() {
 
 SessionStart OpenDosWindow() {
   if (!g_globals->shell[0]) {
-    ReportError(7650, true, 2);
+    ReportError(msg::NoDosbox, ERROR_BEEP, ERROR_HOLD);
     return {0, ERROR_FILE_NOT_FOUND, 0};
   }
   const std::string title = NextWindowTitle("Corvalin DOS Window ");
@@ -349,7 +350,7 @@ SessionStart ExecuteFile(const char* path) {
     arguments = {platform::PathArgument(file)};
     sessionType = dosType;
     if (program.empty()) {
-      ReportErrorText(Fit(WithName(7651, name)).c_str(), true, 2);
+      ReportErrorText(Fit(WithName(msg::DosProgramNoDosbox, name)).c_str(), ERROR_BEEP, ERROR_HOLD);
       return {};
     }
   } else if (type == FAPPTYP_NOTWINDOWCOMPAT && comExe) {

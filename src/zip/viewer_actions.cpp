@@ -41,6 +41,7 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/session.h"
+#include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "tree/drive_thread.h"
 #include "tree/tree_scan.h"
@@ -91,7 +92,7 @@ void Post(std::function<void()> fn) { WinPostToGui(std::move(fn)); }
 
 bool EditsOpen(const ZipViewData* viewer) {
   if (!viewer->edits) return false;
-  ReportWarning(7632);
+  ReportWarning(msg::EditorStillOpen);
   return true;
 }
 
@@ -99,7 +100,7 @@ std::string Programs(const char* name) { return ArchiverProgram(name); }
 
 void Report(const ArchiveOutcome& outcome) {
   for (const std::string& warning : outcome.warnings) ReportWarningText(warning.substr(0, 127).c_str());
-  if (!outcome.failure.empty()) ReportErrorText(outcome.failure.substr(0, 127).c_str(), true, 2);
+  if (!outcome.failure.empty()) ReportErrorText(outcome.failure.substr(0, 127).c_str(), ERROR_BEEP, ERROR_HOLD);
 }
 
 // What a viewer job said, gathered on its thread and handed to the GUI thread at its end; its
@@ -168,7 +169,7 @@ std::shared_ptr<MemberJobOptions> OptionsFor(const ZipViewData* viewer, const ch
 void StartAdd(ZipViewData* viewer, FileWindowData* source, const std::string& archive, const std::string& switches) {
   OperationState* state = AllocOperationState();
   if (!state) {
-    ShowMessageBox(7030, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     Idle(viewer, false);
     return;
   }
@@ -291,12 +292,12 @@ void DeleteAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer)) return;
   if (RaiseDialogOfKind(DialogKind::Delete)) return;
   if (!LocateArchiver(kZipProgram)) {
-    ReportError(7156, true, 2);
+    ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
     return;
   }
   std::vector<std::string> members = SelectedMembers(viewer);
   if (members.empty()) {
-    ReportWarning(7134);
+    ReportWarning(msg::NoFilesSelected);
     return;
   }
   const std::string others =
@@ -318,7 +319,7 @@ void ExtractAction(ZipViewData* viewer, USHORT) {
   if (RaiseDialogOfKind(DialogKind::Unzip)) return;
   auto members = std::make_shared<std::vector<std::string>>(SelectedMembers(viewer));
   if (members->empty()) {
-    ReportWarning(7134);
+    ReportWarning(msg::NoFilesSelected);
     return;
   }
   FileWindowData* active = ActiveFileWindowData();
@@ -390,7 +391,7 @@ void ShowDirectory(FileWindowData* window, std::string directory, int tries = 10
 void WorkDirAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer) || !g_globals || !g_globals->workDirectory[0]) return;
   if (!LocateArchiver(kUnzipProgram)) {
-    ReportError(7156, true, 2);
+    ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
     return;
   }
   const std::string workDirectory = g_globals->workDirectory;
@@ -398,10 +399,10 @@ void WorkDirAction(ZipViewData* viewer, USHORT) {
   std::string run;
   if (RunWorkDirectory(workDirectory.c_str(), run) == NO_ERROR && platform::IsNativeAbsolute(run)) {
     std::string_view format;
-    LookupMessage(7232, &format);
+    LookupMessage(msg::WorkDirOnNoDrive, &format);
     char text[128];
     std::snprintf(text, sizeof text, std::string(format).c_str(), workDirectory.c_str());
-    ReportErrorText(text, true, 2);
+    ReportErrorText(text, ERROR_BEEP, ERROR_HOLD);
     return;
   }
   auto options = OptionsFor(viewer, kUnzipProgram);
@@ -582,8 +583,8 @@ void RunMember(std::shared_ptr<MemberWork> work, std::shared_ptr<JobControl> con
     case RepackEnd::Failed: {
       // The edit stays where the message says, out of every cleaning's way.
       const std::string kept = KeepCopy(work->copy, work->workDirectory);
-      ReportErrorText(packing.Why().substr(0, 127).c_str(), true, 2);
-      ReportErrorText(("Not packed; the edited copy is kept as " + kept).substr(0, 127).c_str(), true, 2);
+      ReportErrorText(packing.Why().substr(0, 127).c_str(), ERROR_BEEP, ERROR_HOLD);
+      ReportErrorText(("Not packed; the edited copy is kept as " + kept).substr(0, 127).c_str(), ERROR_BEEP, ERROR_HOLD);
       Status(*work, "Not packed; the edited copy is kept as " + kept);
       EndEdit(*work, false);
       return;
@@ -597,7 +598,7 @@ void RunMember(std::shared_ptr<MemberWork> work, std::shared_ptr<JobControl> con
 void MemberAction(ZipViewData* viewer, USHORT command) {
   const std::vector<std::string> members = SelectedMembers(viewer);
   if (members.empty()) {
-    ReportWarning(7134);
+    ReportWarning(msg::NoFilesSelected);
     return;
   }
   const std::string upper = Upper(members.front());

@@ -33,6 +33,7 @@
 #include "platform/dos.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "tree/target_dialogs.h"
 #include "zip/archiver.h"
@@ -43,10 +44,6 @@ namespace {
 
 constexpr const char* kHint = "Press Ctrl key, use mouse click to modify selected list";
 constexpr USHORT kAndStatic = 1951;
-// Why the target cannot be used, beside the greyed start button.
-constexpr USHORT kNoArchiveName = 7233;
-constexpr USHORT kNoTargetDirectory = 7194;  // the Copy and Move dialogs' own words
-constexpr USHORT kSwitchesRefused = 7234;
 
 struct Layout {
   USHORT dialogId;
@@ -170,12 +167,12 @@ class ArchiveDialog : public OperationDialogFrame {
     if (layout_.code == OP_ZIP) {
       char full[CCHMAXPATH];
       if (text.empty() || DosQueryPathInfo(text.c_str(), FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR)
-        problem = kNoArchiveName;
+        problem = msg::InvalidArchiveName;
     } else {
       FILESTATUS3 status{};
       if (text.empty() || DosQueryPathInfo(text.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
           !(status.attrFile & FILE_DIRECTORY))
-        problem = kNoTargetDirectory;
+        problem = msg::NoSuchTargetDirectory;
     }
     std::string_view why;
     if (problem) LookupMessage(problem, &why);
@@ -262,10 +259,10 @@ void ArchiveDialog::Start() {
   std::string why;
   if (!(zip ? ValidZipSwitches(switches, &why) : ValidUnzipSwitches(switches, &why))) {
     std::string_view format;
-    LookupMessage(kSwitchesRefused, &format);
+    LookupMessage(msg::SwitchesRefused, &format);
     char text[128];
     std::snprintf(text, sizeof text, std::string(format).c_str(), zip ? kZipProgram : kUnzipProgram, why.c_str());
-    ReportErrorText(text, true, 2);
+    ReportErrorText(text, ERROR_BEEP, ERROR_HOLD);
     switches_->setFocus();
     return;
   }
@@ -273,7 +270,7 @@ void ArchiveDialog::Start() {
     // The files come from the window the user chose, which must hold a selection and be free.
     FileWindowData* source = addSource_;
     if (!FirstSelected(source)) {
-      ReportWarning(7134);
+      ReportWarning(msg::NoFilesSelected);
       return;
     }
     if (!WindowFree(*source)) return;
@@ -312,18 +309,18 @@ HWND OpenArchiveDialog(const Layout& layout, FileWindowData* window) {
   // The viewer's Add is dialog 2500 too, and the Options dialog feeds whichever one is open.
   if (layout.code == OP_ZIP && RaiseDialogOfKind(DialogKind::ViewerZip)) return nullptr;
   if (window->activity.Busy()) {
-    ReportWarning(7184);
+    ReportWarning(msg::OperationRunning);
     return nullptr;
   }
   // 1
   if (!LocateArchiver(layout.code == OP_ZIP ? kZipProgram : kUnzipProgram)) {
-    ReportError(7156, true, 2);
+    ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
     FocusActiveFileWindow();
     return nullptr;
   }
   OperationState* state = AllocOperationState();
   if (!state) {
-    ShowMessageBox(7030, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     FocusActiveFileWindow();
     return nullptr;
   }
@@ -454,7 +451,7 @@ void UnzipCommand(FileWindowData* window) {
   std::string path = window->cursoredPath;
   for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (path.find(".ZIP") == std::string::npos) {
-    ReportWarning(7158);
+    ReportWarning(msg::NotZipFile);
     return;
   }
   OpenUnzipDialog(window);
@@ -464,7 +461,7 @@ HWND OpenMemberUnzipDialog(QWidget* owner, const std::string& firstMember, const
                             const std::string& target, MemberUnzipStart start, std::function<void()> cancelled) {
   if (!g_windows || OpenDialogOfKind(DialogKind::Unzip)) return nullptr;
   if (!LocateArchiver(kUnzipProgram)) {
-    ReportError(7156, true, 2);
+    ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
     return nullptr;
   }
   auto* dialog = new ArchiveDialog(kUnzipLayout, owner ? owner : g_windows->client);
@@ -500,7 +497,7 @@ HWND OpenAddDialog(QWidget* owner, const std::string& archive, bool create, AddS
                    std::function<void()> cancelled) {
   if (!g_windows || OpenDialogOfKind(DialogKind::ViewerZip) || OpenDialogOfKind(DialogKind::Zip)) return nullptr;
   if (!LocateArchiver(kZipProgram)) {
-    ReportError(7156, true, 2);
+    ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
     FocusActiveFileWindow();
     return nullptr;
   }

@@ -9,6 +9,7 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/session.h"
+#include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
@@ -78,7 +79,7 @@ std::string Complaint(const std::vector<std::string>& said) {
 // 7156 names ZIP.EXE for either archiver.
 std::string NotFound() {
   std::string_view text;
-  LookupMessage(7156, &text);
+  LookupMessage(msg::ZipNotFound, &text);
   return std::string(text);
 }
 

@@ -48,6 +48,7 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/pres_font.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "platform/drive_map.h"
 #include "zip/archive_actions.h"
@@ -734,7 +735,7 @@ ZipViewData* CreateViewer() {
   platform::AppHeap* heap = platform::ProgramHeap();
   ZipViewData* viewer = heap ? platform::NewRecord<ZipViewData>(*heap) : nullptr;
   if (!viewer) {
-    ShowMessageBox(7030, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     return nullptr;
   }
   auto* dialog = new ZipViewerDialog(g_windows ? g_windows->client : nullptr, viewer);
@@ -782,17 +783,17 @@ void RemoveRecords(ZipViewData* viewer) {
 std::string OutcomeText(ListingOutcome outcome, const ArchiveListingResult& result, const std::string& path) {
   char text[160] = "";
   switch (outcome) {
-    case ListingOutcome::Empty: return Loaded(7224);
+    case ListingOutcome::Empty: return Loaded(msg::ArchiveEmpty);
     case ListingOutcome::Damaged:
-      std::snprintf(text, sizeof text, Loaded(7225).c_str(), static_cast<int>(result.entries));
+      std::snprintf(text, sizeof text, Loaded(msg::ArchiveDamaged).c_str(), static_cast<int>(result.entries));
       return text;
-    case ListingOutcome::NotArchive: return Loaded(7158);
+    case ListingOutcome::NotArchive: return Loaded(msg::NotZipFile);
     case ListingOutcome::Missing:
-      std::snprintf(text, sizeof text, Loaded(7226).c_str(), path.c_str());
+      std::snprintf(text, sizeof text, Loaded(msg::ArchiveNotFound).c_str(), path.c_str());
       return text;
-    case ListingOutcome::NoArchiver: return Loaded(7156);
+    case ListingOutcome::NoArchiver: return Loaded(msg::ZipNotFound);
     case ListingOutcome::Failed:
-      std::snprintf(text, sizeof text, Loaded(7227).c_str(), result.exitCode,
+      std::snprintf(text, sizeof text, Loaded(msg::UnzipExitStatus).c_str(), result.exitCode,
                     result.errorLine.empty() ? "" : result.errorLine.c_str());
       return text;
     default: return "";
@@ -823,8 +824,8 @@ void FinishListing(ZipViewData* viewer, const ArchiveListingResult& result) {
     case ListingOutcome::Empty: ReportInfoText(text.c_str()); break;
     case ListingOutcome::Damaged:
     case ListingOutcome::NotArchive: ReportWarningText(text.c_str()); break;
-    case ListingOutcome::NoArchiver: ReportError(7156, true, 2); break;
-    default: ReportErrorText(text.c_str(), true, 2); break;
+    case ListingOutcome::NoArchiver: ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD); break;
+    default: ReportErrorText(text.c_str(), ERROR_BEEP, ERROR_HOLD); break;
   }
   if (viewer->entryCount) {
     const QModelIndex first = viewer->model->index(0, 0);
@@ -895,7 +896,7 @@ void EnterMember(ZipViewData* viewer) {
   const ArchiveEntry* entry = row >= 0 ? viewer->model->At(static_cast<std::size_t>(row)) : nullptr;
   if (!entry) return;
   if (Contains(entry->name, ".EXE") || Contains(entry->name, ".COM")) {
-    ReportWarning(7229);
+    ReportWarning(msg::MemberNotExecutable);
     return;
   }
   ViewerCommand(viewer, kBrowse);
@@ -942,14 +943,14 @@ void RelistWhenFree(ZipViewData* viewer) {
 bool OpenZipViewer(const char* archivePath) {
   if (g_flags) g_flags->operationAbort = 0;
   if (ZipViewerBusy(g_viewer)) {
-    ReportWarning(7228);
+    ReportWarning(msg::ViewerBusy);
     return false;
   }
   const std::string path = archivePath ? archivePath : "";
   const bool create = path.empty();
   if (!create) {
     if (!LocateArchiver(kUnzipProgram)) {
-      ReportError(7156, true, 2);
+      ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
       FocusActiveFileWindow();
       return false;
     }
@@ -957,7 +958,7 @@ bool OpenZipViewer(const char* archivePath) {
     if (g_globals && g_globals->workDirectory[0] &&
         DosQueryPathInfo(g_globals->workDirectory, FIL_STANDARD, &status, sizeof status) != NO_ERROR &&
         DosCreateDir(g_globals->workDirectory, nullptr) != NO_ERROR) {
-      ReportError(7101, true, 2);
+      ReportError(msg::TempDirectoryFailed, ERROR_BEEP, ERROR_HOLD);
       return false;
     }
   }
@@ -1009,11 +1010,11 @@ bool CloseZipViewer() {
   ZipViewData* viewer = g_viewer;
   if (!viewer) return true;
   if (ZipViewerBusy(viewer)) {
-    ReportWarning(7228);
+    ReportWarning(msg::ViewerBusy);
     return false;
   }
   if (viewer->edits) {
-    ReportWarning(7632);
+    ReportWarning(msg::EditorStillOpen);
     return false;
   }
   ZipViewerDialog* dialog = DialogOf(viewer);

@@ -31,6 +31,7 @@
 #include "messages/help_bar.h"
 #include "messages/message_history.h"
 #include "messages/messages.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "shell/about_window.h"
 #include "shell/background_threads.h"
@@ -196,7 +197,7 @@ bool RenameCommand(USHORT, FileWindowData& window) {
   }
   if (!HasSelection(&window)) return true;
   if (BusyMark(window)) {
-    ReportWarning(7184);
+    ReportWarning(msg::OperationRunning);
     return true;
   }
   OpenRenameDialog(&window);
@@ -495,7 +496,7 @@ void SetCommandObserver(std::function<void(USHORT)> observer) { g_observer = std
 void ShowDriveTotals() {
   ULONG current = 0, map = 0;
   if (DosQueryCurrentDisk(&current, &map) != NO_ERROR) {
-    ReportError(7084, true, 3);
+    ReportError(msg::DriveSelectError, ERROR_BEEP, ERROR_HOLD_LONG);
     return;
   }
   DosError(FERR_DISABLEHARDERR);
@@ -557,4 +558,3 @@ bool ClientCommand(USHORT command) {
   if (!FileWindowDataOf(g_windows->activeFileWindow)) return false;
   return DispatchCommand(g_windows->client, command);
 }
-

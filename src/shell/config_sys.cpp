@@ -16,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/fixed_text.h"
 #include "platform/regular_file.h"
+#include "resources/message_ids.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void FillFromSystem(AppGlobals& globals) {
 }
 
 bool Fail() {
-  ReportError(7152, true, 3);
+  ReportError(msg::ConfigSysError, ERROR_BEEP, ERROR_HOLD_LONG);
   return false;
 }
 
@@ -182,7 +183,7 @@ bool ReadConfigSys(AppGlobals& globals) {
   const std::size_t capacity = static_cast<std::size_t>(status.cbFile) + 1;
   char* buffer = heap ? static_cast<char*>(heap->Alloc(capacity)) : nullptr;
   if (!buffer) {
-    ShowMessageBox(7030, 39, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     return Fail();
   }
   // A file that grew since it was measured is cut at its size.

@@ -19,11 +19,10 @@
 #include "platform/fixed_text.h"
 #include "platform/pm.h"
 #include "platform/profile.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 
 namespace {
-
-constexpr USHORT kNotSaved = 7264;
 
 std::string Line(const char* path, const char* size, const char* date, const char* time, int dateWidth,
                  int timeWidth) {
@@ -72,7 +71,7 @@ void FileListErrorText(APIRET rc, const std::string& path, char* text, ULONG siz
     case ERROR_DISK_FULL: std::snprintf(text, size, "%s", "Disk full - File not opened."); break;
     default: {
       char format[128];
-      if (WinLoadMessage(0, nullptr, kNotSaved, sizeof format, format) == 0) format[0] = '\0';
+      if (WinLoadMessage(0, nullptr, msg::FileListNotSaved, sizeof format, format) == 0) format[0] = '\0';
       std::snprintf(text, size, format, name, static_cast<int>(rc));
       break;
     }
@@ -85,7 +84,7 @@ bool SaveFileList() {
   const std::string path = FileListPath(window->directory);
   const std::vector<FileRecord*> listed = window->model->Selection().List();
   if (listed.empty()) {
-    ReportWarning(7134);
+    ReportWarning(msg::NoFilesSelected);
     return false;
   }
   std::string contents = FileListHeading();
@@ -103,7 +102,7 @@ bool SaveFileList() {
   if (rc != NO_ERROR) {
     char text[CCHMAXPATH + 64];
     FileListErrorText(rc, path, text, sizeof text);
-    ReportErrorText(text, true, 2);
+    ReportErrorText(text, ERROR_BEEP, ERROR_HOLD);
     return false;
   }
 

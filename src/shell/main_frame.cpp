@@ -17,6 +17,7 @@
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/threads.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 
 namespace {
@@ -122,9 +123,9 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   if (!CloseEnabled()) {
     // Refused in silence the key looks broken; during start-up and in compact mode it is plain.
     if (FileOperationRunning())
-      ReportWarning(7185);
+      ReportWarning(msg::CloseWhileRunning);
     else if (g_windows && g_windows->zipViewer)
-      ReportWarning(7231);
+      ReportWarning(msg::ViewerOpen);
     event->ignore();
     return;
   }

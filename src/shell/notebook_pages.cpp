@@ -21,6 +21,7 @@
 #include "messages/messages.h"
 #include "platform/fixed_text.h"
 #include "platform/window_pos.h"
+#include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "settings/notebook_settings.h"
 #include "settings/settings.h"
@@ -121,7 +122,7 @@ void SetupClicked(QWidget* page, USHORT id, bool checked) {
   if (!g_settings) return;
   if (id == 6226) {
     if (!checked) return;
-    if (ShowMessageBox(7026, BOX_YESNO, true) == MBID_YES) {
+    if (ShowMessageBox(msg::DeleteProfileEntries, BOX_YESNO, BOX_ALARM) == MBID_YES) {
       if (DeleteLayoutEntries()) {
         g_settings->saveConfig = 0;
         Box(page, 6224)->setChecked(false);
@@ -165,7 +166,7 @@ constexpr PathRow kPathRows[] = {{"Edit", 6302, 6304}, {"Browse", 6306, 6308}, {
 void ReportMissing(const PathField& field, const std::string& text) {
   if (PathFieldFound(field, text)) return;
   std::string_view format;
-  if (!LookupMessage(field.kind == PathKind::Directory ? 7621 : 7620, &format)) return;
+  if (!LookupMessage(field.kind == PathKind::Directory ? msg::DirectoryNotFound : msg::ProgramNotFound, &format)) return;
   char message[128];
   std::snprintf(message, sizeof message, std::string(format).c_str(), text.c_str());
   ReportWarningText(message);

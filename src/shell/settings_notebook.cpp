@@ -18,6 +18,7 @@
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/threads.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "shell/notebook_pages.h"
 
@@ -142,7 +143,7 @@ NotebookDialog* CreateNotebook() {
   auto* state = heap ? platform::NewRecord<NotebookState>(*heap) : nullptr;
   if (!state) {
     // Nothing is kept: the next Settings command tries again.
-    ShowMessageBox(7030, BOX_WARNING, true);
+    ShowMessageBox(msg::MemoryError, BOX_WARNING, BOX_ALARM);
     return nullptr;
   }
   WinSetWindowPtr(g_windows->client, SlotNotebook, state);

@@ -34,6 +34,7 @@
 #include "platform/threads.h"
 #include "platform/window_pos.h"
 #include "resources/artwork.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "shell/button_bar.h"
 #include "shell/command_table.h"
@@ -119,7 +120,7 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   g_layout.titleHeight = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight);
   g_windows->buttonBar = LoadButtonBar(client);
   if (!g_windows->buttonBar) {
-    ShowMessageBox(7014, BOX_ERROR, true);
+    ShowMessageBox(msg::ChildWindowInitFailed, BOX_ERROR, BOX_ALARM);
     return false;
   }
   const int standardWidth = g_windows->buttonBar->width() + 2 * border + 2;
@@ -149,7 +150,7 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   DisableUnavailableButtons(g_windows->statusPanel);
   if (!g_windows->coverWindow || !g_windows->fileWindow1 || !g_windows->fileWindow2 || !g_windows->drivePane ||
       !g_windows->treePane || !g_windows->statusPanel) {
-    ShowMessageBox(7014, BOX_ERROR, true);
+    ShowMessageBox(msg::ChildWindowInitFailed, BOX_ERROR, BOX_ALARM);
     return false;
   }
   g_windows->activeFileWindow = g_windows->fileWindow1;
@@ -189,7 +190,7 @@ void InstallShellServices() {
   hooks.oneSelected = ExecuteDialogTrackSelection;
   SetFileWindowHooks(hooks);
   InstallTreeServices();
-  SetWorkerStartReport([] { ShowMessageBox(7040, BOX_WARNING, true); });
+  SetWorkerStartReport([] { ShowMessageBox(msg::ThreadStartFailed, BOX_WARNING, BOX_ALARM); });
   InstallLaunchers();
   InstallZipJobs();
   InstallMemberJobs();
@@ -221,7 +222,7 @@ int RunProgram(int argc, char** argv) {
   if (DosQueryPathInfo(g_globals->workDirectory, FIL_STANDARD, &status, sizeof status) != NO_ERROR) {
     if (std::strlen(g_globals->workDirectory) > 8) DosCreateDir(g_globals->workDirectory, nullptr);
     if (DosQueryPathInfo(g_globals->workDirectory, FIL_STANDARD, &status, sizeof status) != NO_ERROR) {
-      ReportError(7101, true, 2);
+      ReportError(msg::TempDirectoryFailed, ERROR_BEEP, ERROR_HOLD);
       std::fprintf(stderr, "corvalin: %s\n", g_globals->errorText);
       return 0;
     }
@@ -229,12 +230,12 @@ int RunProgram(int argc, char** argv) {
 
   // Steps 23 to 25: the start-up threads and the command-line paths.
   if (!StartWorkerQuietly([] { StartupThread(g_globals); }, 0x8000)) {
-    ShowMessageBox(7012, BOX_ERROR, true);
+    ShowMessageBox(msg::ThreadInitFailed, BOX_ERROR, BOX_ALARM);
     return 0;
   }
   StoreCommandLinePaths(argc, argv, g_fileWindow1, g_fileWindow2);
   if (!StartWorkerQuietly([] { WindowInitThread(g_fileWindow1); }, 0x8000)) {
-    ShowMessageBox(7012, BOX_ERROR, true);
+    ShowMessageBox(msg::ThreadInitFailed, BOX_ERROR, BOX_ALARM);
     return 0;
   }
 

@@ -18,6 +18,7 @@
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
 #include "platform/window_pos.h"
+#include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "settings/settings.h"
 #include "shell/background_threads.h"
@@ -38,13 +39,13 @@ void ReportProfileNote() {
   SettingsLoadNote note = LastSettingsLoadNote();
   if (note.kind == SettingsLoadNote::DamagedKeptAside) {
     std::string_view format;
-    if (!LookupMessage(7281, &format)) return;
+    if (!LookupMessage(msg::ProfileDamaged, &format)) return;
     std::string kept = note.keptName.substr(note.keptName.find_last_of("\\/") + 1);
     char text[128];
     std::snprintf(text, sizeof text, std::string(format).c_str(), kept.c_str(), static_cast<unsigned long>(note.lostKeys));
     ReportWarningText(text);
   } else if (note.kind != SettingsLoadNote::None) {
-    ReportWarning(7162);
+    ReportWarning(msg::ProfileOpenError);
   }
 }
 
@@ -64,11 +65,11 @@ std::string FallbackDirectory() {
 
 USHORT StartPathMessage(APIRET rc) {
   switch (rc) {
-    case ERROR_NOT_READY: return 7080;            // "Drive is not ready!"
-    case ERROR_INVALID_DRIVE: return 7241;        // "Drive not installed."
-    case ERROR_FILENAME_EXCED_RANGE: return 7506;  // "Name exceeded range."
-    case ERROR_ACCESS_DENIED: return 7305;        // "Access denied."
-    default: return 7303;                         // "Invalid path/path not found."
+    case ERROR_NOT_READY: return msg::DriveNotReady;            // "Drive is not ready!"
+    case ERROR_INVALID_DRIVE: return msg::DriveNotInstalled;        // "Drive not installed."
+    case ERROR_FILENAME_EXCED_RANGE: return msg::NameTooLong;  // "Name exceeded range."
+    case ERROR_ACCESS_DENIED: return msg::AccessDenied;        // "Access denied."
+    default: return msg::PathNotFound;                         // "Invalid path/path not found."
   }
 }
 
@@ -133,7 +134,7 @@ void WindowInitThread(FileWindowData* window1) {
   FileWindowData* window2 = g_fileWindow2;
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 20, 0);
   if (DosQueryCurrentDisk(&window1->driveNumber, &window1->driveMap) != NO_ERROR) {
-    ReportError(7084, true, 3);
+    ReportError(msg::DriveSelectError, ERROR_BEEP, ERROR_HOLD_LONG);
     return;
   }
   const ULONG map = window1->driveMap;

@@ -2,22 +2,33 @@
 
 #include <cstdio>
 
+#include "resources/command_ids.h"
+
 namespace {
 
 constexpr Accelerator kTable[] = {
-    {'A', AF_ALT, 3078},  {'B', AF_ALT, 3084},  {'C', AF_ALT, 3064},  {'E', AF_ALT, 3083},
-    {'F', AF_ALT, 3032},
-    {'H', AF_ALT, 1128},  {'L', AF_ALT, 3080},  {'M', AF_ALT, 3066},  {'N', AF_ALT, 3068},
-    {'O', AF_ALT, 3135},  {'P', AF_ALT, 3074},  {'Q', AF_ALT, 3026},  {'R', AF_ALT, 3050},
-    {'S', AF_ALT, 3146},  {'T', AF_ALT, 3120},  {'U', AF_ALT, 3090},  {'V', AF_ALT, 3089},
-    {'X', AF_ALT, 1110},  {'Z', AF_ALT, 3088},  {'Y', AF_ALT, 3082},  {'O', AF_CTRL, 3136},
-    {'Q', AF_CTRL, 3056}, {'W', AF_CTRL, 3152}, {'W', AF_SHIFT, 3153}, {'R', AF_CTRL, 3024},
-    {'M', AF_CTRL, 3048}, {'N', AF_CTRL, 3050}, {'E', AF_CTRL, 3046},
-    {'X', AF_CTRL, 3184}, {'C', AF_CTRL, 3185}, {'V', AF_CTRL, 3186}, {'C', AF_CTRL | AF_SHIFT, 3187},
-    {VK_INSERT, AF_CTRL, 3052}, {VK_DELETE, AF_CTRL, 3054}, {VK_DELETE, AF_ALT, 3070},
-    {VK_DELETE, AF_SHIFT, 2614},
-    {VK_F2, 0, 3125}, {VK_F3, 0, 3174}, {VK_F4, 0, 3124}, {VK_F5, 0, 3126}, {VK_F6, 0, 3128},
-    {VK_F7, 0, 3130}, {VK_F8, 0, 3132}, {VK_F9, 0, 3134}};
+    {'A', AF_ALT, cmd::Attributes},             {'B', AF_ALT, cmd::Browse},
+    {'C', AF_ALT, cmd::Copy},                   {'E', AF_ALT, cmd::Edit},
+    {'F', AF_ALT, cmd::FindFile},               {'H', AF_ALT, cmd::HelpButton},
+    {'L', AF_ALT, cmd::Filters},                {'M', AF_ALT, cmd::Move},
+    {'N', AF_ALT, cmd::Rename},                 {'O', AF_ALT, cmd::Os2Window},
+    {'P', AF_ALT, cmd::Print},                  {'Q', AF_ALT, cmd::DriveQuery},
+    {'R', AF_ALT, cmd::DirectoryRename},        {'S', AF_ALT, cmd::Settings},
+    {'T', AF_ALT, cmd::SelectAll},              {'U', AF_ALT, cmd::Unzip},
+    {'V', AF_ALT, cmd::ZipView},                {'X', AF_ALT, cmd::Execute},
+    {'Z', AF_ALT, cmd::Zip},                    {'Y', AF_ALT, cmd::SaveList},
+    {'O', AF_CTRL, cmd::DosWindow},             {'Q', AF_CTRL, cmd::DirectoryQuery},
+    {'W', AF_CTRL, cmd::SwitchArrangement},     {'W', AF_SHIFT, cmd::ResetLayout},
+    {'R', AF_CTRL, cmd::DriveRescan},           {'M', AF_CTRL, cmd::DirectoryMove},
+    {'N', AF_CTRL, cmd::DirectoryRename},       {'E', AF_CTRL, cmd::TreeExpand},
+    {'X', AF_CTRL, cmd::Cut},                   {'C', AF_CTRL, cmd::CopyToClipboard},
+    {'V', AF_CTRL, cmd::Paste},                 {'C', AF_CTRL | AF_SHIFT, cmd::CopyPath},
+    {VK_INSERT, AF_CTRL, cmd::DirectoryCreate}, {VK_DELETE, AF_CTRL, cmd::DirectoryDelete},
+    {VK_DELETE, AF_ALT, cmd::Delete},           {VK_DELETE, AF_SHIFT, cmd::ViewerDelete},
+    {VK_F2, 0, cmd::FocusButtonBar},            {VK_F3, 0, cmd::Close},
+    {VK_F4, 0, cmd::FocusDialog},               {VK_F5, 0, cmd::FocusDrives},
+    {VK_F6, 0, cmd::FocusTree},                 {VK_F7, 0, cmd::FocusWindow1},
+    {VK_F8, 0, cmd::FocusWindow2},              {VK_F9, 0, cmd::FocusStatusPanel}};
 
 USHORT Exact(USHORT key, USHORT modifiers) {
   for (const Accelerator& a : kTable)

@@ -14,12 +14,17 @@ struct MenuEntry {
   std::span<const MenuEntry> items;  // of a submenu
 };
 
-constexpr USHORT ID_MAIN_MENU = 10000;
+// The menus by id: the menu bar's pull-downs and their submenus, and the pop-up menus.
+namespace menu_id {
+inline constexpr USHORT Drive = 3022, Directory = 3042, Files = 3062, Windows = 3122, Setup = 3144, Help = 3154;
+inline constexpr USHORT Arrangement = 3148, SelectView = 3092, SelectionType = 3102, SortBy = 3108;
+inline constexpr USHORT DrivePopup = 3020, TreePopup = 3040, FilePopup = 3060, OptionsPopup = 3091;
+inline constexpr USHORT StatusSetupPopup = 3170;
+}  // namespace menu_id
 
 // The pull-downs of the menu bar, in order (each a Submenu entry).
 std::span<const MenuEntry> MainMenuBar();
 // The tree pane's pop-up menu (resource 3040).
-constexpr USHORT ID_TREE_POPUP_MENU = 3040;
 std::span<const MenuEntry> TreePopupMenu();
 // The entry with the command or submenu id anywhere in the menu bar, or nullptr.
 const MenuEntry* FindMenuEntry(USHORT id);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "resources/command_ids.h"
+
 LayoutMetrics g_layout;
 
 void SpreadButtons(int barWidth, int count, int* start, int* step) {
@@ -86,14 +88,14 @@ PaneLayout ComputePaneLayout(const LayoutInput& in) {
   out.nameWidth = nameWidth;
   auto& c = out.statusControls;
   const int hy = in.headingY, hh = in.headingHeight;
-  c.push_back({1004, {first, hy, u, hh}});
-  c.push_back({1006, {second, hy, u, hh}});
-  c.push_back({1008, {selected, hy, s, hh}});
-  c.push_back({1010, {name, hy, nameWidth, hh}});
-  c.push_back({1012, {size, hy, s, hh}});
-  c.push_back({1014, {date, hy, dt, hh}});
-  c.push_back({1016, {time, hy, t, hh}});
-  c.push_back({1018, {attributes, hy, t - 2, hh}});
+  c.push_back({cmd::DriveUsedButton, {first, hy, u, hh}});
+  c.push_back({cmd::DriveFreeButton, {second, hy, u, hh}});
+  c.push_back({cmd::SelectedButton, {selected, hy, s, hh}});
+  c.push_back({cmd::NameButton, {name, hy, nameWidth, hh}});
+  c.push_back({cmd::SizeButton, {size, hy, s, hh}});
+  c.push_back({cmd::DateButton, {date, hy, dt, hh}});
+  c.push_back({cmd::TimeButton, {time, hy, t, hh}});
+  c.push_back({cmd::AttributesButton, {attributes, hy, t - 2, hh}});
   const int vy = in.valueY, vh = in.valueHeight;
   const struct {
     USHORT frame, text;

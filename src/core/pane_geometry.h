@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/pm.h"
+#include "resources/command_ids.h"
 
 // A place in lower-left form: x, y of the lower left corner in the parent, y upwards.
 struct PmRect {
@@ -35,9 +36,12 @@ struct LayoutMetrics {
 extern LayoutMetrics g_layout;
 
 // The button bar's buttons in their order, and the help bar's.
-inline constexpr std::array<USHORT, 13> kBarButtonIds = {1104, 1106, 1108, 1110, 1113, 1114, 1116,
-                                                         1118, 1120, 1122, 1124, 1126, 1128};
-inline constexpr std::array<USHORT, 6> kHelpBarButtonIds = {3156, 3158, 3160, 3162, 14006, 14008};
+inline constexpr std::array<USHORT, 13> kBarButtonIds = {
+    cmd::Os2Button,  cmd::DosButton,      cmd::DirModButton, cmd::Execute,      cmd::EditButton,
+    cmd::CopyButton, cmd::MoveButton,     cmd::PrintButton,  cmd::DeleteButton, cmd::FilterButton,
+    cmd::FindButton, cmd::SettingsButton, cmd::HelpButton};
+inline constexpr std::array<USHORT, 6> kHelpBarButtonIds = {cmd::HelpIndex, cmd::GeneralHelp,       cmd::UsingHelp,
+                                                            cmd::KeysHelp,  cmd::ProductInfoButton, cmd::ExitHelp};
 
 // What one layout needs to know.
 struct LayoutInput {

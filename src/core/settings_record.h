@@ -1,6 +1,7 @@
 #pragma once
 // Every user setting in one record; loaded at start-up and saved at close.
 #include "platform/os2types.h"
+#include "resources/command_ids.h"
 
 struct RGBColor {
   ULONG red, green, blue;
@@ -25,11 +26,11 @@ constexpr ULONG CA_DETAILSVIEWTITLES = 0x8000;
 constexpr ULONG CA_OWNERPAINTBACKGROUND = 0x100000;
 
 // Sort keys: the command ids of the sort menu items.
-constexpr USHORT SORT_NAME = 3110;
-constexpr USHORT SORT_EXT = 3112;
-constexpr USHORT SORT_SIZE = 3114;
-constexpr USHORT SORT_DATE = 3116;
-constexpr USHORT SORT_NONE = 3118;
+constexpr USHORT SORT_NAME = cmd::SortName;
+constexpr USHORT SORT_EXT = cmd::SortExt;
+constexpr USHORT SORT_SIZE = cmd::SortSize;
+constexpr USHORT SORT_DATE = cmd::SortDate;
+constexpr USHORT SORT_NONE = cmd::SortNone;
 
 struct Settings {
   USHORT cb;

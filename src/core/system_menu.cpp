@@ -10,6 +10,7 @@
 #include "core/app_records.h"
 #include "core/file_window_data.h"
 #include "core/file_job.h"
+#include "resources/command_ids.h"
 
 namespace {
 
@@ -113,9 +114,9 @@ bool SystemMenuItemEnabled(HWND window, USHORT id) {
 void AppendAboutItem(HWND frame) {
   WinSendToGui([frame] {
     QMenu* menu = SystemMenuOf(frame);
-    if (!menu || SystemMenuItem(frame, ABOUT_COMMAND)) return;
+    if (!menu || SystemMenuItem(frame, cmd::About)) return;
     menu->addSeparator();
-    AddItem(menu, frame, ABOUT_COMMAND, "About...");
+    AddItem(menu, frame, cmd::About, "About...");
   });
 }
 

@@ -18,7 +18,6 @@ constexpr USHORT SC_RESTORE = 0x8008;
 constexpr USHORT SC_TASKMANAGER = 0x8011;
 constexpr USHORT SC_HIDE = 0x8012;
 constexpr USHORT FID_SYSMENU = 0x8002;
-constexpr USHORT ABOUT_COMMAND = 3200;
 
 // A window that handles the system commands itself (the main frame); other windows get the
 // standard behaviour.

@@ -7,6 +7,7 @@
 #include "core/program_directory.h"
 #include "messages/messages.h"
 #include "platform/help_manager.h"
+#include "resources/command_ids.h"
 #include "resources/help_table.h"
 #include "resources/message_ids.h"
 
@@ -96,12 +97,12 @@ void ShowHelpPanel(USHORT panelId) { Request(HM_DISPLAY_HELP, panelId, HM_RESOUR
 
 bool HelpCommand(USHORT command) {
   switch (command) {
-    case 3156: ShowHelpIndex(); return true;
-    case 3158: ShowGeneralHelp(); return true;
-    case 3160: ShowHelpPanel(PANEL_USING_HELP); return true;
-    case 3162: ShowKeysHelp(); return true;
-    case 3166:
-    case 14006: ShowHelpPanel(PANEL_PRODUCT_INFO); return true;
+    case cmd::HelpIndex: ShowHelpIndex(); return true;
+    case cmd::GeneralHelp: ShowGeneralHelp(); return true;
+    case cmd::UsingHelp: ShowHelpPanel(PANEL_USING_HELP); return true;
+    case cmd::KeysHelp: ShowKeysHelp(); return true;
+    case cmd::ProductInfo:
+    case cmd::ProductInfoButton: ShowHelpPanel(PANEL_PRODUCT_INFO); return true;
     default: return false;
   }
 }

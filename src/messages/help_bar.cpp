@@ -10,6 +10,7 @@
 #include "core/app_records.h"
 #include "messages/help.h"
 #include "platform/help_manager.h"
+#include "resources/command_ids.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ struct BarButton {
   bool ownAltKey; // false: Alt+letter is an accelerator of the main window, so only the plain
                   // letter leads here (Qt would refuse both keys if both were registered)
 };
-constexpr std::array<BarButton, 6> kButtons = {{{3156, "Help ~Index", 'I', true},
-                                                {3158, "~General Help", 'G', true},
-                                                {3160, "~Using Help", 'U', false},
-                                                {3162, "~Key Help", 'K', true},
-                                                {14006, "~Product Info", 'P', false},
-                                                {14008, "Exit ~Help", 'H', false}}};
+constexpr std::array<BarButton, 6> kButtons = {{{cmd::HelpIndex, "Help ~Index", 'I', true},
+                                                {cmd::GeneralHelp, "~General Help", 'G', true},
+                                                {cmd::UsingHelp, "~Using Help", 'U', false},
+                                                {cmd::KeysHelp, "~Key Help", 'K', true},
+                                                {cmd::ProductInfoButton, "~Product Info", 'P', false},
+                                                {cmd::ExitHelp, "Exit ~Help", 'H', false}}};
 // Button 3156's place in the bar template, from the bar's lower edge.
 constexpr LONG kButtonY = 3;
 constexpr LONG kButtonHeight = 24;
@@ -183,7 +184,7 @@ void ShowHelpBar() {
   if (g_windows->buttonBar) WinShowWindow(g_windows->buttonBar, 0);
   bar->show();
   bar->raise();
-  WinSetFocus(HWND_DESKTOP, WinWindowFromID(bar, 3156));
+  WinSetFocus(HWND_DESKTOP, WinWindowFromID(bar, cmd::HelpIndex));
 }
 
 void HideHelpBar() {
@@ -195,8 +196,8 @@ void HideHelpBar() {
 
 bool HelpBarCommand(USHORT command) {
   switch (command) {
-    case 1128: ShowHelpBar(); return true;
-    case 14008: HideHelpBar(); return true;
+    case cmd::HelpButton: ShowHelpBar(); return true;
+    case cmd::ExitHelp: HideHelpBar(); return true;
     default: return false;
   }
 }

@@ -36,6 +36,8 @@
 #include "platform/pres_font.h"
 #include "platform/session.h"
 #include "platform/threads.h"
+#include "resources/command_ids.h"
+#include "resources/menus.h"
 #include "resources/message_ids.h"
 #include "settings/settings.h"
 
@@ -75,21 +77,25 @@ struct PopupItem {
 };
 
 constexpr PopupItem kFileMenuItems[] = {
-    {3064, "~Copy...\tAlt+C", 0},   {3066, "~Move...\tAlt+M", 0},    {3070, "Delete\tAlt+Del", 0},
-    {3088, "~Zip...\tAlt+Z", 0},    {3090, "~Unzip...\tAlt+U", 0},   {3078, "~Attributes...\tAlt+A", 0},
-    {3079, "Date/Time...", 0},      {3082, "Save List\tAlt+Y", 1},   {3076, "Print List", 1},
-    {1110, "E~xecute...\tAlt+X", 0}, {3068, "Re~name...\tAlt+N", 0}, {3083, "~Edit\tAlt+E", 0},
-    {3084, "~Browse\tAlt+B", 0},    {3089, "~ZipView...\tAlt+V", 0}, {3074, "Print\tAlt+P", 0},
-    {3120, "Selec~t All\tAlt+T", 0}, {3184, "Cut\tCtrl+X", 0},      {3185, "Copy to Clipboard\tCtrl+C", 0},
-    {3186, "Paste\tCtrl+V", 0},     {3187, "Copy Path\tCtrl+Shift+C", 0}};
+    {cmd::Copy, "~Copy...\tAlt+C", 0},     {cmd::Move, "~Move...\tAlt+M", 0},
+    {cmd::Delete, "Delete\tAlt+Del", 0},   {cmd::Zip, "~Zip...\tAlt+Z", 0},
+    {cmd::Unzip, "~Unzip...\tAlt+U", 0},   {cmd::Attributes, "~Attributes...\tAlt+A", 0},
+    {cmd::DateTime, "Date/Time...", 0},    {cmd::SaveList, "Save List\tAlt+Y", 1},
+    {cmd::PrintList, "Print List", 1},     {cmd::Execute, "E~xecute...\tAlt+X", 0},
+    {cmd::Rename, "Re~name...\tAlt+N", 0}, {cmd::Edit, "~Edit\tAlt+E", 0},
+    {cmd::Browse, "~Browse\tAlt+B", 0},    {cmd::ZipView, "~ZipView...\tAlt+V", 0},
+    {cmd::Print, "Print\tAlt+P", 0},       {cmd::SelectAll, "Selec~t All\tAlt+T", 0},
+    {cmd::Cut, "Cut\tCtrl+X", 0},          {cmd::CopyToClipboard, "Copy to Clipboard\tCtrl+C", 0},
+    {cmd::Paste, "Paste\tCtrl+V", 0},      {cmd::CopyPath, "Copy Path\tCtrl+Shift+C", 0}};
 constexpr const char* kFileSubmenus[] = {"File List"};
 
 constexpr PopupItem kOptionsItems[] = {
-    {3094, "Text", 1},     {3098, "Detail", 1},   {3096, "Name", 1},   {3100, "Icon", 1},
-    {3104, "Extended", 2}, {3106, "Multiple", 2}, {3110, "Name", 3},   {3112, "Ext", 3},
-    {3114, "Size", 3},     {3116, "Date", 3},     {3118, "None", 3}};
+    {cmd::ViewText, "Text", 1},           {cmd::ViewDetail, "Detail", 1},       {cmd::ViewName, "Name", 1},
+    {cmd::ViewIcon, "Icon", 1},           {cmd::SelectExtended, "Extended", 2}, {cmd::SelectMultiple, "Multiple", 2},
+    {cmd::SortName, "Name", 3},           {cmd::SortExt, "Ext", 3},             {cmd::SortSize, "Size", 3},
+    {cmd::SortDate, "Date", 3},           {cmd::SortNone, "None", 3}};
 constexpr const char* kOptionsSubmenus[] = {"Select View", "Selection Type", "Sort by"};
-constexpr USHORT kOptionsSubmenuIds[] = {3092, 3102, 3108};
+constexpr USHORT kOptionsSubmenuIds[] = {menu_id::SelectView, menu_id::SelectionType, menu_id::SortBy};
 
 QAction* AddItem(QMenu* menu, FileWindowData* window, const PopupItem& item) {
   const MenuText text = MenuTextFromResource(item.text);
@@ -117,14 +123,14 @@ QMenu* BuildMenu(FileWindowData* window, QWidget* owner, const char* title, USHO
   bool subsAdded = false;
   for (const PopupItem& item : items) {
     if (item.submenu == 0) {
-      if (subsAdded && id == 3060 && item.id == 1110) menu->addSeparator();
+      if (subsAdded && id == menu_id::FilePopup && item.id == cmd::Execute) menu->addSeparator();
       AddItem(menu, window, item);
-      if (id == 3060 && item.id == 3079) {
+      if (id == menu_id::FilePopup && item.id == cmd::DateTime) {
         for (QMenu* sub : subs) menu->addMenu(sub);
         subsAdded = true;
         menu->addSeparator();
       }
-      if (id == 3060 && (item.id == 3074 || item.id == 3120)) menu->addSeparator();
+      if (id == menu_id::FilePopup && (item.id == cmd::Print || item.id == cmd::SelectAll)) menu->addSeparator();
     } else {
       AddItem(subs[item.submenu - 1], window, item);
     }
@@ -136,14 +142,14 @@ QMenu* BuildMenu(FileWindowData* window, QWidget* owner, const char* title, USHO
 
 QMenu* FileMenu(FileWindowData* window) {
   if (!window->fileMenu)
-    window->fileMenu = BuildMenu(window, window->dialog, IsFirst(window) ? "Selected Files" : "Selected Files", 3060,
+    window->fileMenu = BuildMenu(window, window->dialog, IsFirst(window) ? "Selected Files" : "Selected Files", menu_id::FilePopup,
                                  kFileMenuItems, kFileSubmenus, {});
   return qobject_cast<QMenu*>(window->fileMenu);
 }
 
 QMenu* OptionsMenu(FileWindowData* window) {
   if (!window->optionsMenu) {
-    QMenu* menu = BuildMenu(window, window->dialog, "Window Options", 3091, kOptionsItems, kOptionsSubmenus,
+    QMenu* menu = BuildMenu(window, window->dialog, "Window Options", menu_id::OptionsPopup, kOptionsItems, kOptionsSubmenus,
                             kOptionsSubmenuIds);
     if (g_settings && g_settings->windowFont[0]) menu->setFont(FontFromPresParam(g_settings->windowFont, menu->font()));
     window->optionsMenu = menu;
@@ -520,7 +526,10 @@ void OpenCursoredFile(FileWindowData* window) {
 // --- commands ---
 
 bool CommandNeedsSelection(USHORT command) {
-  static constexpr USHORT kNeeding[] = {3064, 3066, 3068, 3070, 3074, 3076, 3078, 3079, 3082, 3083, 3084, 3088, 3090, 3184, 3185, 3187};
+  static constexpr USHORT kNeeding[] = {cmd::Copy,     cmd::Move,      cmd::Rename,          cmd::Delete,
+                                        cmd::Print,    cmd::PrintList, cmd::Attributes,      cmd::DateTime,
+                                        cmd::SaveList, cmd::Edit,      cmd::Browse,          cmd::Zip,
+                                        cmd::Unzip,    cmd::Cut,       cmd::CopyToClipboard, cmd::CopyPath};
   return std::find(std::begin(kNeeding), std::end(kNeeding), command) != std::end(kNeeding);
 }
 
@@ -542,10 +551,10 @@ bool FileWindowCommand(FileWindowData* window, USHORT command) {
 void UpdateFileMenu(FileWindowData* window) {
   QMenu* menu = FileMenu(window);
   if (!menu) return;
-  SetMenuItemText(menu, 3120, SelectedCount(window) > 1 ? "Deselec~t All\tCtrl+\\" : "Selec~t All\tCtrl+/");
+  SetMenuItemText(menu, cmd::SelectAll, SelectedCount(window) > 1 ? "Deselec~t All\tCtrl+\\" : "Selec~t All\tCtrl+/");
   const bool confirm = g_settings && g_settings->confirmDelete;
-  SetMenuItemText(menu, 3070, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
-  SetMenuItemFramed(menu, 3070, !confirm);
+  SetMenuItemText(menu, cmd::Delete, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
+  SetMenuItemFramed(menu, cmd::Delete, !confirm);
   for (const PopupItem& item : kFileMenuItems) SetMenuItemEnabled(menu, item.id, CommandAvailable(item.id));
 }
 
@@ -555,22 +564,25 @@ void UpdateWindowOptionsMenu(FileWindowData* window) {
   for (const PopupItem& item : kOptionsItems) SetMenuItemChecked(menu, item.id, false);
   const ULONG view = g_settings ? (IsFirst(window) ? g_settings->window1View : g_settings->window2View)
                                 : window->viewFlags;
-  const USHORT viewItem = (view & CV_DETAIL) ? 3098 : (view & CV_ICON) ? 3100 : (view & CV_NAME) ? 3096 : 3094;
+  const USHORT viewItem = (view & CV_DETAIL) ? cmd::ViewDetail
+                          : (view & CV_ICON) ? cmd::ViewIcon
+                          : (view & CV_NAME) ? cmd::ViewName
+                                             : cmd::ViewText;
   SetMenuItemChecked(menu, viewItem, true);
-  SetMenuItemChecked(menu, window->selectionType == 2 ? 3106 : 3104, true);
+  SetMenuItemChecked(menu, window->selectionType == 2 ? cmd::SelectMultiple : cmd::SelectExtended, true);
   SetMenuItemChecked(menu, window->sortKey, true);
 }
 
 void ShowFileMenu(FileWindowData* window, int x, int y) {
   if (!window) return;
   UpdateFileMenu(window);
-  PopUp(FileMenu(window), x, y, 3064);
+  PopUp(FileMenu(window), x, y, cmd::Copy);
 }
 
 void ShowWindowOptionsMenu(FileWindowData* window, int x, int y) {
   if (!window) return;
   UpdateWindowOptionsMenu(window);
-  PopUp(OptionsMenu(window), x, y, 3108);
+  PopUp(OptionsMenu(window), x, y, menu_id::SortBy);
 }
 
 bool IsOperationDialogOpen() {

@@ -25,6 +25,7 @@
 #include "messages/messages.h"
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 #include "settings/settings.h"
 
@@ -32,7 +33,7 @@ namespace {
 
 constexpr USHORT kSystem = 2202, kHidden = 2204, kPattern = 2206, kSet = 2208, kAll = 2210, kCancel = 2212,
                  kHelp = 2214;
-constexpr USHORT kSortIds[] = {3110, 3112, 3114, 3116, 3118};
+constexpr USHORT kSortIds[] = {cmd::SortName, cmd::SortExt, cmd::SortSize, cmd::SortDate, cmd::SortNone};
 constexpr const char* kSortTexts[] = {"Name", "Ext", "Size", "Date", "None"};
 
 void SortBothWindows() {

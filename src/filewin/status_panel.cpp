@@ -20,6 +20,8 @@
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/pres_font.h"
+#include "resources/command_ids.h"
+#include "resources/menus.h"
 #include "resources/tooltips.h"
 #include "settings/settings.h"
 
@@ -29,9 +31,14 @@ struct ButtonDef {
   USHORT id;
   const char* text;
 };
-constexpr ButtonDef kButtons[] = {{1004, "Drive Used"}, {1006, "Drive Free"}, {1008, "Selec~ted"},
-                                  {1010, "~Name"},      {1012, "Size"},       {1014, "Date"},
-                                  {1016, "Time"},       {1018, "~Attributes"}};
+constexpr ButtonDef kButtons[] = {{cmd::DriveUsedButton, "Drive Used"},
+                                  {cmd::DriveFreeButton, "Drive Free"},
+                                  {cmd::SelectedButton, "Selec~ted"},
+                                  {cmd::NameButton, "~Name"},
+                                  {cmd::SizeButton, "Size"},
+                                  {cmd::DateButton, "Date"},
+                                  {cmd::TimeButton, "Time"},
+                                  {cmd::AttributesButton, "~Attributes"}};
 
 // Field frames with their texts.
 struct FieldDef {
@@ -66,18 +73,18 @@ void AddMenuItem(QMenu* menu, QWidget* owner, USHORT id, const char* text) {
 
 QMenu* LoadSetupMenu(QWidget* owner) {
   auto* menu = new QMenu(owner);
-  WinSetWindowId(menu, 3170);
+  WinSetWindowId(menu, menu_id::StatusSetupPopup);
   menu->setTitle("Setup");
   menu->setAccessibleName("Setup");
-  AddMenuItem(menu, owner, 3080, "Fi~lters...\tAlt+L");
-  AddMenuItem(menu, owner, 3146, "~Settings...\tAlt+S");
+  AddMenuItem(menu, owner, cmd::Filters, "Fi~lters...\tAlt+L");
+  AddMenuItem(menu, owner, cmd::Settings, "~Settings...\tAlt+S");
   QMenu* windows = menu->addMenu("Windows");
   windows->setAccessibleName("Windows");
-  AddMenuItem(windows, owner, 3152, "Horizontal\tCtrl+W");
-  AddMenuItem(windows, owner, 3153, "Reset\tShift+W");
-  AddMenuItem(menu, owner, 3135, "~OS/2\tAlt+O");
-  AddMenuItem(menu, owner, 3136, "DOS\tCtrl+O");
-  AddMenuItem(menu, owner, 3138, "Message History...");
+  AddMenuItem(windows, owner, cmd::SwitchArrangement, "Horizontal\tCtrl+W");
+  AddMenuItem(windows, owner, cmd::ResetLayout, "Reset\tShift+W");
+  AddMenuItem(menu, owner, cmd::Os2Window, "~OS/2\tAlt+O");
+  AddMenuItem(menu, owner, cmd::DosWindow, "DOS\tCtrl+O");
+  AddMenuItem(menu, owner, cmd::MessageHistory, "Message History...");
   return menu;
 }
 
@@ -293,7 +300,8 @@ void ShowSetupMenu(HWND owner, int x, int y) {
   auto* panel = qobject_cast<StatusPanel*>(owner);
   if (!panel) return;
   QMenu* menu = panel->SetupMenu();
-  SetMenuItemText(menu, 3152, g_settings && g_settings->horizWindows == 1 ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
+  SetMenuItemText(menu, cmd::SwitchArrangement,
+                  g_settings && g_settings->horizWindows == 1 ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
   menu->setActiveAction(nullptr);
   menu->popup(QPoint(x, y));  // popup keeps the menu on screen
 }

@@ -14,6 +14,8 @@
 #include "core/commands.h"
 #include "platform/fixed_text.h"
 #include "platform/threads.h"
+#include "resources/command_ids.h"
+#include "resources/menus.h"
 #include "settings/settings.h"
 #include "tree/drive_thread.h"
 #include "tree/drives.h"
@@ -26,9 +28,9 @@ struct MenuItem {
   USHORT id;
   const char* text;
 };
-constexpr MenuItem kMenuItems[] = {{CMD_DRIVE_RESCAN, "Rescan\tCtrl+R"}, {CMD_DRIVE_QUERY, "Query...\tAlt+Q"},
-                                   {CMD_DRIVE_CHECK, "Check..."},        {CMD_DRIVE_FORMAT, "Format..."},
-                                   {CMD_DRIVE_FIND_FILE, "Find File...\tAlt+F"}, {CMD_DRIVE_FIND_TEXT, "Find Text..."}};
+constexpr MenuItem kMenuItems[] = {{cmd::DriveRescan, "Rescan\tCtrl+R"},   {cmd::DriveQuery, "Query...\tAlt+Q"},
+                                   {cmd::DriveCheck, "Check..."},          {cmd::DriveFormat, "Format..."},
+                                   {cmd::FindFile, "Find File...\tAlt+F"}, {cmd::FindText, "Find Text..."}};
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -59,7 +61,7 @@ class DriveList : public QListWidget {
       if (Ready()) DriveListEntered(ItemText(item).c_str());
     });
     menu_ = new QMenu(this);
-    WinSetWindowId(menu_, ID_DRIVE_MENU);
+    WinSetWindowId(menu_, menu_id::DrivePopup);
     menu_->addSeparator();
     QAction* title = menu_->addAction("Drive");
     title->setEnabled(false);
@@ -178,9 +180,9 @@ bool DriveCommandEnabled(USHORT command, const FileWindowData& active, const Fil
   DriveMenuState state{!BusyMark(active), !BusyMark(active), !BusyMark(active)};
   if (other) state = DriveMenuRules(active, *other);
   switch (command) {
-    case CMD_DRIVE_RESCAN: return state.rescan;
-    case CMD_DRIVE_CHECK: return state.check;
-    case CMD_DRIVE_FORMAT: return state.format;
+    case cmd::DriveRescan: return state.rescan;
+    case cmd::DriveCheck: return state.check;
+    case cmd::DriveFormat: return state.format;
     default: return true;
   }
 }

@@ -3,14 +3,6 @@
 #include "core/file_window_data.h"
 #include "platform/pm.h"
 
-constexpr USHORT ID_DRIVE_MENU = 3020;
-constexpr USHORT CMD_DRIVE_RESCAN = 3024;
-constexpr USHORT CMD_DRIVE_QUERY = 3026;
-constexpr USHORT CMD_DRIVE_CHECK = 3028;
-constexpr USHORT CMD_DRIVE_FORMAT = 3030;
-constexpr USHORT CMD_DRIVE_FIND_FILE = 3032;
-constexpr USHORT CMD_DRIVE_FIND_TEXT = 3034;
-
 HWND LoadDrivePane(HWND client);
 // One item "A:" ... "Z:" per set bit of the drive map, in letter order, drawn once when full.
 // GUI thread only.

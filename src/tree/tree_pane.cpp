@@ -22,6 +22,7 @@
 #include "platform/fixed_text.h"
 #include "platform/pres_font.h"
 #include "resources/artwork.h"
+#include "resources/command_ids.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
 #include "tree/drive_thread.h"
@@ -199,12 +200,12 @@ class TreeContainer : public QTreeView {
       case Qt::Key_Escape: return true;  // Cancel is swallowed
       case Qt::Key_Insert:
         if (ctrl || alt) return false;  // the accelerators'
-        DirectoryKey(3052, 2318);
+        DirectoryKey(cmd::DirectoryCreate, 2318);
         return true;
       case Qt::Key_Delete:
         if (ctrl || alt) return false;
-        if (g_settings && g_settings->confirmDirDelete) DirectoryKey(3054, 2316);
-        else DispatchCommand(g_windows->treePane, 3054);
+        if (g_settings && g_settings->confirmDirDelete) DirectoryKey(cmd::DirectoryDelete, 2316);
+        else DispatchCommand(g_windows->treePane, cmd::DirectoryDelete);
         return true;
       default: break;
     }
@@ -316,7 +317,7 @@ HWND LoadTreePane(HWND client) {
   }
   layout->addLayout(strip);
   HWND menu = BuildPopupMenu(pane, TreePopupMenu());
-  WinSetWindowId(menu, ID_TREE_MENU);
+  WinSetWindowId(menu, menu_id::TreePopup);
   if (g_windows) g_windows->treeMenu = menu;
   pane->hide();
   return pane;
@@ -335,11 +336,11 @@ TreeMenuState TreeMenuRules(const FileWindowData& active, const FileWindowData& 
 }
 
 void EnableTreeMenuItems(HWND menu, const TreeMenuState& s) {
-  SetMenuItemEnabled(menu, 3044, s.rescan);
-  SetMenuItemEnabled(menu, 3048, s.move);
-  SetMenuItemEnabled(menu, 3050, s.rename);
-  SetMenuItemEnabled(menu, 3052, s.create);
-  SetMenuItemEnabled(menu, 3054, s.remove);
+  SetMenuItemEnabled(menu, cmd::TreeRescan, s.rescan);
+  SetMenuItemEnabled(menu, cmd::DirectoryMove, s.move);
+  SetMenuItemEnabled(menu, cmd::DirectoryRename, s.rename);
+  SetMenuItemEnabled(menu, cmd::DirectoryCreate, s.create);
+  SetMenuItemEnabled(menu, cmd::DirectoryDelete, s.remove);
 }
 
 void UpdateTreeMenu(HWND menu) {
@@ -347,12 +348,12 @@ void UpdateTreeMenu(HWND menu) {
   FileWindowData* other = active ? OtherFileWindowData(active) : nullptr;
   if (!menu || !active || !other) return;
   EnableTreeMenuItems(menu, TreeMenuRules(*active, *other));
-  SetMenuItemEnabled(menu, 3046, true);
-  SetMenuItemEnabled(menu, 3056, true);
-  SetMenuItemChecked(menu, 3046, TreeStateOf(active).expandedMode != 0);
+  SetMenuItemEnabled(menu, cmd::TreeExpand, true);
+  SetMenuItemEnabled(menu, cmd::DirectoryQuery, true);
+  SetMenuItemChecked(menu, cmd::TreeExpand, TreeStateOf(active).expandedMode != 0);
   const bool confirm = g_settings && g_settings->confirmDirDelete;
-  SetMenuItemText(menu, 3054, confirm ? "Delete...\tCtrl+Del" : "Delete\tCtrl+Del");
-  SetMenuItemFramed(menu, 3054, !confirm);
+  SetMenuItemText(menu, cmd::DirectoryDelete, confirm ? "Delete...\tCtrl+Del" : "Delete\tCtrl+Del");
+  SetMenuItemFramed(menu, cmd::DirectoryDelete, !confirm);
 }
 
 void TreeRecordSelected(FileWindowData* window, TreeRecord* record, bool keyboard) {

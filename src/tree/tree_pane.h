@@ -8,7 +8,6 @@
 struct TreeRecord;
 
 constexpr USHORT ID_TREE_PANE = 1300;
-constexpr USHORT ID_TREE_MENU = 3040;
 
 HWND LoadTreePane(HWND client);
 // Hands the pane, the drive worker and the tree cache to the tree's lower units

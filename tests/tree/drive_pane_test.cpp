@@ -10,6 +10,8 @@
 #include "core/commands.h"
 #include "support/busy.h"
 #include "platform/dos.h"
+#include "resources/command_ids.h"
+#include "resources/menus.h"
 #include "tree/drive_pane.h"
 #include "tree/drive_thread.h"
 #include "tree/drives.h"
@@ -162,7 +164,7 @@ TEST_F(DrivePaneTest, MenuRules) {
 TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesThemByTheRules) {
   auto* menu = qobject_cast<QMenu*>(g_windows->driveMenu);
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(WinQueryWindowUShortId(menu), ID_DRIVE_MENU);
+  EXPECT_EQ(WinQueryWindowUShortId(menu), menu_id::DrivePopup);
   QStringList texts;
   for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(texts, (QStringList{"-", "Drive", "-", "Rescan\tCtrl+R", "Query...\tAlt+Q", "Check...", "Format...",
@@ -192,7 +194,7 @@ TEST_F(DrivePaneTest, ThePopUpMenuHoldsItsItemsAndEnablesThemByTheRules) {
 
 TEST_F(DrivePaneTest, QueryOpensTheDialogForTheSelectedDrive) {
   CopyText(TreeStateOf(windows_[0]).selectedDrive, "X:\\");
-  DriveMenuCommand(CMD_DRIVE_QUERY);
+  DriveMenuCommand(cmd::DriveQuery);
   QWidget* dialog = nullptr;
   for (QWidget* w : client_->findChildren<QWidget*>())
     if (WinQueryWindowUShortId(w) == 700) dialog = w;

@@ -48,6 +48,7 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/pres_font.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "platform/drive_map.h"
@@ -58,9 +59,10 @@
 
 namespace {
 
-constexpr USHORT kAdd = 2610, kExtract = 2612, kDelete = 2614, kEdit = 2616, kBrowse = 2618, kWorkDir = 2620;
+constexpr USHORT kAdd = cmd::ViewerAdd, kExtract = cmd::ViewerExtract, kDelete = cmd::ViewerDelete,
+                 kEdit = cmd::ViewerEdit, kBrowse = cmd::ViewerBrowse, kWorkDir = cmd::ViewerWorkDir;
 constexpr USHORT kHelp = 2622, kSelect = 2628;
-constexpr USHORT kText = 3178, kDetail = 3180;
+constexpr USHORT kText = cmd::ViewerText, kDetail = cmd::ViewerDetail;
 constexpr ULONG kTextView = 0x100011;
 constexpr int kSplitBar = 170;
 constexpr USHORT kEntryCommands[] = {kWorkDir, kBrowse, kExtract, kEdit, kDelete};
@@ -495,9 +497,10 @@ constexpr PopupItem kCommandItems[] = {
     {kWorkDir, "Unzip to ~Work Dir\tAlt+W", 0}, {kBrowse, "~Browse\tAlt+B", 0}, {kAdd, "~Add...\tAlt+A", 0},
     {kExtract, "~Extract...\tAlt+X", 0},        {kEdit, "~Edit\tAlt+E", 0},     {kDelete, "~Delete\tAlt+D", 0},
     {0, nullptr, 0},                            {kSelect, "Selec~t All\tCtrl+/", 0}};
-constexpr PopupItem kViewItems[] = {{kText, "Text", 1},        {kDetail, "Detail", 1},        {3104, "Extended", 2},
-                                    {3106, "Multiple", 2},     {3110, "By File Name", 3},     {3112, "By File Ext", 3},
-                                    {3114, "By File Size", 3}, {3118, "No Sort", 3}};
+constexpr PopupItem kViewItems[] = {
+    {kText, "Text", 1},                {kDetail, "Detail", 1},             {cmd::SelectExtended, "Extended", 2},
+    {cmd::SelectMultiple, "Multiple", 2}, {cmd::SortName, "By File Name", 3}, {cmd::SortExt, "By File Ext", 3},
+    {cmd::SortSize, "By File Size", 3}, {cmd::SortNone, "No Sort", 3}};
 constexpr const char* kViewSubmenus[] = {"Select View", "Selection Type", "Sort"};
 
 QAction* FindItem(HWND menu, USHORT id) {
@@ -645,12 +648,13 @@ class ZipViewerDialog : public QDialog {
   void ShowViewMenu(QPoint at) {
     auto* menu = qobject_cast<QMenu*>(viewer_->viewMenu);
     if (!menu) return;
-    for (USHORT id : {kText, kDetail, USHORT(3104), USHORT(3106), USHORT(3110), USHORT(3112), USHORT(3114), USHORT(3118)})
+    for (USHORT id : {kText, kDetail, cmd::SelectExtended, cmd::SelectMultiple, cmd::SortName, cmd::SortExt,
+                      cmd::SortSize, cmd::SortNone})
       SetMenuItemChecked(menu, id, false);
     const ULONG view = g_settings ? g_settings->zipView : 0;
     if (view & CV_TEXT) SetMenuItemChecked(menu, kText, true);
     if (view & CV_DETAIL) SetMenuItemChecked(menu, kDetail, true);
-    SetMenuItemChecked(menu, viewer_->selectionType == 2 ? 3106 : 3104, true);
+    SetMenuItemChecked(menu, viewer_->selectionType == 2 ? cmd::SelectMultiple : cmd::SelectExtended, true);
     SetMenuItemChecked(menu, viewer_->sortChoice, true);
     menu->popup(at);
   }
@@ -1108,9 +1112,9 @@ void ViewerCommand(ZipViewData* viewer, USHORT command) {
       else
         dialog->SelectAll();
       break;
-    case 3104:
-    case 3106:
-      viewer->selectionType = command == 3104 ? 1 : 2;
+    case cmd::SelectExtended:
+    case cmd::SelectMultiple:
+      viewer->selectionType = command == cmd::SelectExtended ? 1 : 2;
       dialog->Container()->SetSelectionType(viewer->selectionType);
       break;
     case SORT_NAME:

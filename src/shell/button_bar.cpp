@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "core/commands.h"
+#include "resources/command_ids.h"
 #include "resources/tooltips.h"
 #include "shell/pane_layout.h"
 
@@ -13,10 +14,12 @@ struct ButtonDef {
   USHORT id;
   const char* text;
 };
-constexpr ButtonDef kButtons[] = {{1104, "~OS/2"},    {1106, "DOS"},      {1108, "Di~r Mod"}, {1110, "E~xec"},
-                                  {1113, "~Edit"},    {1114, "~Copy"},    {1116, "~Move"},    {1118, "~Print"},
-                                  {1120, "Delete"},   {1122, "Fi~lter"},  {1124, "~Find"},    {1126, "~Settings"},
-                                  {1128, "~Help"}};
+constexpr ButtonDef kButtons[] = {
+    {cmd::Os2Button, "~OS/2"},      {cmd::DosButton, "DOS"},      {cmd::DirModButton, "Di~r Mod"},
+    {cmd::Execute, "E~xec"},        {cmd::EditButton, "~Edit"},   {cmd::CopyButton, "~Copy"},
+    {cmd::MoveButton, "~Move"},     {cmd::PrintButton, "~Print"}, {cmd::DeleteButton, "Delete"},
+    {cmd::FilterButton, "Fi~lter"}, {cmd::FindButton, "~Find"},   {cmd::SettingsButton, "~Settings"},
+    {cmd::HelpButton, "~Help"}};
 static_assert(std::size(kButtons) == kBarButtonIds.size());
 
 }  // namespace

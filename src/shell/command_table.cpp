@@ -31,6 +31,7 @@
 #include "messages/help_bar.h"
 #include "messages/message_history.h"
 #include "messages/messages.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "shell/about_window.h"
@@ -159,10 +160,10 @@ bool MoveCommand(USHORT, FileWindowData& window) {
 
 bool ClipboardCommand(USHORT command, FileWindowData& window) {
   switch (command) {
-    case 3184: CopyFilesToClipboard(&window, true); break;
-    case 3185: CopyFilesToClipboard(&window, false); break;
-    case 3186: PasteFromClipboard(&window); break;
-    case 3187: CopyPathsToClipboard(&window); break;
+    case cmd::Cut: CopyFilesToClipboard(&window, true); break;
+    case cmd::CopyToClipboard: CopyFilesToClipboard(&window, false); break;
+    case cmd::Paste: PasteFromClipboard(&window); break;
+    case cmd::CopyPath: CopyPathsToClipboard(&window); break;
     default: return false;
   }
   return true;
@@ -233,7 +234,7 @@ bool DateTimeCommand(USHORT, FileWindowData& window) {
 
 bool FileListCommand(USHORT command, FileWindowData& window) {
   if (!HasSelection(&window)) return true;
-  if (command == 3076)
+  if (command == cmd::PrintList)
     PrintFileList();
   else
     SaveFileList();
@@ -251,8 +252,10 @@ bool CursoredFileCommand(USHORT command, FileWindowData& window) {
   ShowCursoredFile(&window);
   if (window.cursoredPath[0]) {
     switch (command) {
-      case 1113: case 3083: EditFile(window.cursoredPath, nullptr, 0); break;
-      case 1112: case 3084: ViewFile(window.cursoredPath); break;
+      case cmd::EditButton:
+      case cmd::Edit: EditFile(window.cursoredPath, nullptr, 0); break;
+      case cmd::BrowseButton:
+      case cmd::Browse: ViewFile(window.cursoredPath); break;
       default: PrintFile(window.cursoredPath, g_settings->printer); break;
     }
   }
@@ -286,8 +289,8 @@ bool DriveToolCommand(USHORT command, FileWindowData& window) {
   const char selected = SelectedDriveLetter(window);
   const char drive = selected ? selected : 'C';
   switch (command) {
-    case 3028: RunCheckDisk(drive); break;
-    case 3030: RunFormat(drive); break;
+    case cmd::DriveCheck: RunCheckDisk(drive); break;
+    case cmd::DriveFormat: RunFormat(drive); break;
     default: RunFindText(drive); break;
   }
   FocusBack(window);
@@ -295,7 +298,7 @@ bool DriveToolCommand(USHORT command, FileWindowData& window) {
 }
 
 bool CommandWindowCommand(USHORT command, FileWindowData&) {
-  if (command == 1104 || command == 3135)
+  if (command == cmd::Os2Button || command == cmd::Os2Window)
     OpenOs2Window();
   else
     OpenDosWindow();
@@ -313,9 +316,9 @@ constexpr ULONG kIconView = 0x100004;
 bool ViewCommand(USHORT command, FileWindowData& window) {
   ULONG view = kTextView;
   switch (command) {
-    case 3096: view = kNameView; break;
-    case 3100: view = kIconView; break;
-    case 3098: view = g_settings && g_settings->detailTitles ? g_settings->detailTitles : 0x108008; break;
+    case cmd::ViewName: view = kNameView; break;
+    case cmd::ViewIcon: view = kIconView; break;
+    case cmd::ViewDetail: view = g_settings && g_settings->detailTitles ? g_settings->detailTitles : 0x108008; break;
     default: break;
   }
   SetFileWindowView(&window, view);
@@ -324,7 +327,7 @@ bool ViewCommand(USHORT command, FileWindowData& window) {
 }
 
 bool SelectionType(USHORT command, FileWindowData& window) {
-  SetFileWindowSelectionType(&window, command == 3104 ? 1 : 2);
+  SetFileWindowSelectionType(&window, command == cmd::SelectExtended ? 1 : 2);
   return true;
 }
 
@@ -349,7 +352,7 @@ bool SortNone(USHORT command, FileWindowData& window) {
 bool ToggleArrangement(USHORT, FileWindowData& window) {
   g_settings->horizWindows = g_settings->horizWindows ? 0 : 1;
   // The item names the arrangement it switches to.
-  SetMenuItemText(qobject_cast<QMenu*>(g_windows->setupMenu), 3152,
+  SetMenuItemText(qobject_cast<QMenu*>(g_windows->setupMenu), cmd::SwitchArrangement,
                   g_settings->horizWindows ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
   LayoutPanesNow();
   FocusBack(window);
@@ -394,23 +397,23 @@ void FocusDirectly(HWND pane) {
 
 bool FocusPaneCommand(USHORT command, FileWindowData&) {
   switch (command) {
-    case 3125: FocusDirectly(g_windows->buttonBar); break;
-    case 3126: FocusDirectly(g_windows->driveList ? g_windows->driveList : g_windows->drivePane); break;
-    case 3128: {
+    case cmd::FocusButtonBar: FocusDirectly(g_windows->buttonBar); break;
+    case cmd::FocusDrives: FocusDirectly(g_windows->driveList ? g_windows->driveList : g_windows->drivePane); break;
+    case cmd::FocusTree: {
       HWND tree = g_windows->treeContainer1;
       if (g_windows->treeContainer2 && g_windows->treeContainer2->isVisibleTo(g_windows->treePane))
         tree = g_windows->treeContainer2;
       FocusDirectly(tree ? tree : g_windows->treePane);
       break;
     }
-    case 3130:
-    case 3132: {
-      FileWindowData* target = command == 3130 ? g_fileWindow1 : g_fileWindow2;
+    case cmd::FocusWindow1:
+    case cmd::FocusWindow2: {
+      FileWindowData* target = command == cmd::FocusWindow1 ? g_fileWindow1 : g_fileWindow2;
       // A busy window is reached at its pause strip, where the keys can pause or go on.
       if (target && !FocusPauseStrip(target)) FocusDirectly(target->container ? target->container : target->dialog);
       break;
     }
-    case 3134: FocusDirectly(g_windows->statusPanel); break;
+    case cmd::FocusStatusPanel: FocusDirectly(g_windows->statusPanel); break;
   }
   return true;
 }
@@ -435,48 +438,57 @@ bool FocusFirstDialog(USHORT, FileWindowData&) {
 // Synonyms share a handler; rows are in the order of the menus they come from.
 constexpr CommandEntry kTable[] = {
     // drive and directory
-    {3024, Rescan}, {3044, Rescan},
-    {3026, DriveQueryCommand},
-    {3028, DriveToolCommand}, {3030, DriveToolCommand}, {3034, DriveToolCommand},
-    {1124, FindCommand}, {3032, FindCommand},
-    {3046, Expand},
-    {3048, DirectoryMoveCommand}, {3050, DirectoryRenameCommand}, {3052, DirectoryCreateCommand},
-    {3054, DirectoryDeleteCommand}, {1108, DirectoryModifyCommand},
-    {3056, DirectoryInfoCommand},
+    {cmd::DriveRescan, Rescan}, {cmd::TreeRescan, Rescan},
+    {cmd::DriveQuery, DriveQueryCommand},
+    {cmd::DriveCheck, DriveToolCommand}, {cmd::DriveFormat, DriveToolCommand}, {cmd::FindText, DriveToolCommand},
+    {cmd::FindButton, FindCommand}, {cmd::FindFile, FindCommand},
+    {cmd::TreeExpand, Expand},
+    {cmd::DirectoryMove, DirectoryMoveCommand}, {cmd::DirectoryRename, DirectoryRenameCommand},
+    {cmd::DirectoryCreate, DirectoryCreateCommand},
+    {cmd::DirectoryDelete, DirectoryDeleteCommand}, {cmd::DirModButton, DirectoryModifyCommand},
+    {cmd::DirectoryQuery, DirectoryInfoCommand},
     // files
-    {1114, CopyCommand}, {3064, CopyCommand},
-    {1116, MoveCommand}, {3066, MoveCommand},
-    {1120, DeleteCommand}, {3070, DeleteCommand},
-    {1010, RenameCommand}, {3068, RenameCommand},
-    {1018, AttributesCommand}, {3078, AttributesCommand},
-    {1014, DateTimeCommand}, {1016, DateTimeCommand}, {3079, DateTimeCommand},
-    {3088, ZipSelected}, {3090, UnzipSelected},
-    {3089, ZipView}, {2614, ZipViewerDelete},
-    {1110, ExecuteCommand},
-    {1113, CursoredFileCommand}, {3083, CursoredFileCommand}, {1112, CursoredFileCommand},
-    {3084, CursoredFileCommand}, {1118, CursoredFileCommand}, {3074, CursoredFileCommand},
-    {3082, FileListCommand}, {3076, FileListCommand},
-    {1008, SelectAllCommand}, {3120, SelectAllCommand},
-    {3184, ClipboardCommand}, {3185, ClipboardCommand}, {3186, ClipboardCommand}, {3187, ClipboardCommand},
-    {1004, DriveTotals}, {1006, DriveTotals},
+    {cmd::CopyButton, CopyCommand}, {cmd::Copy, CopyCommand},
+    {cmd::MoveButton, MoveCommand}, {cmd::Move, MoveCommand},
+    {cmd::DeleteButton, DeleteCommand}, {cmd::Delete, DeleteCommand},
+    {cmd::NameButton, RenameCommand}, {cmd::Rename, RenameCommand},
+    {cmd::AttributesButton, AttributesCommand}, {cmd::Attributes, AttributesCommand},
+    {cmd::DateButton, DateTimeCommand}, {cmd::TimeButton, DateTimeCommand}, {cmd::DateTime, DateTimeCommand},
+    {cmd::Zip, ZipSelected}, {cmd::Unzip, UnzipSelected},
+    {cmd::ZipView, ZipView}, {cmd::ViewerDelete, ZipViewerDelete},
+    {cmd::Execute, ExecuteCommand},
+    {cmd::EditButton, CursoredFileCommand}, {cmd::Edit, CursoredFileCommand},
+    {cmd::BrowseButton, CursoredFileCommand},
+    {cmd::Browse, CursoredFileCommand}, {cmd::PrintButton, CursoredFileCommand}, {cmd::Print, CursoredFileCommand},
+    {cmd::SaveList, FileListCommand}, {cmd::PrintList, FileListCommand},
+    {cmd::SelectedButton, SelectAllCommand}, {cmd::SelectAll, SelectAllCommand},
+    {cmd::Cut, ClipboardCommand}, {cmd::CopyToClipboard, ClipboardCommand}, {cmd::Paste, ClipboardCommand},
+    {cmd::CopyPath, ClipboardCommand},
+    {cmd::DriveUsedButton, DriveTotals}, {cmd::DriveFreeButton, DriveTotals},
     // views, selection types, sorting
-    {3094, ViewCommand}, {3096, ViewCommand}, {3100, ViewCommand}, {3098, ViewCommand},
-    {3104, SelectionType}, {3106, SelectionType},
-    {3110, SortBy}, {3112, SortBy}, {3114, SortBy}, {3116, SortBy}, {3118, SortNone},
+    {cmd::ViewText, ViewCommand}, {cmd::ViewName, ViewCommand}, {cmd::ViewIcon, ViewCommand},
+    {cmd::ViewDetail, ViewCommand},
+    {cmd::SelectExtended, SelectionType}, {cmd::SelectMultiple, SelectionType},
+    {cmd::SortName, SortBy}, {cmd::SortExt, SortBy}, {cmd::SortSize, SortBy}, {cmd::SortDate, SortBy},
+    {cmd::SortNone, SortNone},
     // windows, focus, setup
-    {1104, CommandWindowCommand}, {3135, CommandWindowCommand}, {1106, CommandWindowCommand},
-    {3136, CommandWindowCommand},
-    {3152, ToggleArrangement}, {1012, ResetLayout}, {3153, ResetLayout},
-    {3138, MessageHistoryCommand},
-    {1122, FilterCommand}, {3080, FilterCommand},
-    {1126, SettingsCommand}, {3146, SettingsCommand},
-    {1128, Help}, {14008, Help},  // help bar
-    {3156, Help}, {3158, Help}, {3162, Help}, {3160, Help}, {3166, Help}, {14006, Help},
-    {3200, AboutCommand},
-    {3174, CloseCommand},
-    {3125, FocusPaneCommand}, {3126, FocusPaneCommand}, {3128, FocusPaneCommand},
-    {3130, FocusPaneCommand}, {3132, FocusPaneCommand}, {3134, FocusPaneCommand},
-    {3124, FocusFirstDialog},
+    {cmd::Os2Button, CommandWindowCommand}, {cmd::Os2Window, CommandWindowCommand},
+    {cmd::DosButton, CommandWindowCommand},
+    {cmd::DosWindow, CommandWindowCommand},
+    {cmd::SwitchArrangement, ToggleArrangement}, {cmd::SizeButton, ResetLayout}, {cmd::ResetLayout, ResetLayout},
+    {cmd::MessageHistory, MessageHistoryCommand},
+    {cmd::FilterButton, FilterCommand}, {cmd::Filters, FilterCommand},
+    {cmd::SettingsButton, SettingsCommand}, {cmd::Settings, SettingsCommand},
+    {cmd::HelpButton, Help}, {cmd::ExitHelp, Help},  // help bar
+    {cmd::HelpIndex, Help}, {cmd::GeneralHelp, Help}, {cmd::KeysHelp, Help}, {cmd::UsingHelp, Help},
+    {cmd::ProductInfo, Help}, {cmd::ProductInfoButton, Help},
+    {cmd::About, AboutCommand},
+    {cmd::Close, CloseCommand},
+    {cmd::FocusButtonBar, FocusPaneCommand}, {cmd::FocusDrives, FocusPaneCommand},
+    {cmd::FocusTree, FocusPaneCommand},
+    {cmd::FocusWindow1, FocusPaneCommand}, {cmd::FocusWindow2, FocusPaneCommand},
+    {cmd::FocusStatusPanel, FocusPaneCommand},
+    {cmd::FocusDialog, FocusFirstDialog},
 };
 
 const CommandEntry* Find(USHORT command) {
@@ -534,9 +546,9 @@ void ShowDriveTotals() {
   const unsigned percent = totalKb ? static_cast<unsigned>(freeKb * 100 / totalKb) : 0;
   char number[32], text[128];
   HWND panel = g_windows ? g_windows->statusPanel : nullptr;
-  WinSetDlgItemText(panel, 1004, "Total Used");
+  WinSetDlgItemText(panel, cmd::DriveUsedButton, "Total Used");
   WinSetDlgItemText(panel, 1032, FormatDriveKilobytes(usedKb, number));
-  WinSetDlgItemText(panel, 1006, "Total Free");
+  WinSetDlgItemText(panel, cmd::DriveFreeButton, "Total Free");
   WinSetDlgItemText(panel, 1036, FormatDriveKilobytes(freeKb, number));
   char totalText[32];
   FormatThousands(totalKb, totalText);

@@ -17,6 +17,7 @@
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/threads.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 #include "settings/settings.h"
 
@@ -262,7 +263,7 @@ void ToggleCompactMode() {
       }
       SetSystemMenuItemEnabled(frame, SC_SIZE, false);
       SetSystemMenuItemEnabled(frame, SC_CLOSE, false);
-      SetSystemMenuItemEnabled(frame, ABOUT_COMMAND, false);
+      SetSystemMenuItemEnabled(frame, cmd::About, false);
     } else {
       g_globals->windowMode = WindowModeNormal;
       g_layout.standardWidth = g_layout.savedStandardWidth;
@@ -278,7 +279,7 @@ void ToggleCompactMode() {
                       SWP_MOVE | SWP_SIZE);
       SetSystemMenuItemEnabled(frame, SC_SIZE, true);
       SetSystemMenuItemEnabled(frame, SC_CLOSE, true);
-      SetSystemMenuItemEnabled(frame, ABOUT_COMMAND, true);
+      SetSystemMenuItemEnabled(frame, cmd::About, true);
     }
     frame->show();
   });

@@ -14,6 +14,7 @@
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "resources/accelerators.h"
+#include "resources/command_ids.h"
 #include "resources/menus.h"
 #include "settings/settings.h"
 #include "shell/main_frame.h"
@@ -86,32 +87,33 @@ void InitMenu(HWND menu, const FileWindowData& window) {
   };
   // The Files pull-down's Delete goes with the window's business alone: deleting files is no
   // harm at a drive's root or in the other window's directory, where deleting the directory is.
-  enable({3070, 3062}, !BusyMark(window));
+  enable({cmd::Delete, menu_id::Files}, !BusyMark(window));
   // The directory commands by the tree pop-up's one rule.
   if (other) EnableTreeMenuItems(menu, TreeMenuRules(window, *other));
-  for (USHORT id : {CMD_DRIVE_RESCAN, CMD_DRIVE_QUERY, CMD_DRIVE_CHECK, CMD_DRIVE_FORMAT, CMD_DRIVE_FIND_FILE,
-                    CMD_DRIVE_FIND_TEXT})
+  for (USHORT id : {cmd::DriveRescan, cmd::DriveQuery, cmd::DriveCheck, cmd::DriveFormat, cmd::FindFile, cmd::FindText})
     SetMenuItemEnabled(menu, id, DriveCommandEnabled(id, window, other));
 
   const bool first = &window == g_fileWindow1 || !g_fileWindow1;
   const ULONG view = g_settings ? (first ? g_settings->window1View : g_settings->window2View) : window.viewFlags;
-  SetMenuItemChecked(menu, 3094, view & CV_TEXT);
-  SetMenuItemChecked(menu, 3098, view & CV_DETAIL);
-  SetMenuItemChecked(menu, 3096, view & CV_NAME);
-  SetMenuItemChecked(menu, 3100, view & CV_ICON);
-  SetMenuItemChecked(menu, 3046, TreeStateOf(window).expandedMode != 0);
-  for (USHORT id : {3110, 3112, 3116, 3114, 3118}) SetMenuItemChecked(menu, id, window.sortKey == id);
-  SetMenuItemChecked(menu, 3106, window.selectionType == 2);
-  SetMenuItemChecked(menu, 3104, window.selectionType == 1);
+  SetMenuItemChecked(menu, cmd::ViewText, view & CV_TEXT);
+  SetMenuItemChecked(menu, cmd::ViewDetail, view & CV_DETAIL);
+  SetMenuItemChecked(menu, cmd::ViewName, view & CV_NAME);
+  SetMenuItemChecked(menu, cmd::ViewIcon, view & CV_ICON);
+  SetMenuItemChecked(menu, cmd::TreeExpand, TreeStateOf(window).expandedMode != 0);
+  for (USHORT id : {cmd::SortName, cmd::SortExt, cmd::SortDate, cmd::SortSize, cmd::SortNone})
+    SetMenuItemChecked(menu, id, window.sortKey == id);
+  SetMenuItemChecked(menu, cmd::SelectMultiple, window.selectionType == 2);
+  SetMenuItemChecked(menu, cmd::SelectExtended, window.selectionType == 1);
 
   const bool confirmDir = g_settings && g_settings->confirmDirDelete;
-  SetMenuItemFramed(menu, 3054, !confirmDir);
-  SetMenuItemText(menu, 3054, confirmDir ? "Delete...\tCtrl+Del" : "Delete\tCtrl+Del");
+  SetMenuItemFramed(menu, cmd::DirectoryDelete, !confirmDir);
+  SetMenuItemText(menu, cmd::DirectoryDelete, confirmDir ? "Delete...\tCtrl+Del" : "Delete\tCtrl+Del");
   const bool confirm = g_settings && g_settings->confirmDelete;
-  SetMenuItemFramed(menu, 3070, !confirm);
-  SetMenuItemText(menu, 3070, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
-  SetMenuItemText(menu, 3152, g_settings && g_settings->horizWindows ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
-  SetMenuItemText(menu, 3120, SelectedCount(&window) >= 2 ? "Deselec~t All\tAlt+T" : "Selec~t All\tAlt+T");
+  SetMenuItemFramed(menu, cmd::Delete, !confirm);
+  SetMenuItemText(menu, cmd::Delete, confirm ? "Delete...\tAlt+Del" : "Delete\tAlt+Del");
+  SetMenuItemText(menu, cmd::SwitchArrangement,
+                  g_settings && g_settings->horizWindows ? "Vertical\tCtrl+W" : "Horizontal\tCtrl+W");
+  SetMenuItemText(menu, cmd::SelectAll, SelectedCount(&window) >= 2 ? "Deselec~t All\tAlt+T" : "Selec~t All\tAlt+T");
 }
 
 void InstallAccelerators(HWND frame) {

@@ -21,6 +21,7 @@
 #include "messages/messages.h"
 #include "platform/fixed_text.h"
 #include "platform/window_pos.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "settings/notebook_settings.h"
@@ -253,7 +254,7 @@ QWidget* MakeAboutPage(QWidget* parent) {
   layout->addStretch();
   layout->addLayout(grid);
   layout->addStretch();
-  QPushButton* info = HelpButton(page, 14006, PANEL_PRODUCT_INFO);
+  QPushButton* info = HelpButton(page, cmd::ProductInfoButton, PANEL_PRODUCT_INFO);
   info->setText(MenuTextFromResource("~Product Info").label);
   layout->addWidget(info, 0, Qt::AlignCenter);
   return page;

@@ -11,6 +11,7 @@
 
 #include "core/app_records.h"
 #include "core/commands.h"
+#include "resources/command_ids.h"
 #include "settings/settings.h"
 #include "shell/main_frame.h"
 
@@ -102,7 +103,7 @@ LayoutInput MeasureInput(HWND frameWindow) {
   in.frameWidth = size.cx;
   in.frameHeight = size.cy;
 
-  if (HWND first = WinWindowFromID(g_windows->buttonBar, 1104)) {
+  if (HWND first = WinWindowFromID(g_windows->buttonBar, cmd::Os2Button)) {
     SWP swp = PosOf(first);
     in.buttonY = swp.y;
     in.buttonHeight = swp.cy;
@@ -110,20 +111,20 @@ LayoutInput MeasureInput(HWND frameWindow) {
   g_layout.buttonHeight = in.buttonHeight;
   if (HWND help = g_windows->helpBar) {
     in.helpBar = true;
-    if (HWND first = WinWindowFromID(help, 3156)) {
+    if (HWND first = WinWindowFromID(help, cmd::HelpIndex)) {
       SWP swp = PosOf(first);
       in.helpButtonY = swp.y;
       in.helpButtonHeight = swp.cy;
     }
   }
   HWND panel = g_windows->statusPanel;
-  SWP used = PosOf(WinWindowFromID(panel, 1004));
+  SWP used = PosOf(WinWindowFromID(panel, cmd::DriveUsedButton));
   in.headingY = used.y;
   in.headingHeight = used.cy;
   in.usedWidth = used.cx;
-  in.selectedWidth = PosOf(WinWindowFromID(panel, 1008)).cx;
-  in.dateWidth = PosOf(WinWindowFromID(panel, 1014)).cx;
-  in.timeWidth = PosOf(WinWindowFromID(panel, 1016)).cx;
+  in.selectedWidth = PosOf(WinWindowFromID(panel, cmd::SelectedButton)).cx;
+  in.dateWidth = PosOf(WinWindowFromID(panel, cmd::DateButton)).cx;
+  in.timeWidth = PosOf(WinWindowFromID(panel, cmd::TimeButton)).cx;
   SWP value = PosOf(WinWindowFromID(panel, 1030));
   in.valueY = value.y;
   in.valueHeight = value.cy;

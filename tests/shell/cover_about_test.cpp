@@ -16,6 +16,7 @@
 #include "core/menu_items.h"
 #include "core/system_menu.h"
 #include "resources/artwork.h"
+#include "resources/command_ids.h"
 #include "shell/about_window.h"
 #include "shell/notebook_pages.h"
 #include "window_fixture.h"
@@ -160,14 +161,14 @@ TEST_F(CoverAndAbout, TheHelpMenuOpensAboutAsTheSystemMenuDoes) {
   g_flags->initDone = 1;
   AppendAboutItem(g_windows->frame);
   QApplication::processEvents();
-  ASSERT_NE(SystemMenuItem(g_windows->frame, ABOUT_COMMAND), nullptr) << "kept in the system menu";
+  ASSERT_NE(SystemMenuItem(g_windows->frame, cmd::About), nullptr) << "kept in the system menu";
   QMenu* help = nullptr;
   for (QAction* pullDown : g_windows->menu->findChildren<QAction*>())
     if (MenuActionId(pullDown) == 3154) help = pullDown->menu();
   ASSERT_NE(help, nullptr);
   QAction* about = help->actions().isEmpty() ? nullptr : help->actions().back();
   ASSERT_NE(about, nullptr);
-  EXPECT_EQ(MenuActionId(about), ABOUT_COMMAND);
+  EXPECT_EQ(MenuActionId(about), cmd::About);
   EXPECT_EQ(about->text().toStdString(), "About...");
   EXPECT_TRUE(about->isEnabled());
   about->trigger();

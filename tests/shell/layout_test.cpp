@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "core/commands.h"
+#include "resources/command_ids.h"
 #include "support/busy.h"
 #include "window_fixture.h"
 
@@ -255,7 +256,7 @@ TEST_F(LayoutWindow, CompactModeShrinksToTheLowerLeftAndComesBack) {
   EXPECT_EQ(PlaceOf(frame_).x, 0);
   EXPECT_EQ(PlaceOf(frame_).y, 0) << "the lower left corner of the screen";
   EXPECT_EQ(frame_->minimumSize(), frame_->maximumSize()) << "cannot be sized";
-  for (USHORT id : {SC_SIZE, SC_CLOSE, ABOUT_COMMAND}) EXPECT_FALSE(SystemMenuItemEnabled(frame_, id)) << id;
+  for (USHORT id : {SC_SIZE, SC_CLOSE, cmd::About}) EXPECT_FALSE(SystemMenuItemEnabled(frame_, id)) << id;
   EXPECT_TRUE(SystemMenuItemEnabled(frame_, SC_MOVE));
   EXPECT_FALSE(frame_->CloseEnabled());
   EXPECT_TRUE(frame_->isVisible());
@@ -265,7 +266,7 @@ TEST_F(LayoutWindow, CompactModeShrinksToTheLowerLeftAndComesBack) {
   ToggleCompactMode();
   EXPECT_EQ(g_globals->windowMode, WindowModeNormal);
   EXPECT_EQ(frame_->geometry(), before);
-  for (USHORT id : {SC_SIZE, SC_CLOSE, ABOUT_COMMAND}) EXPECT_TRUE(SystemMenuItemEnabled(frame_, id)) << id;
+  for (USHORT id : {SC_SIZE, SC_CLOSE, cmd::About}) EXPECT_TRUE(SystemMenuItemEnabled(frame_, id)) << id;
   EXPECT_EQ(frame_->minimumSize(), QtFrameSize(g_layout.standardWidth, g_layout.minimumHeight));
 }
 
@@ -326,9 +327,9 @@ TEST_F(LayoutWindow, CloseItemFollowsStartUpAndBusyWindows) {
   const std::vector<USHORT> ids = SystemMenuIds(frame_);
   ASSERT_GE(ids.size(), 2u);
   EXPECT_EQ(ids[ids.size() - 2], 0) << "a separator before it";
-  EXPECT_EQ(ids.back(), ABOUT_COMMAND);
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), ABOUT_COMMAND), 1);
-  EXPECT_EQ(SystemMenuItem(frame_, ABOUT_COMMAND)->text(), "About...");
+  EXPECT_EQ(ids.back(), cmd::About);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), cmd::About), 1);
+  EXPECT_EQ(SystemMenuItem(frame_, cmd::About)->text(), "About...");
 }
 
 TEST_F(LayoutWindow, ArrangementCommandsLayOutAgain) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr ULONG kJobStack = 0x8000;
-
 // Room for the kinds to come; a kind past it has no runner.
 constexpr std::size_t kKindSlots = 32;
 std::array<std::atomic<JobKindRunner>, kKindSlots> g_runners{};  // static: all nullptr
@@ -65,7 +63,7 @@ bool StartFileJob(FileJob job, std::shared_ptr<FileJobObserver> observer, std::s
       [job = std::move(job), observer = std::move(observer), control = std::move(control)] {
         RunFileJob(job, *observer, *control);
       },
-      kJobStack);
+      kWorkStack);
   if (!started) token->Finish();
   return started;
 }

@@ -6,6 +6,12 @@
 #include "platform/os2types.h"
 #include "platform/threads.h"
 
+// The stack each kind of worker asks for (the layer gives every worker at least 256 KiB).
+constexpr ULONG kClockStack = 0x2000;   // the clock and system-information loops
+constexpr ULONG kSelectStack = 0x4000;  // selecting and deselecting a window's files
+constexpr ULONG kReadStack = 0x5000;    // reading a directory, counting, searching, entering the tree
+constexpr ULONG kWorkStack = 0x8000;    // file jobs, rescans, archives, the drive thread, start-up
+
 // Starts body on a worker of at least stackSize bytes. A thread that cannot be started is
 // reported once (box 7040, through the report set below) and answers false; body is not run.
 // id, when given, receives the thread's id.

@@ -209,6 +209,6 @@ HWND OpenDirectoryInfo(FileWindowData* window) {
   }
   const std::string path = TreeStateOf(window).treeDirectory[0] ? TreeStateOf(window).treeDirectory : window->directory;
   const unsigned request = ++g_request;
-  StartWorker([request, path] { CountThread(request, path); }, 0x5000);
+  StartWorker([request, path] { CountThread(request, path); }, kReadStack);
   return dialog;
 }

@@ -66,7 +66,7 @@ void ShowCount(FileWindowData* window) {
 bool IsActiveWindow(const FileWindowData* window) { return ActiveFileWindowData() == window; }
 
 void ReadLater(FileWindowData* window) {
-  StartWorker([window] { ReadDirectory(window); }, 0x5000);
+  StartWorker([window] { ReadDirectory(window); }, kReadStack);
 }
 
 // Both windows' paths that lay inside oldTop now lie inside newTop; a window whose directory
@@ -356,7 +356,7 @@ APIRET MoveDirectory(FileWindowData* window, const char* oldPath, const char* ne
   StartWorker([window] {
     RescanWindow(window);
     Changed(2314);
-  }, 0x8000);
+  }, kWorkStack);
   return NO_ERROR;
 }
 
@@ -400,7 +400,7 @@ void SetDirectoryChangedHook(void (*hook)(USHORT)) { g_changedHook = hook; }
 
 bool StartDeleteDirectoryWorker(FileWindowData* window, bool branchConfirmed, platform::FileIdentity confirmed) {
   if (!window || g_deleteRunning) return false;
-  return StartWorker([=] { RunDeleteDirectory(window, branchConfirmed, confirmed); }, 0x8000);
+  return StartWorker([=] { RunDeleteDirectory(window, branchConfirmed, confirmed); }, kWorkStack);
 }
 
 void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::FileIdentity confirmed) {

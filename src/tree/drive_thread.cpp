@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr ULONG kDriveThreadStack = 0x8000;
-
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The window stays on the drive of its directory path.
@@ -43,7 +41,7 @@ bool FormatDiskette(char) {
 }
 
 bool StartDriveThread(FileWindowData* window) {
-  return StartWorker([window] { DriveThread(window); }, kDriveThreadStack);
+  return StartWorker([window] { DriveThread(window); }, kWorkStack);
 }
 
 void DriveThread(FileWindowData* window) {

@@ -338,7 +338,7 @@ void FindDialog::FindOrStop() {
   buttons_->addWidget(strip_);
   strip_->show();
   search->feed = strip_->Feed();
-  if (!StartWorker([dialog = QPointer<FindDialog>(this), search] { SearchThread(dialog, search); }, 0x5000))
+  if (!StartWorker([dialog = QPointer<FindDialog>(this), search] { SearchThread(dialog, search); }, kReadStack))
     Finished(search);
 }
 
@@ -356,7 +356,7 @@ void GoToDirectory(FileWindowData* window, std::string path) {
           LoadDriveTree(window, true);
         }
       },
-      0x8000);
+      kWorkStack);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ void SaveTreeCache(FileWindowData* window) {
 }
 
 bool StartCacheWriter(FileWindowData* window) {
-  return StartWorker([window] { CacheWriterThread(window); }, 0x8000);
+  return StartWorker([window] { CacheWriterThread(window); }, kWorkStack);
 }
 
 void LoadTreeFromCache(FileWindowData* window) {

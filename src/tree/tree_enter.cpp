@@ -14,16 +14,12 @@
 #include "tree/tree_services.h"
 #include "tree/tree_state.h"
 
-namespace {
-constexpr ULONG kTreeEnterStack = 0x5000;
-}
-
 void TreeEnterThread(FileWindowData* window) {
   if (auto show = CurrentTreeServices().showWindowTree) show(window, true);
 }
 
 bool StartTreeEnterThread(FileWindowData* window) {
-  return StartWorker([window] { TreeEnterThread(window); }, kTreeEnterStack);
+  return StartWorker([window] { TreeEnterThread(window); }, kReadStack);
 }
 
 void EnterLinkedDirectory(FileWindowData* window, const char* path) {

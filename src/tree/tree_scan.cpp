@@ -366,5 +366,5 @@ bool LoadDriveTree(FileWindowData* window, bool readFiles) {
 }
 
 bool StartRescanThread(FileWindowData* window) {
-  return StartWorker([window] { RescanWindow(window); }, 0x8000);
+  return StartWorker([window] { RescanWindow(window); }, kWorkStack);
 }

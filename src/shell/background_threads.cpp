@@ -11,6 +11,7 @@
 #include "core/app_records.h"
 #include "core/commands.h"
 #include "core/file_window_data.h"
+#include "core/worker.h"
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "messages/messages.h"
@@ -146,9 +147,9 @@ void RefreshBothWindowsWorker(FileWindowData* active) {
 
 void RefreshWindow(HWND fileWindowDialog) {
   FileWindowData* window = fileWindowDialog ? FileWindowDataOf(fileWindowDialog) : nullptr;
-  if (window) StartWorker([window] { RefreshWindowWorker(window); }, 0x5000);
+  if (window) StartWorker([window] { RefreshWindowWorker(window); }, kReadStack);
 }
 
 void RefreshBothWindows() {
-  if (FileWindowData* active = ActiveFileWindowData()) StartWorker([active] { RefreshBothWindowsWorker(active); }, 0x5000);
+  if (FileWindowData* active = ActiveFileWindowData()) StartWorker([active] { RefreshBothWindowsWorker(active); }, kReadStack);
 }

@@ -229,12 +229,12 @@ int RunProgram(int argc, char** argv) {
   }
 
   // Steps 23 to 25: the start-up threads and the command-line paths.
-  if (!StartWorkerQuietly([] { StartupThread(g_globals); }, 0x8000)) {
+  if (!StartWorkerQuietly([] { StartupThread(g_globals); }, kWorkStack)) {
     ShowMessageBox(msg::ThreadInitFailed, BOX_ERROR, BOX_ALARM);
     return 0;
   }
   StoreCommandLinePaths(argc, argv, g_fileWindow1, g_fileWindow2);
-  if (!StartWorkerQuietly([] { WindowInitThread(g_fileWindow1); }, 0x8000)) {
+  if (!StartWorkerQuietly([] { WindowInitThread(g_fileWindow1); }, kWorkStack)) {
     ShowMessageBox(msg::ThreadInitFailed, BOX_ERROR, BOX_ALARM);
     return 0;
   }

@@ -170,8 +170,8 @@ void WindowInitThread(FileWindowData* window1) {
   WakeSleepingWorkers();
   DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &g_globals->bootDrive, sizeof g_globals->bootDrive);
   ReadConfigSys(*g_globals);
-  StartWorker([windows = g_windows] { ClockThread(windows); }, 0x2000, &g_globals->clockThread);
-  StartWorker([globals = g_globals] { SystemInfoThread(globals); }, 0x2000, &g_globals->systemInfoThread);
+  StartWorker([windows = g_windows] { ClockThread(windows); }, kClockStack, &g_globals->clockThread);
+  StartWorker([globals = g_globals] { SystemInfoThread(globals); }, kClockStack, &g_globals->systemInfoThread);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, -31, g_globals->clockThread);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, -31, g_globals->systemInfoThread);
 }

@@ -58,7 +58,6 @@ namespace {
 constexpr USHORT kAdd = 2610, kExtract = 2612, kDelete = 2614, kEdit = 2616, kBrowse = 2618, kWorkDir = 2620;
 
 std::atomic<unsigned> g_queues{0};
-constexpr ULONG kViewerStack = 0x8000;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -369,7 +368,7 @@ void ShowDirectory(FileWindowData* window, std::string directory, int tries = 10
           running->WaitUntilFinished(10000);
           Post([window, directory, tries] { ShowDirectory(window, directory, tries - 1); });
         },
-        kViewerStack);
+        kWorkStack);
     if (waits) return;
   }
   // The drive it shows now: its directory's, else its drive root's.
@@ -615,7 +614,7 @@ void MemberAction(ZipViewData* viewer, USHORT command) {
   work->queue = "\\QUEUES\\ZIP." + std::to_string(++g_queues);
   std::shared_ptr<JobControl> control = HoldViewer(viewer);
   if (work->edit) ++viewer->edits;
-  if (!StartWorker([work, control] { RunMember(work, control); }, kViewerStack)) {
+  if (!StartWorker([work, control] { RunMember(work, control); }, kWorkStack)) {
     if (work->edit) --viewer->edits;
     Idle(viewer, false);
   }

@@ -881,7 +881,7 @@ void StartArchiveListing(ZipViewData* viewer) {
           EnableViewerControls(viewer, !ViewerActionRunning(viewer));
         });
       },
-      0x8000);
+      kWorkStack);
   if (!started) {
     viewer->listing = 0;
     dialog->Container()->setUpdatesEnabled(true);

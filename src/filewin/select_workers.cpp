@@ -33,7 +33,7 @@ void FocusContainer(FileWindowData* window) {
 }
 
 bool Start(void (*worker)(FileWindowData*), FileWindowData* window) {
-  return window && StartWorker([worker, window] { worker(window); }, 0x4000);
+  return window && StartWorker([worker, window] { worker(window); }, kSelectStack);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/window_ids.h"
 #include "resources/command_ids.h"
 
 LayoutMetrics g_layout;
@@ -100,10 +101,14 @@ PaneLayout ComputePaneLayout(const LayoutInput& in) {
   const struct {
     USHORT frame, text;
     int x, frameWidth, textWidth;
-  } values[] = {{1030, 1032, first, u, u - 1},           {1034, 1036, second, u, u - 1},
-                {1038, 1040, selected, s, s - 1},        {1042, 1044, name, nameWidth, nameWidth},
-                {1046, 1048, size, s, s},                {1050, 1052, date, dt, dt},
-                {1054, 1056, time, t, t},                {1058, 1060, attributes, t - 1, t - 1}};
+  } values[] = {{ID_DRIVE_USED_FRAME, ID_DRIVE_USED, first, u, u - 1},
+                {ID_DRIVE_FREE_FRAME, ID_DRIVE_FREE, second, u, u - 1},
+                {ID_SELECTED_FRAME, ID_SELECTED_BYTES, selected, s, s - 1},
+                {ID_CURSORED_NAME_FRAME, ID_CURSORED_NAME, name, nameWidth, nameWidth},
+                {ID_CURSORED_SIZE_FRAME, ID_CURSORED_SIZE, size, s, s},
+                {ID_CURSORED_DATE_FRAME, ID_CURSORED_DATE, date, dt, dt},
+                {ID_CURSORED_TIME_FRAME, ID_CURSORED_TIME, time, t, t},
+                {ID_CURSORED_ATTRIBUTES_FRAME, ID_CURSORED_ATTRIBUTES, attributes, t - 1, t - 1}};
   for (const auto& v : values) {
     c.push_back({v.frame, {v.x, vy, v.frameWidth, vh}});
     c.push_back({v.text, {v.x, vy, v.textWidth, vh}});
@@ -111,15 +116,15 @@ PaneLayout ComputePaneLayout(const LayoutInput& in) {
   const int my = in.messageY, mh = in.messageHeight;
   const int messageWidth = pw - (2 * t + dt + 2 * border + 3 * gap);
   out.messageWidth = messageWidth;
-  c.push_back({1062, {first, my, messageWidth, mh}});
-  c.push_back({1064, {first, my, messageWidth, mh}});
+  c.push_back({ID_MESSAGE_LINE_FRAME, {first, my, messageWidth, mh}});
+  c.push_back({ID_MESSAGE_LINE, {first, my, messageWidth, mh}});
   const int small = t / 2 + dt + 1;
   const int dateX = first + messageWidth + gap;
-  c.push_back({1072, {dateX, my, small + 1, mh}});
-  c.push_back({1074, {dateX, my, small - 1, mh}});
+  c.push_back({ID_CLOCK_DATE_FRAME, {dateX, my, small + 1, mh}});
+  c.push_back({ID_CLOCK_DATE, {dateX, my, small - 1, mh}});
   const int timeX = dateX + small + gap + 1;
-  c.push_back({1076, {timeX, my, t * 3 / 2, mh}});
-  c.push_back({1078, {timeX, my, t * 3 / 2, mh}});
+  c.push_back({ID_CLOCK_TIME_FRAME, {timeX, my, t * 3 / 2, mh}});
+  c.push_back({ID_CLOCK_TIME, {timeX, my, t * 3 / 2, mh}});
   return out;
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "core/window_ids.h"
 #include "messages/message_line.h"
 #include "messages/message_log.h"
 #include "platform/pm.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr USHORT kMessageLineId = 1064;
-constexpr USHORT kSelectedBytesId = 1040;
 constexpr std::size_t kTextSize = 128;
 
 // What the line should show; written under the report lock.
@@ -97,7 +96,7 @@ void ApplyLine() {
   }
   const HAB hab = g_globals ? g_globals->hab : 0;
   if (restart) WinStopTimer(hab, panel, MESSAGE_LINE_TIMER);
-  WinSetDlgItemText(panel, kMessageLineId, text);
+  WinSetDlgItemText(panel, ID_MESSAGE_LINE, text);
   if (restart) WinStartTimer(hab, panel, MESSAGE_LINE_TIMER, ms);
 }
 
@@ -308,5 +307,5 @@ void ShowSelectedBytes(std::uint64_t bytes) {
   if (!g_windows || !g_windows->statusPanel) return;
   char text[32];
   FormatThousands(bytes, text);
-  WinSetDlgItemText(g_windows->statusPanel, kSelectedBytesId, text);
+  WinSetDlgItemText(g_windows->statusPanel, ID_SELECTED_BYTES, text);
 }

@@ -1,16 +1,13 @@
 #include <vector>
 
 #include "core/app_records.h"
+#include "core/window_ids.h"
 #include "platform/pm.h"
 #include "platform/profile.h"
 #include "platform/window_pos.h"
 #include "settings/settings.h"
 
 namespace {
-
-// Controls of the panes that are stored by their own keys.
-constexpr USHORT kTreeText1 = 1331, kTreeText2 = 1332, kTreeButtonLeft = 1341, kTreeButtonRight = 1342;
-constexpr USHORT kFileWindow1Totals = 1420;
 
 HWND WindowOf(const AppWindows& w, int name) {
   switch (name) {
@@ -20,13 +17,13 @@ HWND WindowOf(const AppWindows& w, int name) {
     case WN_Dir: return w.treePane;
     case WN_DirCnr1: return w.treeContainer1;
     case WN_DirCnr2: return w.treeContainer2;
-    case WN_DirData1: return WinWindowFromID(w.treePane, kTreeText1);
-    case WN_DirData2: return WinWindowFromID(w.treePane, kTreeText2);
-    case WN_LWPB: return WinWindowFromID(w.treePane, kTreeButtonLeft);
-    case WN_RWPB: return WinWindowFromID(w.treePane, kTreeButtonRight);
+    case WN_DirData1: return WinWindowFromID(w.treePane, ID_TREE_COUNT1);
+    case WN_DirData2: return WinWindowFromID(w.treePane, ID_TREE_COUNT2);
+    case WN_LWPB: return WinWindowFromID(w.treePane, ID_TREE_BUTTON1);
+    case WN_RWPB: return WinWindowFromID(w.treePane, ID_TREE_BUTTON2);
     case WN_Win1: return w.fileWindow1;
     case WN_WinCnr1: return w.fileContainer1;
-    case WN_WinData1: return WinWindowFromID(w.fileWindow1, kFileWindow1Totals);
+    case WN_WinData1: return WinWindowFromID(w.fileWindow1, ID_FILE_TOTALS1);
     case WN_Win2: return w.fileWindow2;
     case WN_WinCnr2: return w.fileContainer2;
     case WN_Button: return w.buttonBar;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/app_records.h"
+#include "core/window_ids.h"
 #include "filewin/panel_fields.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -62,7 +63,7 @@ void ShowDriveSpace(ULONG driveNumber) {
   WinSendToGui([&] {
     SetPanelField(1004, "Drive Used");
     SetPanelField(1006, "Drive Free");
-    SetPanelField(1032, usedText);
-    SetPanelField(1036, freeText);
+    SetPanelField(ID_DRIVE_USED, usedText);
+    SetPanelField(ID_DRIVE_FREE, freeText);
   });
 }

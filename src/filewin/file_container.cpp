@@ -21,6 +21,7 @@
 #include "core/commands.h"
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
+#include "core/window_ids.h"
 #include "filewin/file_list_model.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -110,7 +111,7 @@ QVariant DetailModel::headerData(int section, Qt::Orientation orientation, int r
 
 FileContainer::FileContainer(FileWindowData* window, FileListModel* model, const ContainerKeys& keys, QWidget* parent)
     : QWidget(parent), window_(window), model_(model), keys_(keys), detail_(new DetailModel(model, this)) {
-  const bool first = window->containerId == 1410;
+  const bool first = window->containerId == ID_FILE_CONTAINER1;
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
 

@@ -22,6 +22,7 @@
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
 #include "core/menu_items.h"
+#include "core/window_ids.h"
 #include "filewin/drive_space.h"
 #include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
@@ -44,12 +45,13 @@
 namespace {
 
 constexpr int kDataSlot = 1;  // the dialog's window word that holds its FileWindowData
-constexpr USHORT kFileFieldIds[] = {1044, 1048, 1052, 1056, 1060};
+constexpr USHORT kFileFieldIds[] = {ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+                                    ID_CURSORED_ATTRIBUTES};
 constexpr char kNoFiles[] = " No files.";
 
 FileOpenFunction g_openers[3] = {nullptr, nullptr, nullptr};
 
-bool IsFirst(const FileWindowData* window) { return window && window->dialogId == 1400; }
+bool IsFirst(const FileWindowData* window) { return window && window->dialogId == ID_FILE_WINDOW1; }
 
 HWND Panel() { return g_windows ? g_windows->statusPanel : nullptr; }
 
@@ -255,9 +257,9 @@ HWND LoadFileWindow(HWND client, int windowNumber, FileWindowData** data) {
   auto* dialog = new FileWindowDialog(client);
   dialog->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   dialog->setAccessibleName(first ? "File window 1" : "File window 2");
-  record->dialogId = first ? 1400 : 1500;
-  record->containerId = first ? 1410 : 1510;
-  record->statusLineId = first ? 1420 : 1520;
+  record->dialogId = first ? ID_FILE_WINDOW1 : ID_FILE_WINDOW2;
+  record->containerId = first ? ID_FILE_CONTAINER1 : ID_FILE_CONTAINER2;
+  record->statusLineId = first ? ID_FILE_TOTALS1 : ID_FILE_TOTALS2;
   WinSetWindowId(dialog, record->dialogId);
   record->dialog = dialog;
   WinSetWindowPtr(dialog, kDataSlot, record);

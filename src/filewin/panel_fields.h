@@ -1,14 +1,8 @@
 #pragma once
 // The status panel's file fields as the file windows write them: the selected bytes and the
 // cursored file's name, size, date, time and attributes.
+#include "core/window_ids.h"
 #include "platform/os2types.h"
-
-constexpr USHORT ID_SELECTED_BYTES = 1040;
-constexpr USHORT ID_CURSORED_NAME = 1044;
-constexpr USHORT ID_CURSORED_SIZE = 1048;
-constexpr USHORT ID_CURSORED_DATE = 1052;
-constexpr USHORT ID_CURSORED_TIME = 1056;
-constexpr USHORT ID_CURSORED_ATTRIBUTES = 1060;
 
 // A field of the status panel; nothing while there is no panel.
 void SetPanelField(USHORT id, const char* text);

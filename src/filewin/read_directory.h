@@ -14,7 +14,6 @@ class QAbstractItemView;
 constexpr ULONG FIND_COUNT = 80;
 constexpr ULONG FIND_BUFFER_SIZE = 22880;
 
-
 // The directory, a "\" only after a path longer than 3 characters (a root ends in one), the
 // pattern.
 std::string BuildSearchSpec(const char* directory, const char* pattern);

@@ -17,6 +17,7 @@
 #include "core/commands.h"
 #include "core/file_window_data.h"
 #include "core/pane_geometry.h"
+#include "core/window_ids.h"
 #include "filewin/file_window.h"
 #include "messages/messages.h"
 #include "platform/pres_font.h"
@@ -45,14 +46,22 @@ struct FieldDef {
   USHORT frameId, textId;
   const char* accessibleName;
 };
-constexpr FieldDef kFields[] = {{1030, 1032, "Drive used"},     {1034, 1036, "Drive free"},
-                                {1038, 1040, "Selected bytes"}, {1042, 1044, "File name"},
-                                {1046, 1048, "File size"},      {1050, 1052, "File date"},
-                                {1054, 1056, "File time"},      {1058, 1060, "File attributes"},
-                                {1062, 1064, "Message line"},   {1072, 1074, "Date"},
-                                {1076, 1078, "Time"}};
+constexpr FieldDef kFields[] = {{ID_DRIVE_USED_FRAME, ID_DRIVE_USED, "Drive used"},
+                                {ID_DRIVE_FREE_FRAME, ID_DRIVE_FREE, "Drive free"},
+                                {ID_SELECTED_FRAME, ID_SELECTED_BYTES, "Selected bytes"},
+                                {ID_CURSORED_NAME_FRAME, ID_CURSORED_NAME, "File name"},
+                                {ID_CURSORED_SIZE_FRAME, ID_CURSORED_SIZE, "File size"},
+                                {ID_CURSORED_DATE_FRAME, ID_CURSORED_DATE, "File date"},
+                                {ID_CURSORED_TIME_FRAME, ID_CURSORED_TIME, "File time"},
+                                {ID_CURSORED_ATTRIBUTES_FRAME, ID_CURSORED_ATTRIBUTES, "File attributes"},
+                                {ID_MESSAGE_LINE_FRAME, ID_MESSAGE_LINE, "Message line"},
+                                {ID_CLOCK_DATE_FRAME, ID_CLOCK_DATE, "Date"},
+                                {ID_CLOCK_TIME_FRAME, ID_CLOCK_TIME, "Time"}};
 // The fields whose sunken frames the panel draws.
-constexpr USHORT kFramedFields[] = {1062, 1072, 1076, 1038, 1058, 1054, 1050, 1046, 1042, 1034, 1030};
+constexpr USHORT kFramedFields[] = {ID_MESSAGE_LINE_FRAME,  ID_CLOCK_DATE_FRAME,          ID_CLOCK_TIME_FRAME,
+                                    ID_SELECTED_FRAME,      ID_CURSORED_ATTRIBUTES_FRAME, ID_CURSORED_TIME_FRAME,
+                                    ID_CURSORED_DATE_FRAME, ID_CURSORED_SIZE_FRAME,       ID_CURSORED_NAME_FRAME,
+                                    ID_DRIVE_FREE_FRAME,    ID_DRIVE_USED_FRAME};
 
 const QColor kPaleGrey(204, 204, 204);
 const QColor kDarkGrey(128, 128, 128);
@@ -160,12 +169,12 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
   for (const FieldDef& def : kFields) {
     auto* frame = new QFrame(this);
     WinSetWindowId(frame, def.frameId);
-    auto* text = def.textId == 1044 ? new NameField(this) : new QLabel(this);
+    auto* text = def.textId == ID_CURSORED_NAME ? new NameField(this) : new QLabel(this);
     WinSetWindowId(text, def.textId);
     text->setTextFormat(Qt::PlainText);
     WinAnnounceText(text, def.accessibleName);
     text->setIndent(2);
-    if (def.textId == 1064) text->installEventFilter(this);
+    if (def.textId == ID_MESSAGE_LINE) text->installEventFilter(this);
   }
   const PaneLayout layout = ComputePaneLayout(in);
   for (const PlacedControl& c : layout.statusControls)
@@ -288,7 +297,8 @@ bool StatusPanel::eventFilter(QObject* watched, QEvent* event) {
   // The buttons would take the arrow keys as focus moves of their own.
   if (event->type() == QEvent::KeyPress && PaneKey(static_cast<QKeyEvent*>(event))) return true;
   if (event->type() == QEvent::KeyRelease) return true;
-  if (event->type() == QEvent::MouseButtonDblClick && WinQueryWindowUShortId(qobject_cast<QWidget*>(watched)) == 1064 &&
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      WinQueryWindowUShortId(qobject_cast<QWidget*>(watched)) == ID_MESSAGE_LINE &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     RequestCompactModeToggle();
     return true;
@@ -308,7 +318,7 @@ void ShowSetupMenu(HWND owner, int x, int y) {
 
 HWND LoadStatusPanel(HWND client) {
   auto* panel = new StatusPanel(client);
-  WinSetWindowId(panel, 1000);
+  WinSetWindowId(panel, ID_STATUS_PANEL);
   if (g_windows) g_windows->setupMenu = panel->SetupMenu();
   panel->hide();
   return panel;

@@ -5,14 +5,13 @@
 // back to the drive of its directory when that fails), reading its directory, classifying a
 // drive, its volume label and its space. Callable from any thread.
 #include "core/file_window_data.h"
+#include "core/window_ids.h"
 #include "filewin/drive_space.h"
 
 struct TreeRecord;
 
 // A window's busy mark while the drive or the rescan thread works on it.
 constexpr USHORT DRIVE_BUSY = 112;
-constexpr USHORT ID_DRIVE_PANE = 1200;
-constexpr USHORT ID_DRIVE_LIST = 1204;
 
 // Makes the window's drive root the default drive and reads the drive number and map into the
 // window. On failure reports it, falls back to the drive of the window's directory (once) and

@@ -17,6 +17,7 @@
 #include "core/commands.h"
 #include "core/menu_items.h"
 #include "core/pane_geometry.h"
+#include "core/window_ids.h"
 #include "filewin/read_directory.h"
 #include "filewin/status_panel.h"
 #include "platform/fixed_text.h"
@@ -285,21 +286,24 @@ HWND LoadTreePane(HWND client) {
     const char* countName;
     const char* buttonText;
     const char* buttonName;
-  } sides[] = {{1310, 1331, 1341, "Directory tree of file window 1", "Directories of window 1", "\u25C4", "File window 1"},
-               {1320, 1332, 1342, "Directory tree of file window 2", "Directories of window 2", "\u25BA", "File window 2"}};
+  } sides[] = {{ID_TREE_CONTAINER1, ID_TREE_COUNT1, ID_TREE_BUTTON1, "Directory tree of file window 1",
+                "Directories of window 1", "\u25C4", "File window 1"},
+               {ID_TREE_CONTAINER2, ID_TREE_COUNT2, ID_TREE_BUTTON2, "Directory tree of file window 2",
+                "Directories of window 2", "\u25BA", "File window 2"}};
   auto* strip = new QHBoxLayout;
   for (const auto& side : sides) {
     auto* tree = new TreeContainer(pane);
     WinSetWindowId(tree, side.container);
     tree->setAccessibleName(side.name);
-    if (g_settings) ApplyBackground(tree, side.container == 1310 ? g_settings->window1Color : g_settings->window2Color);
+    if (g_settings)
+      ApplyBackground(tree, side.container == ID_TREE_CONTAINER1 ? g_settings->window1Color : g_settings->window2Color);
     layout->addWidget(tree);
     auto* count = new CountLine(pane);
     WinSetWindowId(count, side.count);
     count->setTextFormat(Qt::PlainText);
     WinAnnounceText(count, side.countName);
     count->setAlignment(Qt::AlignCenter);
-    if (side.container == 1320) {  // only the active window's tree shows
+    if (side.container == ID_TREE_CONTAINER2) {  // only the active window's tree shows
       tree->hide();
       count->hide();
     }
@@ -311,9 +315,9 @@ HWND LoadTreePane(HWND client) {
     button->setFocusPolicy(Qt::NoFocus);
     button->resize(button->sizeHint());
     QObject::connect(button, &QPushButton::clicked, button, [id = side.button] { TreeButtonPressed(id); });
-    if (side.button == 1341) strip->addWidget(button);
+    if (side.button == ID_TREE_BUTTON1) strip->addWidget(button);
     strip->addWidget(WinWindowFromID(pane, side.count), 1);
-    if (side.button == 1342) strip->addWidget(button);
+    if (side.button == ID_TREE_BUTTON2) strip->addWidget(button);
   }
   layout->addLayout(strip);
   HWND menu = BuildPopupMenu(pane, TreePopupMenu());
@@ -383,7 +387,7 @@ bool TreeRecordEntered(FileWindowData* window) {
 }
 
 void TreeButtonPressed(USHORT buttonId) {
-  FileWindowData* window = buttonId == 1341 ? g_fileWindow1 : g_fileWindow2;
+  FileWindowData* window = buttonId == ID_TREE_BUTTON1 ? g_fileWindow1 : g_fileWindow2;
   if (!window) return;
   Focus(window->container ? window->container : window->dialog);
 }
@@ -415,7 +419,7 @@ bool ShowWindowTree(FileWindowData* window, bool readFiles) {
     char count[32];
     FormatDirectoryCount(state.directoryCount, count);
     const bool second = IsSecond(window);
-    if (pane) WinSetDlgItemText(pane, second ? 1332 : 1331, count);
+    if (pane) WinSetDlgItemText(pane, second ? ID_TREE_COUNT2 : ID_TREE_COUNT1, count);
     state.selectedRecord = state.directoryRecord;
     CopyText(state.treeDirectory,
              state.selectedRecord ? std::string(state.selectedRecord->fullPath) : std::string(FieldText(window->directory)));
@@ -425,10 +429,10 @@ bool ShowWindowTree(FileWindowData* window, bool readFiles) {
     }
     if (AnyTargetDialogOpen()) UpdateTargetDialogs(state.treeDirectory);
     if (pane) {
-      WinShowWindow(WinWindowFromID(pane, 1310), !second);
-      WinShowWindow(WinWindowFromID(pane, 1331), !second);
-      WinShowWindow(WinWindowFromID(pane, 1320), second);
-      WinShowWindow(WinWindowFromID(pane, 1332), second);
+      WinShowWindow(WinWindowFromID(pane, ID_TREE_CONTAINER1), !second);
+      WinShowWindow(WinWindowFromID(pane, ID_TREE_COUNT1), !second);
+      WinShowWindow(WinWindowFromID(pane, ID_TREE_CONTAINER2), second);
+      WinShowWindow(WinWindowFromID(pane, ID_TREE_COUNT2), second);
     }
   });
   if (readFiles) ReadDirectory(window);

@@ -3,11 +3,10 @@
 // count lines 1331 and 1332 and the buttons 1341 and 1342. Only the active window's container
 // and count line are shown.
 #include "core/file_window_data.h"
+#include "core/window_ids.h"
 #include "platform/pm.h"
 
 struct TreeRecord;
-
-constexpr USHORT ID_TREE_PANE = 1300;
 
 HWND LoadTreePane(HWND client);
 // Hands the pane, the drive worker and the tree cache to the tree's lower units

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "core/app_records.h"
+#include "core/window_ids.h"
 #include "core/worker.h"
 #include "core/file_job.h"
 #include "filewin/file_record.h"
@@ -194,9 +195,9 @@ TreeModel* AttachTreeModel(FileWindowData* window) {
     QTreeView* view = ViewOf(window);
     if (view) {
       const USHORT id = WinQueryWindowUShortId(view);
-      if (id == 1310 || id == 1320) {
+      if (id == ID_TREE_CONTAINER1 || id == ID_TREE_CONTAINER2) {
         state.treeContainerId = id;
-        state.treeCountId = id == 1310 ? 1331 : 1332;
+        state.treeCountId = id == ID_TREE_CONTAINER1 ? ID_TREE_COUNT1 : ID_TREE_COUNT2;
       }
     }
     // Without a tree view the window's dialog owns the model, or failing that the application.

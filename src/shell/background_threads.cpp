@@ -11,6 +11,7 @@
 #include "core/app_records.h"
 #include "core/commands.h"
 #include "core/file_window_data.h"
+#include "core/window_ids.h"
 #include "core/worker.h"
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
@@ -86,8 +87,8 @@ void ClockThread(AppWindows* windows) {
   const COUNTRYINFO& country = Country();
   do {
     const ClockTime now = Now();
-    WinSetDlgItemText(panel, 1074, ClockDateText(now, country).c_str());
-    WinSetDlgItemText(panel, 1078, ClockTimeText(now, country).c_str());
+    WinSetDlgItemText(panel, ID_CLOCK_DATE, ClockDateText(now, country).c_str());
+    WinSetDlgItemText(panel, ID_CLOCK_TIME, ClockTimeText(now, country).c_str());
   } while (SleepUnlessClosing(1000));
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "core/commands.h"
+#include "core/window_ids.h"
 #include "resources/command_ids.h"
 #include "resources/tooltips.h"
 #include "shell/pane_layout.h"
@@ -26,7 +27,7 @@ static_assert(std::size(kButtons) == kBarButtonIds.size());
 
 HWND LoadButtonBar(HWND client) {
   auto* bar = new QFrame(client);
-  WinSetWindowId(bar, 1100);
+  WinSetWindowId(bar, ID_BUTTON_BAR);
   bar->setAccessibleName("Button bar");
   bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
   bar->setAutoFillBackground(true);

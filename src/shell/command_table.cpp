@@ -12,6 +12,7 @@
 #include "core/app_records.h"
 #include "core/dialog_registry.h"
 #include "core/file_window_data.h"
+#include "core/window_ids.h"
 #include "dragdrop/clipboard.h"
 #include "fileops/attribute_dialogs.h"
 #include "fileops/operation_dialogs.h"
@@ -547,9 +548,9 @@ void ShowDriveTotals() {
   char number[32], text[128];
   HWND panel = g_windows ? g_windows->statusPanel : nullptr;
   WinSetDlgItemText(panel, cmd::DriveUsedButton, "Total Used");
-  WinSetDlgItemText(panel, 1032, FormatDriveKilobytes(usedKb, number));
+  WinSetDlgItemText(panel, ID_DRIVE_USED, FormatDriveKilobytes(usedKb, number));
   WinSetDlgItemText(panel, cmd::DriveFreeButton, "Total Free");
-  WinSetDlgItemText(panel, 1036, FormatDriveKilobytes(freeKb, number));
+  WinSetDlgItemText(panel, ID_DRIVE_FREE, FormatDriveKilobytes(freeKb, number));
   char totalText[32];
   FormatThousands(totalKb, totalText);
   std::snprintf(text, sizeof text, "%s%s%s%d%s ", "Total disk space: ", totalText, " KB - ", percent, "% free");

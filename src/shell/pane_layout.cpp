@@ -11,6 +11,7 @@
 
 #include "core/app_records.h"
 #include "core/commands.h"
+#include "core/window_ids.h"
 #include "resources/command_ids.h"
 #include "settings/settings.h"
 #include "shell/main_frame.h"
@@ -125,10 +126,10 @@ LayoutInput MeasureInput(HWND frameWindow) {
   in.selectedWidth = PosOf(WinWindowFromID(panel, cmd::SelectedButton)).cx;
   in.dateWidth = PosOf(WinWindowFromID(panel, cmd::DateButton)).cx;
   in.timeWidth = PosOf(WinWindowFromID(panel, cmd::TimeButton)).cx;
-  SWP value = PosOf(WinWindowFromID(panel, 1030));
+  SWP value = PosOf(WinWindowFromID(panel, ID_DRIVE_USED_FRAME));
   in.valueY = value.y;
   in.valueHeight = value.cy;
-  SWP message = PosOf(WinWindowFromID(panel, 1076));
+  SWP message = PosOf(WinWindowFromID(panel, ID_CLOCK_TIME_FRAME));
   in.messageY = message.y;
   in.messageHeight = message.cy;
   return in;
@@ -173,20 +174,22 @@ void LayoutOnGui(HWND activeDialog) {
   if (HWND drive = g_windows->drivePane) {
     Place(drive, out.drivePane);
     PlaceTitleBar(drive, out.drivePane, g_layout.border, g_layout.titleHeight);
-    Place(WinWindowFromID(drive, 1204), out.driveList);
+    Place(WinWindowFromID(drive, ID_DRIVE_LIST), out.driveList);
   }
   if (HWND tree = g_windows->treePane) {
     Place(tree, out.treePane);
     PlaceTitleBar(tree, out.treePane, g_layout.border, g_layout.titleHeight);
-    Place(WinWindowFromID(tree, 1310), out.treeContainer);
-    Place(WinWindowFromID(tree, 1320), out.treeContainer);
-    Place(WinWindowFromID(tree, 1341), out.treeButton1, true);
-    Place(WinWindowFromID(tree, 1331), out.treeTexts);
-    Place(WinWindowFromID(tree, 1332), out.treeTexts);
-    Place(WinWindowFromID(tree, 1342), out.treeButton2, true);
+    Place(WinWindowFromID(tree, ID_TREE_CONTAINER1), out.treeContainer);
+    Place(WinWindowFromID(tree, ID_TREE_CONTAINER2), out.treeContainer);
+    Place(WinWindowFromID(tree, ID_TREE_BUTTON1), out.treeButton1, true);
+    Place(WinWindowFromID(tree, ID_TREE_COUNT1), out.treeTexts);
+    Place(WinWindowFromID(tree, ID_TREE_COUNT2), out.treeTexts);
+    Place(WinWindowFromID(tree, ID_TREE_BUTTON2), out.treeButton2, true);
   }
-  PlaceFileWindow(g_windows->fileWindow1, out.fileWindow1, out.fileContainer1, out.totals1, 1410, 1420);
-  PlaceFileWindow(g_windows->fileWindow2, out.fileWindow2, out.fileContainer2, out.totals2, 1510, 1520);
+  PlaceFileWindow(g_windows->fileWindow1, out.fileWindow1, out.fileContainer1, out.totals1, ID_FILE_CONTAINER1,
+                  ID_FILE_TOTALS1);
+  PlaceFileWindow(g_windows->fileWindow2, out.fileWindow2, out.fileContainer2, out.totals2, ID_FILE_CONTAINER2,
+                  ID_FILE_TOTALS2);
   if (g_flags && g_flags->initDone) SetFocusIfAllowed(activeDialog);
 }
 
@@ -199,7 +202,7 @@ void LayoutPanes(HWND activeDialog) {
 void RelayoutForWindowFont() {
   WinSendToGui([] {
     if (!g_windows) return;
-    if (HWND totals = WinWindowFromID(g_windows->fileWindow1, 1420))
+    if (HWND totals = WinWindowFromID(g_windows->fileWindow1, ID_FILE_TOTALS1))
       g_layout.totalsHeight = std::max(totals->sizeHint().height(), totals->minimumSizeHint().height());
     LayoutOnGui(g_windows->activeFileWindow);
   });
@@ -210,8 +213,8 @@ void StoreLayoutMetrics() {
     if (!g_windows || !g_windows->frame) return;
     g_layout.titleHeight = g_windows->frame->style()->pixelMetric(QStyle::PM_TitleBarHeight);
     g_layout.statusHeight = PlacedSize(g_windows->statusPanel).height();
-    g_layout.totalsHeight = PlacedSize(WinWindowFromID(g_windows->fileWindow1, 1420)).height();
-    g_layout.treeButtonWidth = PlacedSize(WinWindowFromID(g_windows->treePane, 1341)).width();
+    g_layout.totalsHeight = PlacedSize(WinWindowFromID(g_windows->fileWindow1, ID_FILE_TOTALS1)).height();
+    g_layout.treeButtonWidth = PlacedSize(WinWindowFromID(g_windows->treePane, ID_TREE_BUTTON1)).width();
     g_layout.minimumHeight = g_layout.statusHeight + g_layout.border + 13 * g_layout.titleHeight;
     g_layout.compactWidth = 9 * g_layout.titleHeight;
     g_layout.compactHeight = 3 * g_layout.titleHeight;

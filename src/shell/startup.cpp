@@ -14,6 +14,7 @@
 #include "core/commands.h"
 #include "core/file_window_data.h"
 #include "core/program_directory.h"
+#include "core/window_ids.h"
 #include "core/worker.h"
 #include "dragdrop/drag_drop.h"
 #include "fileops/operation_state.h"
@@ -154,9 +155,9 @@ bool LoadMainWindow(platform::AppHeap& heap) {
     return false;
   }
   g_windows->activeFileWindow = g_windows->fileWindow1;
-  g_windows->driveList = WinWindowFromID(g_windows->drivePane, 1204);
-  g_windows->treeContainer1 = WinWindowFromID(g_windows->treePane, 1310);
-  g_windows->treeContainer2 = WinWindowFromID(g_windows->treePane, 1320);
+  g_windows->driveList = WinWindowFromID(g_windows->drivePane, ID_DRIVE_LIST);
+  g_windows->treeContainer1 = WinWindowFromID(g_windows->treePane, ID_TREE_CONTAINER1);
+  g_windows->treeContainer2 = WinWindowFromID(g_windows->treePane, ID_TREE_CONTAINER2);
   g_windows->fileContainer1 = g_fileWindow1->container;
   g_windows->fileContainer2 = g_fileWindow2->container;
   g_fileWindow1->treeContainer = g_windows->treeContainer1;

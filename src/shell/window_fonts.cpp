@@ -1,6 +1,7 @@
 #include "shell/window_fonts.h"
 
 #include "core/app_records.h"
+#include "core/window_ids.h"
 #include "platform/pres_font.h"
 
 // Each in one trip to the GUI thread, as a worker applies them at start-up.
@@ -17,7 +18,9 @@ void ApplyWindowFont(const char* font) {
 void ApplyPanelFont(const char* font) {
   if (!g_windows || !g_windows->statusPanel || !font) return;
   WinSendToGui([font] {
-    for (USHORT id : {1032, 1036, 1044, 1048, 1052, 1056, 1060, 1040, 1064, 1074, 1078})
+    for (USHORT id :
+         {ID_DRIVE_USED, ID_DRIVE_FREE, ID_CURSORED_NAME, ID_CURSORED_SIZE, ID_CURSORED_DATE, ID_CURSORED_TIME,
+          ID_CURSORED_ATTRIBUTES, ID_SELECTED_BYTES, ID_MESSAGE_LINE, ID_CLOCK_DATE, ID_CLOCK_TIME})
       if (HWND field = WinWindowFromID(g_windows->statusPanel, id)) WinSetPresParamFont(field, font);
   });
 }

@@ -46,11 +46,11 @@ QIcon ProgramIcon() {
 
 QPixmap LoadBitmap(USHORT id) {
   switch (id) {
-    case 10003:
-    case 10005:
-    case 10006:
-    case 10007:
-    case 10008: return ArtworkPicture(QString("bitmap_%1.img").arg(id));
+    case ID_BITMAP_EMBLEM:
+    case ID_BITMAP_COVER:
+    case ID_BITMAP_BAND:
+    case ID_BITMAP_COLLAPSED:
+    case ID_BITMAP_EXPANDED: return ArtworkPicture(QString("bitmap_%1.img").arg(id));
     default: return {};
   }
 }

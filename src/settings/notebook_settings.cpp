@@ -10,19 +10,28 @@
 
 namespace {
 
-constexpr SetupOption kSetupOptions[] = {
-    {6202, &Settings::buttonBar},      {6204, &Settings::standardMenu},     {6206, &Settings::detailTitles},
-    {6208, &Settings::mixedCase},      {6210, &Settings::expandTree},       {6212, &Settings::forceDelete},
-    {6214, &Settings::confirmDelete},  {6216, &Settings::confirmDirDelete}, {6218, &Settings::copyOver},
-    {6220, &Settings::dragDefault},    {6222, &Settings::dosFullScreen},    {6224, &Settings::saveConfig}};
+constexpr SetupOption kSetupOptions[] = {{DID_SETUP_BUTTON_BAR, &Settings::buttonBar},
+                                         {DID_SETUP_STANDARD_MENU, &Settings::standardMenu},
+                                         {DID_SETUP_DETAIL_TITLES, &Settings::detailTitles},
+                                         {DID_SETUP_MIXED_CASE, &Settings::mixedCase},
+                                         {DID_SETUP_EXPAND_TREE, &Settings::expandTree},
+                                         {DID_SETUP_FORCE_DELETE, &Settings::forceDelete},
+                                         {DID_SETUP_CONFIRM_DELETE, &Settings::confirmDelete},
+                                         {DID_SETUP_CONFIRM_DIR_DELETE, &Settings::confirmDirDelete},
+                                         {DID_SETUP_COPY_OVER, &Settings::copyOver},
+                                         {DID_SETUP_DRAG_MOVE, &Settings::dragDefault},
+                                         {DID_SETUP_DOS_FULL_SCREEN, &Settings::dosFullScreen},
+                                         {DID_SETUP_SAVE_CONFIG, &Settings::saveConfig}};
 
 constexpr ULONG kDetailWithTitles = 0x108008, kDetailWithoutTitles = 0x100008;
 
 #define FIELD(id, kind, member) {id, PathKind::kind, offsetof(Settings, member), sizeof(Settings::member)}
 constexpr PathField kPathFields[] = {
-    FIELD(6302, Program, editor),   FIELD(6304, Switches, editSw),  FIELD(6306, Program, viewer),
-    FIELD(6308, Switches, viewSw),  FIELD(6310, Program, printer),  FIELD(6312, Switches, printSw),
-    FIELD(6314, Directory, zipPath), FIELD(6316, Program, image),   FIELD(6330, Switches, imageSw)};
+    FIELD(DID_PATH_EDITOR, Program, editor),          FIELD(DID_PATH_EDITOR_SWITCHES, Switches, editSw),
+    FIELD(DID_PATH_VIEWER, Program, viewer),          FIELD(DID_PATH_VIEWER_SWITCHES, Switches, viewSw),
+    FIELD(DID_PATH_PRINTER, Program, printer),        FIELD(DID_PATH_PRINTER_SWITCHES, Switches, printSw),
+    FIELD(DID_PATH_ZIP, Directory, zipPath),          FIELD(DID_PATH_IMAGE, Program, image),
+    FIELD(DID_PATH_IMAGE_SWITCHES, Switches, imageSw)};
 #undef FIELD
 
 DetailTitlesHook g_zipViewerDetail = nullptr;
@@ -32,14 +41,14 @@ DetailTitlesHook g_zipViewerDetail = nullptr;
 std::span<const SetupOption> SetupOptions() { return kSetupOptions; }
 
 bool SetupChecked(const Settings& settings, USHORT id) {
-  if (id == 6206) return (settings.detailTitles & CA_DETAILSVIEWTITLES) != 0;
+  if (id == DID_SETUP_DETAIL_TITLES) return (settings.detailTitles & CA_DETAILSVIEWTITLES) != 0;
   for (const SetupOption& option : kSetupOptions)
     if (option.id == id) return settings.*option.field == 1;
   return false;
 }
 
 bool StoreSetupCheck(Settings& settings, USHORT id, bool checked) {
-  if (id == 6206) {
+  if (id == DID_SETUP_DETAIL_TITLES) {
     settings.detailTitles = checked ? kDetailWithTitles : kDetailWithoutTitles;
     return true;
   }

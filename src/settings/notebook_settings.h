@@ -10,6 +10,12 @@
 #include "platform/os2types.h"
 
 // --- Setup page ---
+// Its check boxes, one per option, and the box that deletes the stored settings.
+constexpr USHORT DID_SETUP_BUTTON_BAR = 6202, DID_SETUP_STANDARD_MENU = 6204, DID_SETUP_DETAIL_TITLES = 6206;
+constexpr USHORT DID_SETUP_MIXED_CASE = 6208, DID_SETUP_EXPAND_TREE = 6210, DID_SETUP_FORCE_DELETE = 6212;
+constexpr USHORT DID_SETUP_CONFIRM_DELETE = 6214, DID_SETUP_CONFIRM_DIR_DELETE = 6216, DID_SETUP_COPY_OVER = 6218;
+constexpr USHORT DID_SETUP_DRAG_MOVE = 6220, DID_SETUP_DOS_FULL_SCREEN = 6222, DID_SETUP_SAVE_CONFIG = 6224;
+constexpr USHORT DID_SETUP_DELETE_PROFILE = 6226;
 struct SetupOption {
   USHORT id;
   ULONG Settings::*field;
@@ -24,6 +30,10 @@ bool StoreSetupCheck(Settings& settings, USHORT id, bool checked);
 ULONG DelayFromSlider(int position);
 
 // --- Path page ---
+// Its fields: each program and its switches, the zip directory.
+constexpr USHORT DID_PATH_EDITOR = 6302, DID_PATH_EDITOR_SWITCHES = 6304, DID_PATH_VIEWER = 6306;
+constexpr USHORT DID_PATH_VIEWER_SWITCHES = 6308, DID_PATH_PRINTER = 6310, DID_PATH_PRINTER_SWITCHES = 6312;
+constexpr USHORT DID_PATH_ZIP = 6314, DID_PATH_IMAGE = 6316, DID_PATH_IMAGE_SWITCHES = 6330;
 enum class PathKind { Program, Switches, Directory };
 struct PathField {
   USHORT id;

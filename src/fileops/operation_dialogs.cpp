@@ -59,15 +59,14 @@ struct Layout {
 constexpr Layout kLayouts[] = {
     // The first line shows a whole path, which Linux lets be as long as kMaxLongPath; the target
     // goes into the state's field and keeps its width.
-    {1900, "Copy", 1902, platform::kMaxLongPath, 1904, "To", 1906, 256, 1912, 1914, 1916, "C~opy", OP_COPY},
-    {1920, "Move", 1922, platform::kMaxLongPath, 1924, "to", 1926, 254, 1932, 1936, 1934, "~Move", OP_MOVE},
-    {1940, "Delete", 1942, platform::kMaxLongPath, 1944, nullptr, 0, 0, 1955, 1956, 1957, "~Delete", OP_DELETE},
+    {DLG_COPY, "Copy", DID_COPY_FIRST, platform::kMaxLongPath, DID_COPY_SUMMARY, "To", DID_COPY_TARGET, 256,
+     DID_COPY_START, DID_COPY_CANCEL, DID_COPY_HELP, "C~opy", OP_COPY},
+    {DLG_MOVE, "Move", DID_MOVE_FIRST, platform::kMaxLongPath, DID_MOVE_SUMMARY, "to", DID_MOVE_TARGET, 254,
+     DID_MOVE_START, DID_MOVE_CANCEL, DID_MOVE_HELP, "~Move", OP_MOVE},
+    {DLG_DELETE, "Delete", DID_DELETE_FIRST, platform::kMaxLongPath, DID_DELETE_SUMMARY, nullptr, 0, 0,
+     DID_DELETE_START, DID_DELETE_CANCEL, DID_DELETE_HELP, "~Delete", OP_DELETE},
 };
-constexpr USHORT kAndStatic = 1951;
-constexpr USHORT kDeleteWarning = 1946;
-constexpr USHORT kForceDeleteBox = 1958;
 constexpr USHORT kSummaryLimit = 64;
-constexpr USHORT kTargetReason = 1959;
 
 const Layout& LayoutOf(Kind kind) { return kLayouts[static_cast<int>(kind)]; }
 
@@ -125,7 +124,7 @@ class OperationDialog : public OperationDialogFrame {
     grid->addWidget(firstLine_, 0, 1);
 
     andLabel_ = new QLabel(this);
-    WinSetWindowId(andLabel_, kAndStatic);
+    WinSetWindowId(andLabel_, DID_AND_STATIC);
     summary_ = Field(l.summary, kSummaryLimit, true, andLabel_, "Other selected files");
     grid->addWidget(andLabel_, 1, 0);
     grid->addWidget(summary_, 1, 1);
@@ -140,17 +139,17 @@ class OperationDialog : public OperationDialogFrame {
       });
       // Says why the start button is greyed; empty while the target can be used.
       reason_ = new QLabel(this);
-      WinSetWindowId(reason_, kTargetReason);
+      WinSetWindowId(reason_, DID_TARGET_REASON);
       WinAnnounceText(reason_, "Why the target cannot be used");
       reason_->setMinimumHeight(reason_->fontMetrics().height());  // the fixed height keeps its line
       grid->addWidget(reason_, 3, 1);
     } else {
       auto* warning = new QLabel(this);
-      WinSetWindowId(warning, kDeleteWarning);
+      WinSetWindowId(warning, DID_DELETE_WARNING);
       WinAnnounceText(warning, "Delete warning");
       grid->addWidget(warning, 2, 1);
       forceBox_ = new QCheckBox(ResourceText("Files Not Recoverable"), this);
-      WinSetWindowId(forceBox_, kForceDeleteBox);
+      WinSetWindowId(forceBox_, DID_DELETE_FOR_GOOD);
       forceBox_->setAccessibleName(ResourceText("Files Not Recoverable").remove('&'));
       forceBox_->installEventFilter(this);
       connect(forceBox_, &QCheckBox::clicked, this, [](bool checked) {
@@ -454,26 +453,26 @@ bool FillOperationDialog(OperationState* state) {
   struct {
     USHORT firstLine, summary;
     const char* title;
-  } const kinds[] = {{1902, 1904, "Copy - Select Target Path"},
-                     {1922, 1924, "Move - Select Target Path"},
-                     {2502, 2504, "Zip - Select Target Path and Edit Filename"},
-                     {2522, 2524, "Unzip - Select Target Path"},
-                     {1942, 1944, "Delete File(s)"}};
+  } const kinds[] = {{DID_COPY_FIRST, DID_COPY_SUMMARY, "Copy - Select Target Path"},
+                     {DID_MOVE_FIRST, DID_MOVE_SUMMARY, "Move - Select Target Path"},
+                     {DID_ZIP_FIRST, DID_ZIP_SUMMARY, "Zip - Select Target Path and Edit Filename"},
+                     {DID_UNZIP_FIRST, DID_UNZIP_SUMMARY, "Unzip - Select Target Path"},
+                     {DID_DELETE_FIRST, DID_DELETE_SUMMARY, "Delete File(s)"}};
   for (const auto& k : kinds) {
     if (!WinWindowFromID(dialog, k.firstLine)) continue;
-    if (k.firstLine == 2522) {
+    if (k.firstLine == DID_UNZIP_FIRST) {
       CopyText(state->target, state->sourceDirectory);
       CopyText(state->targetPath, state->sourceDirectory);
       state->targetDialog = source->dialog;
     }
     const bool many = count > 1;
     WinSetDlgItemText(dialog, k.summary, "");
-    WinSetDlgItemText(dialog, kAndStatic, "");
-    if (k.firstLine == 1942) WinSetDlgItemText(dialog, kDeleteWarning, "");
+    WinSetDlgItemText(dialog, DID_AND_STATIC, "");
+    if (k.firstLine == DID_DELETE_FIRST) WinSetDlgItemText(dialog, DID_DELETE_WARNING, "");
     if (many) {
       WinSetDlgItemText(dialog, k.summary, summary);
-      WinSetDlgItemText(dialog, kAndStatic, "and");
-      if (k.firstLine == 1942) WinSetDlgItemText(dialog, kDeleteWarning, "Deletes all selected files!");
+      WinSetDlgItemText(dialog, DID_AND_STATIC, "and");
+      if (k.firstLine == DID_DELETE_FIRST) WinSetDlgItemText(dialog, DID_DELETE_WARNING, "Deletes all selected files!");
     }
     WinSetWindowText(dialog, k.title);
     WinSetDlgItemText(dialog, k.firstLine, firstLine);

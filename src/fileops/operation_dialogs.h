@@ -8,6 +8,20 @@
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
+// The operation dialogs' templates. Fill reads the first line (the first selected file) and the
+// summary (the others) of all five, the zip floor's two among them; the zip viewer's member
+// delete is the Delete dialog.
+constexpr USHORT DLG_COPY = 1900, DID_COPY_FIRST = 1902, DID_COPY_SUMMARY = 1904, DID_COPY_TARGET = 1906;
+constexpr USHORT DID_COPY_START = 1912, DID_COPY_CANCEL = 1914, DID_COPY_HELP = 1916;
+constexpr USHORT DLG_MOVE = 1920, DID_MOVE_FIRST = 1922, DID_MOVE_SUMMARY = 1924, DID_MOVE_TARGET = 1926;
+constexpr USHORT DID_MOVE_START = 1932, DID_MOVE_HELP = 1934, DID_MOVE_CANCEL = 1936;
+constexpr USHORT DLG_DELETE = 1940, DID_DELETE_FIRST = 1942, DID_DELETE_SUMMARY = 1944, DID_DELETE_WARNING = 1946;
+constexpr USHORT DID_DELETE_START = 1955, DID_DELETE_CANCEL = 1956, DID_DELETE_HELP = 1957, DID_DELETE_FOR_GOOD = 1958;
+constexpr USHORT DID_ZIP_FIRST = 2502, DID_ZIP_SUMMARY = 2504, DID_UNZIP_FIRST = 2522, DID_UNZIP_SUMMARY = 2524;
+// "and" before the summary, in all five; why the Copy or Move target cannot be started on.
+constexpr USHORT DID_AND_STATIC = 1951;
+constexpr USHORT DID_TARGET_REASON = 1959;
+
 struct FileWindowData;
 struct OperationState;
 class QKeyEvent;

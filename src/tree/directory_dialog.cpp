@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr USHORT kMoveEntry = 2314, kRenameEntry = 2316, kCreateEntry = 2318;
 constexpr USHORT kMove = 2302, kRename = 2304, kDelete = 2306, kDeleteFiles = 2308, kDeleteBranch = 2310,
                  kCreate = 2312, kNotice = 2324, kCancel = 2, kHelp = 2322;
 constexpr int kEntryLimit = 254;
@@ -60,10 +59,10 @@ class DirectoryDialog : public QDialog {
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(0, 1);
     grid->addWidget(new QLabel("Enter new parent directory, then MOVE", this), 0, 0, 1, 2);
-    move_ = Entry(kMoveEntry, "New parent directory");
+    move_ = Entry(DID_DIRECTORY_MOVE_ENTRY, "New parent directory");
     grid->addWidget(move_, 1, 0);
     grid->addWidget(Button(kMove, "~Move"), 1, 1);
-    rename_ = Entry(kRenameEntry, "Directory name");
+    rename_ = Entry(DID_DIRECTORY_RENAME_ENTRY, "Directory name");
     grid->addWidget(rename_, 2, 0);
     grid->addWidget(Button(kRename, "Re~name"), 2, 1);
     auto* deletes = new QHBoxLayout;
@@ -80,7 +79,7 @@ class DirectoryDialog : public QDialog {
     deletes->addWidget(notice_, 1);
     grid->addLayout(deletes, 3, 0, 1, 2);
     grid->addWidget(new QLabel("Enter new directory name, then CREATE", this), 4, 0, 1, 2);
-    create_ = Entry(kCreateEntry, "New directory name");
+    create_ = Entry(DID_DIRECTORY_CREATE_ENTRY, "New directory name");
     grid->addWidget(create_, 5, 0);
     grid->addWidget(Button(kCreate, "Cre~ate"), 5, 1);
     auto* bottom = new QHBoxLayout;
@@ -124,9 +123,9 @@ class DirectoryDialog : public QDialog {
     CopyText(parent_, parent);
     CopyText(name_, name);
     setProperty("directoryPath", QString::fromUtf8(path));
-    WinSetDlgItemText(this, kMoveEntry, parent);
-    WinSetDlgItemText(this, kRenameEntry, name);
-    WinSetDlgItemText(this, kCreateEntry, "");
+    WinSetDlgItemText(this, DID_DIRECTORY_MOVE_ENTRY, parent);
+    WinSetDlgItemText(this, DID_DIRECTORY_RENAME_ENTRY, name);
+    WinSetDlgItemText(this, DID_DIRECTORY_CREATE_ENTRY, "");
     moveChanged_ = false;
     ApplyRenameRules();
   }
@@ -377,10 +376,10 @@ HWND OpenDirectoryDialog(FileWindowData* window, USHORT focusId) {
   DialogEntry entry;
   entry.kind = DialogKind::Directory;
   entry.dialog = dialog;
-  entry.firstFocusId = kRenameEntry;
+  entry.firstFocusId = DID_DIRECTORY_RENAME_ENTRY;
   entry.roles = DialogRoleOperation | DialogRoleTarget | DialogRoleFileKeys | DialogRoleFirstFocus | DialogRoleCloseFirst;
-  entry.targetFieldId = kMoveEntry;
-  entry.targetButtonId = kRenameEntry;
+  entry.targetFieldId = DID_DIRECTORY_MOVE_ENTRY;
+  entry.targetButtonId = DID_DIRECTORY_RENAME_ENTRY;
   entry.targetStyle = TargetStyle::Directory;
   entry.source = window;
   RegisterDialog(std::move(entry));

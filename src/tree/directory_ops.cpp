@@ -242,7 +242,7 @@ struct BusyMarks {
   ~BusyMarks() {
     control->Finish();
     g_deleteRunning = false;
-    Changed(2316);
+    Changed(DID_DIRECTORY_RENAME_ENTRY);
   }
 };
 
@@ -355,7 +355,7 @@ APIRET MoveDirectory(FileWindowData* window, const char* oldPath, const char* ne
   ReportError(msg::DirectoryMoved, ERROR_NO_BEEP, ERROR_HOLD_SHORT);
   StartWorker([window] {
     RescanWindow(window);
-    Changed(2314);
+    Changed(DID_DIRECTORY_MOVE_ENTRY);
   }, kWorkStack);
   return NO_ERROR;
 }

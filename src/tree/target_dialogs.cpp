@@ -42,9 +42,9 @@ void Write(const DialogEntry& d, const char* path) {
       SplitDirectoryTarget(path, parent, last);
       // The dialog keeps the whole path for its commands.
       WinSendToGui([&] { d.dialog->setProperty("directoryPath", QString::fromUtf8(path)); });
-      WinSetDlgItemText(d.dialog, 2314, parent);
-      WinSetDlgItemText(d.dialog, 2316, last);
-      WinSetDlgItemText(d.dialog, 2318, "");
+      WinSetDlgItemText(d.dialog, DID_DIRECTORY_MOVE_ENTRY, parent);
+      WinSetDlgItemText(d.dialog, DID_DIRECTORY_RENAME_ENTRY, last);
+      WinSetDlgItemText(d.dialog, DID_DIRECTORY_CREATE_ENTRY, "");
       break;
     }
   }

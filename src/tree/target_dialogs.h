@@ -9,6 +9,12 @@
 // target follow the tree.
 inline constexpr const char* kCreatesArchiveProperty = "createsArchive";
 
+// The Modify Directory dialog's entries that a directory fills: where it moves to, its new name,
+// a directory to create. The dialog opens with the focus on one of them.
+constexpr USHORT DID_DIRECTORY_MOVE_ENTRY = 2314;
+constexpr USHORT DID_DIRECTORY_RENAME_ENTRY = 2316;
+constexpr USHORT DID_DIRECTORY_CREATE_ENTRY = 2318;
+
 // True when one of the target dialogs is open.
 bool AnyTargetDialogOpen();
 // The path goes into the first open target dialog, whose button then gets the focus; with none

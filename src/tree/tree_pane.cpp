@@ -102,8 +102,8 @@ class TreeContainer : public QTreeView {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIndentation(kBitmapSize + 4);
-    collapsed_ = LoadBitmap(10007).scaled(kBitmapSize, kBitmapSize);
-    expanded_ = LoadBitmap(10008).scaled(kBitmapSize, kBitmapSize);
+    collapsed_ = LoadBitmap(ID_BITMAP_COLLAPSED).scaled(kBitmapSize, kBitmapSize);
+    expanded_ = LoadBitmap(ID_BITMAP_EXPANDED).scaled(kBitmapSize, kBitmapSize);
     connect(this, &QTreeView::doubleClicked, this, [this] { Enter(); });
   }
 
@@ -201,11 +201,11 @@ class TreeContainer : public QTreeView {
       case Qt::Key_Escape: return true;  // Cancel is swallowed
       case Qt::Key_Insert:
         if (ctrl || alt) return false;  // the accelerators'
-        DirectoryKey(cmd::DirectoryCreate, 2318);
+        DirectoryKey(cmd::DirectoryCreate, DID_DIRECTORY_CREATE_ENTRY);
         return true;
       case Qt::Key_Delete:
         if (ctrl || alt) return false;
-        if (g_settings && g_settings->confirmDirDelete) DirectoryKey(cmd::DirectoryDelete, 2316);
+        if (g_settings && g_settings->confirmDirDelete) DirectoryKey(cmd::DirectoryDelete, DID_DIRECTORY_RENAME_ENTRY);
         else DispatchCommand(g_windows->treePane, cmd::DirectoryDelete);
         return true;
       default: break;

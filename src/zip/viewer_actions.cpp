@@ -215,33 +215,33 @@ class MemberDeleteDialog : public OperationDialogFrame {
  public:
   MemberDeleteDialog(ZipViewData* viewer, std::vector<std::string> members, const std::string& others)
       : OperationDialogFrame(viewer->dialog), viewer_(viewer), members_(std::move(members)) {
-    WinSetWindowId(this, 1940);
+    WinSetWindowId(this, DLG_DELETE);
     setWindowTitle("Delete File(s) From Archive File");
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(1, 1);
     auto* label = new QLabel(MenuTextFromResource("Delete").label, this);
-    QLineEdit* first = Field(1942, 254, true, label, "Delete");
+    QLineEdit* first = Field(DID_DELETE_FIRST, 254, true, label, "Delete");
     first->setText(QString::fromUtf8(members_.front().c_str()));
     grid->addWidget(label, 0, 0);
     grid->addWidget(first, 0, 1);
     auto* andLabel = new QLabel(others.empty() ? "" : "and", this);
-    WinSetWindowId(andLabel, 1951);
-    QLineEdit* summary = Field(1944, 64, true, andLabel, "Other selected files");
+    WinSetWindowId(andLabel, DID_AND_STATIC);
+    QLineEdit* summary = Field(DID_DELETE_SUMMARY, 64, true, andLabel, "Other selected files");
     summary->setText(QString::fromUtf8(others.c_str()));
     grid->addWidget(andLabel, 1, 0);
     grid->addWidget(summary, 1, 1);
     auto* warning = new QLabel(others.empty() ? "" : "Deletes all selected files!", this);
-    WinSetWindowId(warning, 1946);
+    WinSetWindowId(warning, DID_DELETE_WARNING);
     grid->addWidget(warning, 2, 1);
     auto* forGood = new QCheckBox("Files Not Recoverable", this);
-    WinSetWindowId(forGood, 1958);
+    WinSetWindowId(forGood, DID_DELETE_FOR_GOOD);
     forGood->setChecked(true);  // members never go to a trash
     forGood->setEnabled(false);
     grid->addWidget(forGood, 3, 1);
-    QPushButton* start = Button(1955, "~Delete");
+    QPushButton* start = Button(DID_DELETE_START, "~Delete");
     start->setDefault(true);
-    QPushButton* cancel = Button(1956, "~Cancel");
-    QPushButton* help = Button(1957, "~Help");
+    QPushButton* cancel = Button(DID_DELETE_CANCEL, "~Cancel");
+    QPushButton* help = Button(DID_DELETE_HELP, "~Help");
     WinSetHelpButton(help);
     grid->addWidget(start, 0, 2);
     grid->addWidget(cancel, 1, 2);
@@ -303,7 +303,7 @@ void DeleteAction(ZipViewData* viewer, USHORT) {
       members.size() > 1 ? OtherSelectedText(static_cast<ULONG>(members.size()), viewer->selectedBytes) : "";
   auto* dialog = new MemberDeleteDialog(viewer, std::move(members), others);
   dialog->setWindowFlag(Qt::Dialog);
-  RegisterDialog(DialogKind::Delete, dialog, 1955, DialogRoleFirstFocus | DialogRoleCloseFirst);
+  RegisterDialog(DialogKind::Delete, dialog, DID_DELETE_START, DialogRoleFirstFocus | DialogRoleCloseFirst);
   SetupDialogFrame(dialog);
   Busy(viewer);
   dialog->show();

@@ -43,7 +43,6 @@
 namespace {
 
 constexpr const char* kHint = "Press Ctrl key, use mouse click to modify selected list";
-constexpr USHORT kAndStatic = 1951;
 
 struct Layout {
   USHORT dialogId;
@@ -53,10 +52,13 @@ struct Layout {
   USHORT code;
   DialogKind kind;
 };
-constexpr Layout kZipLayout{DLG_ZIP, "Zip", 2502, 2504, DID_ZIP_ARCHIVE, DID_ZIP_SWITCHES, DID_ZIP_START, 2516,
-                            2518, DID_ZIP_OPTIONS, 2515, "~Zip", OP_ZIP, DialogKind::Zip};
-constexpr Layout kUnzipLayout{DLG_UNZIP, "Unzip", 2522, 2524, DID_UNZIP_TARGET, DID_UNZIP_SWITCHES, DID_UNZIP_START,
-                              2536, 2538, DID_UNZIP_OPTIONS, 2535, "~Unzip", OP_UNZIP, DialogKind::Unzip};
+constexpr Layout kZipLayout{DLG_ZIP,          "Zip",         DID_ZIP_FIRST,  DID_ZIP_SUMMARY, DID_ZIP_ARCHIVE,
+                            DID_ZIP_SWITCHES, DID_ZIP_START, DID_ZIP_CANCEL, DID_ZIP_HELP,    DID_ZIP_OPTIONS,
+                            DID_ZIP_REASON,   "~Zip",        OP_ZIP,         DialogKind::Zip};
+constexpr Layout kUnzipLayout{
+    DLG_UNZIP,          "Unzip",         DID_UNZIP_FIRST,  DID_UNZIP_SUMMARY, DID_UNZIP_TARGET,
+    DID_UNZIP_SWITCHES, DID_UNZIP_START, DID_UNZIP_CANCEL, DID_UNZIP_HELP,    DID_UNZIP_OPTIONS,
+    DID_UNZIP_REASON,   "~Unzip",        OP_UNZIP,         DialogKind::Unzip};
 
 QString ResourceText(const char* text) { return MenuTextFromResource(text).label; }
 
@@ -83,7 +85,7 @@ class ArchiveDialog : public OperationDialogFrame {
     grid->addWidget(firstLabel, 0, 0);
     grid->addWidget(WinWindowFromID(this, layout.firstLine), 0, 1);
     auto* andLabel = new QLabel(this);
-    WinSetWindowId(andLabel, kAndStatic);
+    WinSetWindowId(andLabel, DID_AND_STATIC);
     Field(layout.summary, 64, true, andLabel, "Other selected files");
     grid->addWidget(andLabel, 1, 0);
     grid->addWidget(WinWindowFromID(this, layout.summary), 1, 1);
@@ -235,7 +237,8 @@ class ArchiveDialog : public OperationDialogFrame {
     const std::string others = count > 1 ? OtherSelectedText(count, bytes) : "";
     WinSetDlgItemText(this, layout_.firstLine, path.c_str());
     WinSetDlgItemText(this, layout_.summary, others.c_str());
-    if (auto* label = qobject_cast<QLabel*>(WinWindowFromID(this, kAndStatic))) label->setText(others.empty() ? "" : "and");
+    if (auto* label = qobject_cast<QLabel*>(WinWindowFromID(this, DID_AND_STATIC)))
+      label->setText(others.empty() ? "" : "and");
   }
 
   const Layout& layout_;
@@ -471,7 +474,8 @@ HWND OpenMemberUnzipDialog(QWidget* owner, const std::string& firstMember, const
   dialog->setWindowTitle("Unzip - Select Target Path");
   WinSetDlgItemText(dialog, kUnzipLayout.firstLine, firstMember.c_str());
   WinSetDlgItemText(dialog, kUnzipLayout.summary, others.c_str());
-  if (QWidget* label = WinWindowFromID(dialog, kAndStatic)) static_cast<QLabel*>(label)->setText(others.empty() ? "" : "and");
+  if (QWidget* label = WinWindowFromID(dialog, DID_AND_STATIC))
+    static_cast<QLabel*>(label)->setText(others.empty() ? "" : "and");
   WinSetDlgItemText(dialog, kUnzipLayout.target, target.c_str());
   WinSetDlgItemText(dialog, kUnzipLayout.switches, g_settings ? g_settings->unzipSwitches : "");
   DialogEntry entry;

@@ -18,10 +18,12 @@ constexpr USHORT DID_ZIP_ARCHIVE = 2506;
 constexpr USHORT DID_ZIP_SWITCHES = 2507;
 constexpr USHORT DID_ZIP_START = 2514;
 constexpr USHORT DID_ZIP_OPTIONS = 2519;
+constexpr USHORT DID_ZIP_REASON = 2515, DID_ZIP_CANCEL = 2516, DID_ZIP_HELP = 2518;
 constexpr USHORT DID_UNZIP_TARGET = 2526;
 constexpr USHORT DID_UNZIP_SWITCHES = 2527;
 constexpr USHORT DID_UNZIP_START = 2534;
 constexpr USHORT DID_UNZIP_OPTIONS = 2539;
+constexpr USHORT DID_UNZIP_REASON = 2535, DID_UNZIP_CANCEL = 2536, DID_UNZIP_HELP = 2538;
 
 // The commands: a selection in the window and no such dialog open (Unzip: the cursored file
 // must be a .ZIP, else 7158). The archiver must be found, else 7156 and no dialog.

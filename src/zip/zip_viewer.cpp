@@ -62,6 +62,7 @@ namespace {
 constexpr USHORT kAdd = cmd::ViewerAdd, kExtract = cmd::ViewerExtract, kDelete = cmd::ViewerDelete,
                  kEdit = cmd::ViewerEdit, kBrowse = cmd::ViewerBrowse, kWorkDir = cmd::ViewerWorkDir;
 constexpr USHORT kHelp = 2622, kSelect = 2628;
+constexpr USHORT kButtonFrame = 2602, kContainerFrame = 2604;
 constexpr USHORT kText = cmd::ViewerText, kDetail = cmd::ViewerDetail;
 constexpr ULONG kTextView = 0x100011;
 constexpr int kSplitBar = 170;
@@ -535,7 +536,7 @@ class ZipViewerDialog : public QDialog {
     WinSetWindowId(this, ID_ZIP_VIEWER);
     auto* layout = new QVBoxLayout(this);
     auto* buttonFrame = new QFrame(this);
-    WinSetWindowId(buttonFrame, 2602);
+    WinSetWindowId(buttonFrame, kButtonFrame);
     buttonFrame->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(buttonFrame);
     const struct {
@@ -557,7 +558,7 @@ class ZipViewerDialog : public QDialog {
     }
     layout->addWidget(buttonFrame);
     auto* containerFrame = new QFrame(this);
-    WinSetWindowId(containerFrame, 2604);
+    WinSetWindowId(containerFrame, kContainerFrame);
     auto* inner = new QVBoxLayout(containerFrame);
     inner->setContentsMargins(0, 0, 0, 0);
     model_ = new ArchiveModel(this);

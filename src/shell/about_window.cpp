@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr USHORT kAboutWindow = 3200, kVersion = 810;
 constexpr int kDialogFrame = 3;  // the dialog border's width and height
 
 QFrame* ShadedFrame(QWidget* parent) {
@@ -44,7 +45,7 @@ QPushButton* PictureButton(QWidget* parent, USHORT id, const char* accessibleNam
 }
 
 AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
-  WinSetWindowId(this, 3200);
+  WinSetWindowId(this, kAboutWindow);
   setAccessibleName("About Corvalin/2");
   setWindowTitle("About Corvalin/2");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -62,14 +63,14 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
   textLayout->addWidget(name);
   textLayout->addWidget(Centred(texts, "File Management for Linux"));
   QLabel* version = Centred(texts, g_globals ? DisplayText(FieldText(g_globals->versionText)) : QString());
-  WinSetWindowId(version, 810);
+  WinSetWindowId(version, kVersion);
   WinAnnounceText(version, "Version");
   textLayout->addWidget(version);
   layout->addWidget(texts);
 
   QFrame* buttonFrame = ShadedFrame(this);
   auto* buttonLayout = new QVBoxLayout(buttonFrame);
-  QPushButton* button = PictureButton(buttonFrame, 10003, "OK", "Close");
+  QPushButton* button = PictureButton(buttonFrame, ID_BITMAP_EMBLEM, "OK", "Close");
   button->setDefault(true);
   button->setAutoDefault(true);
   connect(button, &QPushButton::clicked, this, &AboutWindow::Dismiss);
@@ -127,7 +128,7 @@ HWND ShowAboutWindow() {
     about->show();
     about->raise();
     about->activateWindow();
-    if (QWidget* button = WinWindowFromID(about, 10003)) button->setFocus(Qt::OtherFocusReason);
+    if (QWidget* button = WinWindowFromID(about, ID_BITMAP_EMBLEM)) button->setFocus(Qt::OtherFocusReason);
   });
   return about;
 }

@@ -52,6 +52,7 @@
 #include "tree/drive_query_dialog.h"
 #include "tree/drives.h"
 #include "tree/find_dialog.h"
+#include "tree/target_dialogs.h"
 #include "tree/tree_scan.h"
 #include "tree/tree_state.h"
 #include "zip/zip_dialogs.h"
@@ -99,24 +100,24 @@ bool DirectoryMoveCommand(USHORT, FileWindowData& window) {
   for (DialogKind kind : {DialogKind::Directory, DialogKind::Copy, DialogKind::Move, DialogKind::Delete,
                           DialogKind::Zip, DialogKind::Unzip})
     if (OpenDialogOfKind(kind)) return true;
-  OpenDirectoryDialog(&window, 2314);
+  OpenDirectoryDialog(&window, DID_DIRECTORY_MOVE_ENTRY);
   return true;
 }
 
 bool DirectoryRenameCommand(USHORT, FileWindowData& window) {
   if (BusyMark(window) || OpenDialogOfKind(DialogKind::Directory)) return true;
-  OpenDirectoryDialog(&window, 2316);
+  OpenDirectoryDialog(&window, DID_DIRECTORY_RENAME_ENTRY);
   return true;
 }
 
 bool DirectoryCreateCommand(USHORT, FileWindowData& window) {
-  OpenDirectoryDialog(&window, 2318);
+  OpenDirectoryDialog(&window, DID_DIRECTORY_CREATE_ENTRY);
   return true;
 }
 
 bool DirectoryDeleteCommand(USHORT, FileWindowData& window) {
   if (g_settings && g_settings->confirmDirDelete)
-    OpenDirectoryDialog(&window, 2316);
+    OpenDirectoryDialog(&window, DID_DIRECTORY_RENAME_ENTRY);
   else
     StartDeleteDirectoryWorker(&window);  // a drive root is refused there, whatever the settings
   return true;
@@ -124,7 +125,8 @@ bool DirectoryDeleteCommand(USHORT, FileWindowData& window) {
 
 bool DirectoryModifyCommand(USHORT, FileWindowData& window) {
   if (BusyMark(window) || OpenDialogOfKind(DialogKind::Directory)) return true;
-  OpenDirectoryDialog(&window, std::strlen(window.directory) <= 3 ? 2318 : 2316);
+  OpenDirectoryDialog(&window,
+                      std::strlen(window.directory) <= 3 ? DID_DIRECTORY_CREATE_ENTRY : DID_DIRECTORY_RENAME_ENTRY);
   return true;
 }
 

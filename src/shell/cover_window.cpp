@@ -37,14 +37,14 @@ QLabel* PictureLabel(QWidget* parent, USHORT id, const char* name) {
 }  // namespace
 
 CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
-  WinSetWindowId(this, 500);
+  WinSetWindowId(this, ID_COVER_WINDOW);
   setAccessibleName("Corvalin/2 is starting");
   setAutoFillBackground(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(204, 204, 204));
   setPalette(p);
 
-  QPushButton* picture = PictureButton(this, 10005, "Corvalin/2", "Click to go on");
+  QPushButton* picture = PictureButton(this, ID_BITMAP_COVER, "Corvalin/2", "Click to go on");
   picture->setFlat(true);
   picture->resize(picture->iconSize() + QSize(8, 8));
   connect(picture, &QPushButton::clicked, this, [this] {
@@ -53,23 +53,23 @@ CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
     deleteLater();
   });
 
-  PictureLabel(this, 10006, "Folders and files");
+  PictureLabel(this, ID_BITMAP_BAND, "Folders and files");
   // The emblem lies on the picture; clicks go through to it.
-  PictureLabel(this, 10003, "Corvalin/2 emblem")->setAttribute(Qt::WA_TransparentForMouseEvents);
+  PictureLabel(this, ID_BITMAP_EMBLEM, "Corvalin/2 emblem")->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   auto* version = new QLabel(g_globals ? DisplayText(FieldText(g_globals->versionText)) : QString(), this);
-  WinSetWindowId(version, 506);
+  WinSetWindowId(version, DID_COVER_VERSION);
   version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   WinAnnounceText(version, "Version");
   version->resize(version->sizeHint());
 
   auto* note = new QLabel(QString::fromUtf8("This is a \xc3\x9f" "eta Version"), this);
-  WinSetWindowId(note, 508);
+  WinSetWindowId(note, DID_COVER_NOTE);
   note->setAlignment(Qt::AlignCenter);
   note->resize(note->sizeHint());
 
   auto* progress = new QLabel(this);
-  WinSetWindowId(progress, 510);
+  WinSetWindowId(progress, DID_COVER_PROGRESS);
   WinAnnounceText(progress, "Start-up progress");
   progress->setAlignment(Qt::AlignCenter);
   progress->setTextFormat(Qt::PlainText);
@@ -80,12 +80,12 @@ CoverWindow::CoverWindow(QWidget* client) : QFrame(client) {
 
 void CoverWindow::ArrangeControls() {
   const int w = width(), h = height();
-  QWidget* picture = WinWindowFromID(this, 10005);
-  QWidget* band = WinWindowFromID(this, 10006);
-  QWidget* emblem = WinWindowFromID(this, 10003);
-  QWidget* version = WinWindowFromID(this, 506);
-  QWidget* note = WinWindowFromID(this, 508);
-  QWidget* progress = WinWindowFromID(this, 510);
+  QWidget* picture = WinWindowFromID(this, ID_BITMAP_COVER);
+  QWidget* band = WinWindowFromID(this, ID_BITMAP_BAND);
+  QWidget* emblem = WinWindowFromID(this, ID_BITMAP_EMBLEM);
+  QWidget* version = WinWindowFromID(this, DID_COVER_VERSION);
+  QWidget* note = WinWindowFromID(this, DID_COVER_NOTE);
+  QWidget* progress = WinWindowFromID(this, DID_COVER_PROGRESS);
   if (!picture) return;  // the cover is going
   const QSize button = SizeOf(picture);
   PlaceAt(picture, w / 2 - button.width() / 2, h / 2 - button.height() / 2);

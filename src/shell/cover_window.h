@@ -5,6 +5,9 @@
 
 #include "platform/pm.h"
 
+constexpr USHORT ID_COVER_WINDOW = 500;
+constexpr USHORT DID_COVER_VERSION = 506, DID_COVER_NOTE = 508, DID_COVER_PROGRESS = 510;
+
 class CoverWindow : public QFrame {
   Q_OBJECT
  public:

@@ -21,6 +21,7 @@
 #include "messages/messages.h"
 #include "platform/fixed_text.h"
 #include "platform/window_pos.h"
+#include "resources/artwork.h"
 #include "resources/command_ids.h"
 #include "resources/message_ids.h"
 #include "resources/message_table.h"
@@ -81,19 +82,14 @@ QCheckBox* Box(QWidget* page, USHORT id) { return qobject_cast<QCheckBox*>(WinWi
 constexpr struct {
   USHORT id;
   const char* text;
-} kSetupTexts[] = {{6202, "Button Function Bar"},
-                   {6204, "Standard Menu"},
-                   {6206, "Details View Titles"},
-                   {6208, "Mixed Case"},
-                   {6210, "Always Expand Tree"},
-                   {6212, "Default is Forced File Delete"},
-                   {6214, "Confirm File Delete"},
-                   {6216, "Confirm Directory Delete"},
-                   {6218, "Confirm Copy Overwrite"},
-                   {6220, "Default drag is Move"},
-                   {6222, "Execute DOS Full Screen"},
-                   {6224, "Save on Shutdown"},
-                   {6226, "Delete from OS2.INI"}};
+} kSetupTexts[] = {
+    {DID_SETUP_BUTTON_BAR, "Button Function Bar"},          {DID_SETUP_STANDARD_MENU, "Standard Menu"},
+    {DID_SETUP_DETAIL_TITLES, "Details View Titles"},       {DID_SETUP_MIXED_CASE, "Mixed Case"},
+    {DID_SETUP_EXPAND_TREE, "Always Expand Tree"},          {DID_SETUP_FORCE_DELETE, "Default is Forced File Delete"},
+    {DID_SETUP_CONFIRM_DELETE, "Confirm File Delete"},      {DID_SETUP_CONFIRM_DIR_DELETE, "Confirm Directory Delete"},
+    {DID_SETUP_COPY_OVER, "Confirm Copy Overwrite"},        {DID_SETUP_DRAG_MOVE, "Default drag is Move"},
+    {DID_SETUP_DOS_FULL_SCREEN, "Execute DOS Full Screen"}, {DID_SETUP_SAVE_CONFIG, "Save on Shutdown"},
+    {DID_SETUP_DELETE_PROFILE, "Delete from OS2.INI"}};
 
 void ShowButtonBar(bool shown) {
   if (!g_windows || !g_windows->buttonBar) return;
@@ -121,34 +117,34 @@ void ReapplyDetailViews() {
 
 void SetupClicked(QWidget* page, USHORT id, bool checked) {
   if (!g_settings) return;
-  if (id == 6226) {
+  if (id == DID_SETUP_DELETE_PROFILE) {
     if (!checked) return;
     if (ShowMessageBox(msg::DeleteProfileEntries, BOX_YESNO, BOX_ALARM) == MBID_YES) {
       if (DeleteLayoutEntries()) {
         g_settings->saveConfig = 0;
-        Box(page, 6224)->setChecked(false);
+        Box(page, DID_SETUP_SAVE_CONFIG)->setChecked(false);
       }
     } else {
-      Box(page, 6226)->setChecked(false);
+      Box(page, DID_SETUP_DELETE_PROFILE)->setChecked(false);
     }
     return;
   }
   StoreSetupCheck(*g_settings, id, checked);
   HWND active = g_windows ? g_windows->activeFileWindow.load() : nullptr;
   switch (id) {
-    case 6202:
+    case DID_SETUP_BUTTON_BAR:
       ShowButtonBar(checked);
       LayoutPanes(active);
       break;
-    case 6204:
+    case DID_SETUP_STANDARD_MENU:
       ShowFrameMenuBar(checked);
       LayoutPanes(active);
       break;
-    case 6206: ReapplyDetailViews(); break;
-    case 6208:
-    case 6210: RefreshBothWindows(); break;
-    case 6224:
-      if (checked) Box(page, 6226)->setChecked(false);
+    case DID_SETUP_DETAIL_TITLES: ReapplyDetailViews(); break;
+    case DID_SETUP_MIXED_CASE:
+    case DID_SETUP_EXPAND_TREE: RefreshBothWindows(); break;
+    case DID_SETUP_SAVE_CONFIG:
+      if (checked) Box(page, DID_SETUP_DELETE_PROFILE)->setChecked(false);
       break;
     default: break;
   }
@@ -160,8 +156,11 @@ struct PathRow {
   const char* label;
   USHORT program, switches;  // 0: no field
 };
-constexpr PathRow kPathRows[] = {{"Edit", 6302, 6304}, {"Browse", 6306, 6308}, {"Print", 6310, 6312},
-                                 {"Zip *", 6314, 0},   {"Image", 6316, 6330}};
+constexpr PathRow kPathRows[] = {{"Edit", DID_PATH_EDITOR, DID_PATH_EDITOR_SWITCHES},
+                                 {"Browse", DID_PATH_VIEWER, DID_PATH_VIEWER_SWITCHES},
+                                 {"Print", DID_PATH_PRINTER, DID_PATH_PRINTER_SWITCHES},
+                                 {"Zip *", DID_PATH_ZIP, 0},
+                                 {"Image", DID_PATH_IMAGE, DID_PATH_IMAGE_SWITCHES}};
 
 // A program or directory that cannot be found is kept as typed; the message line says so.
 void ReportMissing(const PathField& field, const std::string& text) {
@@ -220,7 +219,7 @@ QWidget* MakeCoverPage(QWidget* parent) {
   focusOnly->setFixedSize(1, 1);
   focusOnly->setAccessibleName("Settings notebook");
   layout->addWidget(focusOnly, 0, Qt::AlignCenter);
-  QPushButton* icon = PictureButton(page, 10003, "Close the notebook", "Close");
+  QPushButton* icon = PictureButton(page, ID_BITMAP_EMBLEM, "Close the notebook", "Close");
   icon->setAutoDefault(false);
   // The notebook's own Close: it saves, hides and gives Close back to the main window.
   QObject::connect(icon, &QPushButton::clicked, icon, [icon] { icon->window()->close(); });
@@ -276,7 +275,7 @@ QWidget* MakeSetupPage(QWidget* parent) {
   };
   for (const auto& option : kSetupTexts) {
     QCheckBox* box = CheckBox(group, option.id, option.text);
-    if (g_settings && option.id != 6226) box->setChecked(SetupChecked(*g_settings, option.id));
+    if (g_settings && option.id != DID_SETUP_DELETE_PROFILE) box->setChecked(SetupChecked(*g_settings, option.id));
     const USHORT id = option.id;
     // An init-capture: clang 14 cannot capture a structured binding by name.
     QObject::connect(box, &QCheckBox::clicked, box, [page = page, id](bool checked) { SetupClicked(page, id, checked); });

@@ -53,16 +53,16 @@ constexpr PageRow kPages[8] = {
 class NotebookDialog : public QDialog {
  public:
   NotebookDialog(QWidget* owner, NotebookState* state) : QDialog(owner), state_(state) {
-    WinSetWindowId(this, 6000);
+    WinSetWindowId(this, ID_SETTINGS_NOTEBOOK);
     setWindowTitle("User Notebook");
     setAccessibleName("User Notebook");
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
-    WinSetWindowId(tabs_, 6001);
+    WinSetWindowId(tabs_, DID_NOTEBOOK_TABS);
     tabs_->setAccessibleName("Settings pages");
     layout->addWidget(tabs_);
     status_ = new QLabel(this);
-    WinSetWindowId(status_, 6002);
+    WinSetWindowId(status_, DID_NOTEBOOK_STATUS);
     status_->setAlignment(Qt::AlignRight);
     WinAnnounceText(status_, "Page");
     layout->addWidget(status_);

@@ -6,6 +6,7 @@
 #include "platform/pm.h"
 
 // The page windows in page order (the fonts page has the id of its template).
+constexpr USHORT ID_SETTINGS_NOTEBOOK = 6000, DID_NOTEBOOK_TABS = 6001, DID_NOTEBOOK_STATUS = 6002;
 constexpr USHORT kNotebookPageIds[8] = {6100, 6120, 6200, 6300, 6400, 6500, 6600, 6700};
 
 // The Settings command: builds the notebook the first time (box 7030 and no notebook when its

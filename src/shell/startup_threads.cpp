@@ -24,6 +24,7 @@
 #include "shell/background_threads.h"
 #include "shell/command_table.h"
 #include "shell/config_sys.h"
+#include "shell/cover_window.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
@@ -158,13 +159,13 @@ void WindowInitThread(FileWindowData* window1) {
     CopyText(window->driveRoot, drive + "\\");
     std::string progress = (i == 0 ? "Initializing Window 1 - " : "Initializing Window 2 - ") +
                            std::string(FieldText(window->directory));
-    WinSetDlgItemText(g_windows->coverWindow, 510, progress.c_str());
+    WinSetDlgItemText(g_windows->coverWindow, DID_COVER_PROGRESS, progress.c_str());
     SelectDrive(window);
     g_windows->activeFileWindow = window->dialog;
     LoadDriveTree(window, true);
     if (window->readError && window->readError != ERROR_FILE_NOT_FOUND) ReportWarning(StartPathMessage(window->readError));
   }
-  WinSetDlgItemText(g_windows->coverWindow, 510, "");
+  WinSetDlgItemText(g_windows->coverWindow, DID_COVER_PROGRESS, "");
   g_windows->activeFileWindow = window1->dialog;
   g_flags->initDone = 1;
   WakeSleepingWorkers();

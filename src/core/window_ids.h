@@ -32,3 +32,8 @@ constexpr USHORT ID_TREE_BUTTON1 = 1341, ID_TREE_BUTTON2 = 1342;
 // The file windows: the window, its file container and its totals line.
 constexpr USHORT ID_FILE_WINDOW1 = 1400, ID_FILE_CONTAINER1 = 1410, ID_FILE_TOTALS1 = 1420;
 constexpr USHORT ID_FILE_WINDOW2 = 1500, ID_FILE_CONTAINER2 = 1510, ID_FILE_TOTALS2 = 1520;
+
+// Controls of higher floors' windows that a lower floor fills or focuses: the Find dialog's
+// criteria (Enter on a file window's file) and the zip viewer's member list (Alt+Down in the tree).
+constexpr USHORT DID_FIND_CRITERIA = 2102;
+constexpr USHORT ID_ZIP_CONTAINER = 2606;

@@ -127,7 +127,7 @@ class ChangeDialog : public QDialog {
 
 class AttributesDialog : public ChangeDialog {
  public:
-  explicit AttributesDialog(QWidget* owner) : ChangeDialog(2400, DialogKind::Attributes, owner) {
+  explicit AttributesDialog(QWidget* owner) : ChangeDialog(DLG_ATTRIBUTES, DialogKind::Attributes, owner) {
     auto* row = new QHBoxLayout(this);
     auto* groups = new QGridLayout;
     static constexpr const char* kLabels[4] = {"Read Only (R)", "Hidden (H)", "System (S)", "Archive (A)"};
@@ -159,7 +159,7 @@ class AttributesDialog : public ChangeDialog {
     auto* note = new QLabel("Change applied to all selected files.", this);
     groups->addWidget(note, 2, 0, 1, 2);
     row->addLayout(groups);
-    row->addLayout(Buttons(DID_ATTRIBUTES_SET, DID_ATTRIBUTES_CANCEL, 2438));
+    row->addLayout(Buttons(DID_ATTRIBUTES_SET, DID_ATTRIBUTES_CANCEL, DID_ATTRIBUTES_HELP));
   }
 
   void CheckNoChange() {
@@ -184,7 +184,7 @@ class AttributesDialog : public ChangeDialog {
 
 class DateTimeDialog : public ChangeDialog {
  public:
-  explicit DateTimeDialog(QWidget* owner) : ChangeDialog(5000, DialogKind::DateTime, owner) {
+  explicit DateTimeDialog(QWidget* owner) : ChangeDialog(DLG_DATETIME, DialogKind::DateTime, owner) {
     WinSetWindowText(this, "Set File Date/Time");
     auto* row = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -222,7 +222,7 @@ class DateTimeDialog : public ChangeDialog {
     left->addLayout(fields);
     left->addWidget(new QLabel("Change applied to all selected files", this));
     row->addLayout(left);
-    row->addLayout(Buttons(DID_DATETIME_SET, DID_DATETIME_CANCEL, 5014));
+    row->addLayout(Buttons(DID_DATETIME_SET, DID_DATETIME_CANCEL, DID_DATETIME_HELP));
   }
 
   // The spin buttons and the state from the file's last write, else the fields' lowest values.

@@ -36,6 +36,7 @@
 
 namespace {
 
+constexpr USHORT kDialog = 5100, kEntryFrame = 5116, kButtonFrame = 5118, kOptionFrame = 5120;
 constexpr USHORT kCombo = 5102, kWindowed = 5104, kAutoClose = 5106, kGo = 5110, kCancel = 5112, kHelp = 5114,
                  kLabel = 5122;
 
@@ -79,9 +80,9 @@ struct ExecuteDialogState {
 class ExecuteDialog : public QDialog {
  public:
   ExecuteDialog(QWidget* owner, ExecuteDialogState* state) : QDialog(owner), state_(state) {
-    WinSetWindowId(this, 5100);
+    WinSetWindowId(this, kDialog);
     auto* grid = new QGridLayout(this);
-    auto* entryFrame = Frame(5116);
+    auto* entryFrame = Frame(kEntryFrame);
     auto* entryGrid = new QGridLayout(entryFrame);
     label_ = new QLabel(this);
     WinSetWindowId(label_, kLabel);
@@ -94,7 +95,7 @@ class ExecuteDialog : public QDialog {
     label_->setBuddy(combo_);
     entryGrid->addWidget(label_, 0, 0);
     entryGrid->addWidget(combo_, 0, 1);
-    auto* optionFrame = Frame(5120);
+    auto* optionFrame = Frame(kOptionFrame);
     auto* optionRow = new QHBoxLayout(optionFrame);
     windowed_ = new QCheckBox(MenuTextFromResource("Windowed").label, this);
     WinSetWindowId(windowed_, kWindowed);
@@ -102,7 +103,7 @@ class ExecuteDialog : public QDialog {
     WinSetWindowId(autoClose_, kAutoClose);
     optionRow->addWidget(windowed_);
     optionRow->addWidget(autoClose_);
-    auto* buttonFrame = Frame(5118);
+    auto* buttonFrame = Frame(kButtonFrame);
     auto* buttons = new QVBoxLayout(buttonFrame);
     go_ = Button(kGo, "~Go");
     go_->setDefault(true);

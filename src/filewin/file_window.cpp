@@ -430,7 +430,7 @@ void TrackSelection(FileWindowData* window) {
     window->currentRecord = cursored;
     ShowCursoredFile(window);
     // While File Find is open it takes the name under the cursor as its criteria.
-    if (const auto find = OpenDialogOfKind(DialogKind::Find)) WinSetDlgItemText(find->dialog, 2102, cursored->name);
+    if (const auto find = OpenDialogOfKind(DialogKind::Find)) WinSetDlgItemText(find->dialog, DID_FIND_CRITERIA, cursored->name);
   }
   const ULONG count = model->Selection().Count();
   ShowSelectionBytes(window);

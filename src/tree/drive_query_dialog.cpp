@@ -20,14 +20,18 @@ const char kDeviceDescriptions[kDeviceDescriptionCount][16] = {
 
 namespace {
 
+// The file system's fields.
+constexpr USHORT kLocation = 704, kRemovable = 706, kFileSystem = 708, kDescription = 710, kLabel = 712,
+                 kTotalSpace = 714, kChangeDetection = 716, kOver16MB = 718;
+
 struct Field {
   USHORT id;
   const char* label;
 };
 constexpr Field kFileSystemFields[] = {
-    {708, "Type of File System:"}, {710, "Device Description:"}, {704, "Device Location:"},
-    {706, "Removable Media:"},     {712, "Volume Label:"},       {714, "Total Space - Bytes:"},
-    {716, "Change detection:"},    {718, "Support for >16MB:"}};
+    {kFileSystem, "Type of File System:"},  {kDescription, "Device Description:"}, {kLocation, "Device Location:"},
+    {kRemovable, "Removable Media:"},       {kLabel, "Volume Label:"},             {kTotalSpace, "Total Space - Bytes:"},
+    {kChangeDetection, "Change detection:"}, {kOver16MB, "Support for >16MB:"}};
 constexpr Field kMediaFields[] = {
     {1350, "Bytes Per Sector:"}, {1352, "Sectors Per Cluster:"}, {1354, "Number of Sectors:"},
     {1358, "Sectors Per Track:"}, {1368, "Number of Heads:"},    {1360, "Cylinders:"},
@@ -143,14 +147,14 @@ HWND OpenDriveQueryDialog(HWND owner, char letter) {
   WinSetWindowText(dialog, title);
 
   const DriveQuery q = GatherDriveQuery(letter);
-  SetField(dialog, 704, q.location);
-  SetField(dialog, 706, q.removable);
-  SetField(dialog, 708, q.fileSystem);
-  SetField(dialog, 710, q.description);
-  SetField(dialog, 712, q.label);
-  SetField(dialog, 714, q.totalSpace);
-  SetField(dialog, 716, q.changeDetection);
-  SetField(dialog, 718, q.over16MB);
+  SetField(dialog, kLocation, q.location);
+  SetField(dialog, kRemovable, q.removable);
+  SetField(dialog, kFileSystem, q.fileSystem);
+  SetField(dialog, kDescription, q.description);
+  SetField(dialog, kLabel, q.label);
+  SetField(dialog, kTotalSpace, q.totalSpace);
+  SetField(dialog, kChangeDetection, q.changeDetection);
+  SetField(dialog, kOver16MB, q.over16MB);
   if (q.mediaRead) {
     const BIOSPARAMETERBLOCK& p = q.parameters;
     const std::pair<USHORT, std::uint64_t> numbers[] = {

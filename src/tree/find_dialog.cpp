@@ -24,6 +24,7 @@
 #include "core/dialog_registry.h"
 #include "core/file_job.h"
 #include "core/pause_strip.h"
+#include "core/window_ids.h"
 #include "core/worker.h"
 #include "messages/messages.h"
 #include "platform/dos.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr USHORT kCriteria = 2102, kDrives = 2104, kResults = 2106, kFind = 2108, kCancel = 2110, kErase = 2112,
+constexpr USHORT kCriteria = DID_FIND_CRITERIA, kDrives = 2104, kResults = 2106, kFind = 2108, kCancel = 2110, kErase = 2112,
                  kSummary = 2114, kHelp = 2116, kState = 2118, kDrive = 2120, kAllFixed = 2122;
 
 // Shared by the dialog and its search: the dialog clears running (and cancels the control) to

@@ -71,7 +71,7 @@ void Focus(HWND window) {
 HWND AltDownTarget() {
   if (HWND control = FirstTargetDialogControl()) return control;
   if (g_windows->zipViewer) {
-    HWND list = WinWindowFromID(g_windows->zipViewer, 2606);
+    HWND list = WinWindowFromID(g_windows->zipViewer, ID_ZIP_CONTAINER);
     return list ? list : g_windows->zipViewer;
   }
   if (g_windows->informationDialog && g_windows->informationDialog->isVisible()) return g_windows->informationDialog;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/settings_record.h"
+#include "core/window_ids.h"
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
@@ -19,7 +20,6 @@ class ArchiveModel;
 class JobControl;
 
 constexpr USHORT ID_ZIP_VIEWER = 2600;
-constexpr USHORT ID_ZIP_CONTAINER = 2606;
 constexpr USHORT ID_ZIP_STATUS = 2608;
 
 // The viewer's state, in the program heap while the viewer is open (client slot 15).

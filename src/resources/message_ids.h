@@ -1,8 +1,8 @@
 #pragma once
 // The message table's ids by name, each named by what its text says: callers write
 // msg::NoFilesSelected, never 7134. A new message gets its name and id here and its text in
-// message_table.cpp; the resources tests check that every name has a text and every text a name.
-#include <span>
+// message_table.cpp; the resources tests check that every name has a text and every text a name
+// (msg::AllNamed in message_table.h lists the names).
 #include <string_view>
 
 #include "platform/os2types.h"
@@ -160,7 +160,5 @@ struct Named {
   std::string_view name;
   USHORT id;
 };
-// Every name above with its id.
-std::span<const Named> AllNamed();
 
 }  // namespace msg

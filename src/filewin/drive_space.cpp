@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "platform/dos.h"
 #include "platform/drive_info.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 
 ULONG DriveNumberOfPath(const char* path) {
@@ -61,8 +62,8 @@ void ShowDriveSpace(ULONG driveNumber) {
   FormatDriveBytes(used, usedText);
   FormatDriveBytes(free, freeText);
   WinSendToGui([&] {
-    SetPanelField(1004, "Drive Used");
-    SetPanelField(1006, "Drive Free");
+    SetPanelField(cmd::DriveUsedButton, "Drive Used");
+    SetPanelField(cmd::DriveFreeButton, "Drive Free");
     SetPanelField(ID_DRIVE_USED, usedText);
     SetPanelField(ID_DRIVE_FREE, freeText);
   });

@@ -20,11 +20,10 @@
 #include "platform/dos.h"
 #include "platform/dos_copy.h"
 #include "platform/pres_font.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 
 namespace {
-
-constexpr USHORT kNameButton = 1010;
 
 std::string FullPath(const std::string& directory, const std::string& name) {
   return directory.size() > 3 ? directory + '\\' + name : directory + name;
@@ -125,7 +124,7 @@ class RenameDialog : public QFrame {
   // less three borders; the button exactly over "~Name".
   void Place() {
     HWND field = WinWindowFromID(panel_, ID_CURSORED_NAME);
-    HWND name = WinWindowFromID(panel_, kNameButton);
+    HWND name = WinWindowFromID(panel_, cmd::NameButton);
     const int border = g_layout.border > 0 ? g_layout.border : 4;
     if (field) {
       const QRect f = field->geometry();
@@ -156,7 +155,7 @@ class RenameDialog : public QFrame {
     if (ended_) return;
     ended_ = true;
     if (button_) button_->hide();
-    if (HWND name = WinWindowFromID(panel_, kNameButton)) name->show();
+    if (HWND name = WinWindowFromID(panel_, cmd::NameButton)) name->show();
     UnregisterDialog(this);
     hide();
     deleteLater();

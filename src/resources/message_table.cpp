@@ -114,11 +114,11 @@ constexpr MessageEntry kMessages[] = {
     // --- The program's own additions ---
     // A branch delete's count and its question about an entry that stays; the pause strip's
     // captions of the tree's jobs.
-    {7580, "Deleting branch - %s:%s deleted"},
-    {7581, "Not deleted: %s\r\n%s\r\nGo on, leaving what cannot be deleted for this cause?"},
-    {7582, "Branch delete stopped."},
-    {7583, "Deleted:"},
-    {7584, "Directories searched:"},
+    {msg::DeletingBranchCount, "Deleting branch - %s:%s deleted"},
+    {msg::BranchEntryNotDeleted, "Not deleted: %s\r\n%s\r\nGo on, leaving what cannot be deleted for this cause?"},
+    {msg::BranchDeleteStopped, "Branch delete stopped."},
+    {msg::DeletedCaption, "Deleted:"},
+    {msg::DirectoriesSearchedCaption, "Directories searched:"},
     // The damaged profile's other keys were read; only the lines that could not be read are lost.
     {msg::ProfileDamaged, "CORVALIN.INI was damaged and is kept as %s. %lu line(s) lost, their settings are defaults."},
     // A file window's directory whose entries cannot be listed (no permission, an I/O error).

@@ -3,6 +3,9 @@
 // The buttons of the status panel and the button bar are commands (resources/command_ids.h).
 #include "platform/os2types.h"
 
+// The main frame (the menu bar and the accelerator table are resources of the same id).
+constexpr USHORT ID_MAIN_FRAME = 10000;
+
 // The status panel and its fields: a frame and the text it holds.
 constexpr USHORT ID_STATUS_PANEL = 1000;
 constexpr USHORT ID_DRIVE_USED_FRAME = 1030, ID_DRIVE_USED = 1032;

@@ -129,9 +129,9 @@ class BranchDeleteJob : public FileJobObserver, public BranchObserver {
     if (!asks_ || letGo_.count(error.code) || error.code == ERROR_NOT_SAME_DEVICE || error.item.path == target_)
       return JobAnswer::Skip;
     char cause[128] = "";
-    WinLoadMessage(0, nullptr, USHORT(7300 + error.code), sizeof cause, cause);
+    WinLoadMessage(0, nullptr, msg::ForSystemError(error.code), sizeof cause, cause);
     char text[CCHMAXPATH + 256];
-    std::snprintf(text, sizeof text, Message(7581).c_str(), error.item.path.c_str(), cause);
+    std::snprintf(text, sizeof text, Message(msg::BranchEntryNotDeleted).c_str(), error.item.path.c_str(), cause);
     ShowCount();  // how far it got, while the question waits
     BeepTimes(1);
     if (ShowMessageBoxText(text, BOX_YESNO, false) != MBID_YES) return JobAnswer::Cancel;
@@ -155,7 +155,7 @@ class BranchDeleteJob : public FileJobObserver, public BranchObserver {
   void ShowCount() {
     char number[32], text[CCHMAXPATH + 64];
     FormatThousands(count_, number);
-    std::snprintf(text, sizeof text, Message(7580).c_str(), target_.c_str(), number);
+    std::snprintf(text, sizeof text, Message(msg::DeletingBranchCount).c_str(), target_.c_str(), number);
     ReportStatusText(text);
     if (feed_) files_ ? feed_->SetProgress(filesGone_, files_) : feed_->SetProgress(count_, 0);
   }
@@ -195,7 +195,7 @@ std::shared_ptr<PauseStripFeed> TreeStrip(const std::shared_ptr<JobControl>& con
   QWidget* pane = g_windows ? g_windows->treePane : nullptr;
   if (!pane) return nullptr;
   std::shared_ptr<PauseStripFeed> feed = ShowPauseStrip(pane, control);
-  const std::string caption = Message(7583);
+  const std::string caption = Message(msg::DeletedCaption);
   WinSendToGui([&] {
     if (PauseStrip* strip = feed ? feed->Strip() : nullptr) strip->SetCaption(DisplayText(caption));
   });
@@ -264,7 +264,7 @@ void DeleteBranchOf(FileWindowData* window, const std::string& target, const std
   CopyText(window->driveRoot, parent.substr(0, 3).c_str());
   TreeStateOf(window).scanRequest = 1;
   LoadDriveTree(window, true);
-  if (cancelled) ReportInfo(7582);
+  if (cancelled) ReportInfo(msg::BranchDeleteStopped);
   ReportStayed(stayed);
 }
 
@@ -449,7 +449,7 @@ void RunDeleteDirectory(FileWindowData* window, bool branchConfirmed, platform::
     std::vector<platform::BranchStayed> stayed;
     bool cancelled = false;
     RunDeleteJob(target.c_str(), identity, true, false, stayed, true, &cancelled);
-    if (cancelled) ReportInfo(7582);
+    if (cancelled) ReportInfo(msg::BranchDeleteStopped);
     if (cancelled || !stayed.empty()) {
       ReportStayed(stayed);
       return;

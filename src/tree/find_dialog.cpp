@@ -334,7 +334,7 @@ void FindDialog::FindOrStop() {
   // The strip sits with the buttons: over the dialog's bottom edge it would hide them.
   strip_ = new PauseStrip(this, search->control, PauseStrip::Placement::Placed);
   char caption[64] = "";
-  WinLoadMessage(0, nullptr, 7584, sizeof caption, caption);
+  WinLoadMessage(0, nullptr, msg::DirectoriesSearchedCaption, sizeof caption, caption);
   strip_->SetCaption(DisplayText(caption));
   buttons_->addWidget(strip_);
   strip_->show();

@@ -62,6 +62,9 @@ void FocusPageControl(QWidget* page, USHORT id) {
 
 namespace {
 
+// The Cover page's only button, the About page's title and version, the Setup page's slider.
+constexpr USHORT kCoverFocus = 6104, kAboutTitle = 6121, kAboutVersion = 6122, kDelaySlider = 6246;
+
 QLabel* Text(QWidget* parent, const char* text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(DisplayText(text), parent);
   label->setTextFormat(Qt::PlainText);
@@ -214,7 +217,7 @@ QWidget* MakeCoverPage(QWidget* parent) {
   for (const char* line : {"Notebook", "for", "User Settings and Information"})
     layout->addWidget(Text(page, line, Qt::AlignCenter));
   // Takes the focus and nothing else, so that no visible control starts out focused.
-  QPushButton* focusOnly = PageButton(page, 6104, "");
+  QPushButton* focusOnly = PageButton(page, kCoverFocus, "");
   focusOnly->setFlat(true);
   focusOnly->setFixedSize(1, 1);
   focusOnly->setAccessibleName("Settings notebook");
@@ -241,12 +244,12 @@ QWidget* MakeAboutPage(QWidget* parent) {
   auto* grid = new QGridLayout;
   grid->addWidget(Text(page, "Title:"), 0, 0);
   QLabel* title = Text(page, "Corvalin/2 - File Manager for Linux");
-  WinSetWindowId(title, 6121);
+  WinSetWindowId(title, kAboutTitle);
   WinAnnounceText(title, "Title");
   grid->addWidget(title, 0, 1);
   grid->addWidget(Text(page, "Version:"), 1, 0);
   QLabel* version = Text(page, g_globals ? g_globals->versionText : "");
-  WinSetWindowId(version, 6122);
+  WinSetWindowId(version, kAboutVersion);
   WinAnnounceText(version, "Version");
   grid->addWidget(version, 1, 1);
   grid->setColumnStretch(1, 1);
@@ -290,7 +293,7 @@ QWidget* MakeSetupPage(QWidget* parent) {
   auto* persistence = new QGroupBox("Message Persistence  -  Seconds", page);
   auto* sliderGrid = new QGridLayout(persistence);
   auto* slider = new QSlider(Qt::Horizontal, persistence);
-  WinSetWindowId(slider, 6246);
+  WinSetWindowId(slider, kDelaySlider);
   slider->setAccessibleName("Message persistence in seconds");
   slider->setRange(0, 9);
   slider->setSingleStep(1);

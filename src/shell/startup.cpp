@@ -96,7 +96,7 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   // Steps 9 to 12: the frame and its client, the client slots.
   auto* frame = new MainFrame;
   HWND client = frame->Client();
-  WinSetWindowId(frame, 10000);
+  WinSetWindowId(frame, ID_MAIN_FRAME);
   g_windows->frame = frame;
   g_windows->client = client;
   WinSetWindowPtr(client, SlotSettings, g_settings);

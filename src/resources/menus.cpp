@@ -87,9 +87,10 @@ constexpr MenuEntry kHelp[] = {Item(cmd::HelpIndex, "Help ~index..."), Item(cmd:
                                // Also in the system menu, which a window manager takes for its own.
                                Item(cmd::About, "About...")};
 
-constexpr MenuEntry kBar[] = {{K::Submenu, menu_id::Drive, "~Drive", kDrive},     {K::Submenu, menu_id::Directory, "Directory", kDirectory},
-                              {K::Submenu, menu_id::Files, "Files", kFiles},      {K::Submenu, menu_id::Windows, "~Windows", kWindows},
-                              {K::Submenu, menu_id::Setup, "Setup", kSetup},      {K::Submenu, menu_id::Help, "Help", kHelp}};
+constexpr MenuEntry kBar[] = {
+    {K::Submenu, menu_id::Drive, "~Drive", kDrive},   {K::Submenu, menu_id::Directory, "Directory", kDirectory},
+    {K::Submenu, menu_id::Files, "Files", kFiles},    {K::Submenu, menu_id::Windows, "~Windows", kWindows},
+    {K::Submenu, menu_id::Setup, "Setup", kSetup},    {K::Submenu, menu_id::Help, "Help", kHelp}};
 
 const MenuEntry* FindIn(std::span<const MenuEntry> entries, USHORT id) {
   for (const MenuEntry& entry : entries) {

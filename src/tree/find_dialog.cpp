@@ -39,8 +39,8 @@
 
 namespace {
 
-constexpr USHORT kCriteria = DID_FIND_CRITERIA, kDrives = 2104, kResults = 2106, kFind = 2108, kCancel = 2110, kErase = 2112,
-                 kSummary = 2114, kHelp = 2116, kState = 2118, kDrive = 2120, kAllFixed = 2122;
+constexpr USHORT kCriteria = DID_FIND_CRITERIA, kDrives = 2104, kResults = 2106, kFind = 2108, kCancel = 2110,
+                 kErase = 2112, kSummary = 2114, kHelp = 2116, kState = 2118, kDrive = 2120, kAllFixed = 2122;
 
 // Shared by the dialog and its search: the dialog clears running (and cancels the control) to
 // stop it, and the search never waits for the dialog (it only posts to it). The pause strip

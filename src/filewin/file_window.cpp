@@ -144,15 +144,15 @@ QMenu* BuildMenu(FileWindowData* window, QWidget* owner, const char* title, USHO
 
 QMenu* FileMenu(FileWindowData* window) {
   if (!window->fileMenu)
-    window->fileMenu = BuildMenu(window, window->dialog, IsFirst(window) ? "Selected Files" : "Selected Files", menu_id::FilePopup,
-                                 kFileMenuItems, kFileSubmenus, {});
+    window->fileMenu = BuildMenu(window, window->dialog, IsFirst(window) ? "Selected Files" : "Selected Files",
+                                 menu_id::FilePopup, kFileMenuItems, kFileSubmenus, {});
   return qobject_cast<QMenu*>(window->fileMenu);
 }
 
 QMenu* OptionsMenu(FileWindowData* window) {
   if (!window->optionsMenu) {
-    QMenu* menu = BuildMenu(window, window->dialog, "Window Options", menu_id::OptionsPopup, kOptionsItems, kOptionsSubmenus,
-                            kOptionsSubmenuIds);
+    QMenu* menu = BuildMenu(window, window->dialog, "Window Options", menu_id::OptionsPopup, kOptionsItems,
+                            kOptionsSubmenus, kOptionsSubmenuIds);
     if (g_settings && g_settings->windowFont[0]) menu->setFont(FontFromPresParam(g_settings->windowFont, menu->font()));
     window->optionsMenu = menu;
   }

@@ -9,6 +9,8 @@ struct AppGlobals;
 constexpr USHORT PANEL_USING_HELP = 14110;
 constexpr USHORT PANEL_KEYS_HELP = 14112;
 constexpr USHORT PANEL_PRODUCT_INFO = 14304;
+// The settings notebook's, and those of its Setup, Path and Colour pages.
+constexpr USHORT PANEL_NOTEBOOK = 14302, PANEL_SETUP_PAGE = 14310, PANEL_PATH_PAGE = 14312, PANEL_COLOUR_PAGE = 14316;
 
 // Creates the help instance for the library in the program's install directory and ties it to
 // the main frame. Answers false, with no instance and HelpAvailable clear, when a string

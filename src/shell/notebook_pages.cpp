@@ -62,8 +62,10 @@ void FocusPageControl(QWidget* page, USHORT id) {
 
 namespace {
 
-// The Cover page's only button, the About page's title and version, the Setup page's slider.
+// The Cover page's only button, the About page's title and version, the Setup page's slider, the
+// Setup and Path pages' Help buttons.
 constexpr USHORT kCoverFocus = 6104, kAboutTitle = 6121, kAboutVersion = 6122, kDelaySlider = 6246;
+constexpr USHORT kSetupHelp = 6248, kPathHelp = 6344;
 
 QLabel* Text(QWidget* parent, const char* text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(DisplayText(text), parent);
@@ -315,7 +317,7 @@ QWidget* MakeSetupPage(QWidget* parent) {
   }
   sliderGrid->addLayout(scale, 1, 0);
   layout->addWidget(persistence);
-  layout->addWidget(HelpButton(page, 6248, 14310), 0, Qt::AlignRight);
+  layout->addWidget(HelpButton(page, kSetupHelp, PANEL_SETUP_PAGE), 0, Qt::AlignRight);
   return page;
 }
 
@@ -353,7 +355,7 @@ QWidget* MakePathPage(QWidget* parent) {
   grid->setColumnStretch(1, 3);
   grid->setColumnStretch(2, 1);
   grid->setRowStretch(row, 1);
-  layout->addWidget(HelpButton(page, 6344, 14312), 0, Qt::AlignRight);
+  layout->addWidget(HelpButton(page, kPathHelp, PANEL_PATH_PAGE), 0, Qt::AlignRight);
   return page;
 }
 

@@ -18,6 +18,7 @@
 #include "core/file_window_data.h"
 #include "filewin/file_record.h"
 #include "filewin/file_window.h"
+#include "messages/help.h"
 #include "platform/fixed_text.h"
 #include "platform/pres_font.h"
 #include "settings/notebook_settings.h"
@@ -121,7 +122,7 @@ class FontsPage : public QWidget {
     QPushButton* reset = PageButton(this, kReset, "~Reset");
     for (QPushButton* b : {ok, apply, reset}) buttons->addWidget(b);
     buttons->addStretch();
-    buttons->addWidget(HelpButton(this, kFontsHelp, 14302));
+    buttons->addWidget(HelpButton(this, kFontsHelp, PANEL_NOTEBOOK));
     layout->addLayout(buttons);
     layout->addStretch();
 
@@ -307,7 +308,7 @@ class ColourPage : public QWidget {
     }
     grid->addLayout(parts, 5, 0, 1, 3);
     layout->addWidget(group);
-    layout->addWidget(HelpButton(this, kColourHelp, 14316), 0, Qt::AlignRight);
+    layout->addWidget(HelpButton(this, kColourHelp, PANEL_COLOUR_PAGE), 0, Qt::AlignRight);
     layout->addStretch();
 
     connect(window1_, &QRadioButton::clicked, this, [this] { Choose(g_fileWindow1); });

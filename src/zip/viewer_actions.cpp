@@ -41,6 +41,7 @@
 #include "platform/fixed_text.h"
 #include "platform/help_manager.h"
 #include "platform/session.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "tree/drive_thread.h"
@@ -55,7 +56,8 @@
 
 namespace {
 
-constexpr USHORT kAdd = 2610, kExtract = 2612, kDelete = 2614, kEdit = 2616, kBrowse = 2618, kWorkDir = 2620;
+constexpr USHORT kAdd = cmd::ViewerAdd, kExtract = cmd::ViewerExtract, kDelete = cmd::ViewerDelete,
+                 kEdit = cmd::ViewerEdit, kBrowse = cmd::ViewerBrowse, kWorkDir = cmd::ViewerWorkDir;
 
 std::atomic<unsigned> g_queues{0};
 

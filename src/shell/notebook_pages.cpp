@@ -62,9 +62,9 @@ void FocusPageControl(QWidget* page, USHORT id) {
 
 namespace {
 
-// The Cover page's only button, the About page's title and version, the Setup page's slider, the
-// Setup and Path pages' Help buttons.
-constexpr USHORT kCoverFocus = 6104, kAboutTitle = 6121, kAboutVersion = 6122, kDelaySlider = 6246;
+// The About page's title and version, the Setup page's slider, the Setup and Path pages' Help
+// buttons.
+constexpr USHORT kAboutTitle = 6121, kAboutVersion = 6122, kDelaySlider = 6246;
 constexpr USHORT kSetupHelp = 6248, kPathHelp = 6344;
 
 QLabel* Text(QWidget* parent, const char* text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -219,7 +219,7 @@ QWidget* MakeCoverPage(QWidget* parent) {
   for (const char* line : {"Notebook", "for", "User Settings and Information"})
     layout->addWidget(Text(page, line, Qt::AlignCenter));
   // Takes the focus and nothing else, so that no visible control starts out focused.
-  QPushButton* focusOnly = PageButton(page, kCoverFocus, "");
+  QPushButton* focusOnly = PageButton(page, DID_COVER_PAGE_BUTTON, "");
   focusOnly->setFlat(true);
   focusOnly->setFixedSize(1, 1);
   focusOnly->setAccessibleName("Settings notebook");

@@ -5,6 +5,9 @@
 
 #include "platform/pm.h"
 
+// The Cover page's only button, which takes the focus when the notebook opens.
+constexpr USHORT DID_COVER_PAGE_BUTTON = 6104;
+
 class QAbstractButton;
 class QGroupBox;
 class QPushButton;

@@ -40,7 +40,7 @@ struct PageRow {
   USHORT focusId;  // the control that takes the focus when the page is turned to; 0: none
 };
 constexpr PageRow kPages[8] = {
-    {6100, " ~Cover", "Page 1 of 2 ", notebook::MakeCoverPage, 6104},
+    {6100, " ~Cover", "Page 1 of 2 ", notebook::MakeCoverPage, DID_COVER_PAGE_BUTTON},
     {6120, " ~About", "Page 2 of 2 ", notebook::MakeAboutPage, 0},
     {6200, " ~Setup", "Page 1 of 1 ", notebook::MakeSetupPage, 6202},
     {6300, " ~Path ", "Page 1 of 1 ", notebook::MakePathPage, 6302},
@@ -150,7 +150,7 @@ NotebookDialog* CreateNotebook() {
   auto* dialog = new NotebookDialog(g_windows->client, state);
   DisableCloseItem(g_windows->frame);
   SetupDialogFrame(dialog);
-  RegisterDialog(DialogKind::SettingsNotebook, dialog, 6104);
+  RegisterDialog(DialogKind::SettingsNotebook, dialog, DID_COVER_PAGE_BUTTON);
   dialog->BuildPages();
   dialog->adjustSize();
   CentreOnDesktop(dialog);
@@ -170,7 +170,7 @@ HWND OpenSettingsNotebook() {
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    notebook::FocusPageControl(NotebookPage(6100), 6104);
+    notebook::FocusPageControl(NotebookPage(6100), DID_COVER_PAGE_BUTTON);
   }
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   return dialog;

@@ -12,9 +12,9 @@ constexpr ULONG kSelectStack = 0x4000;  // selecting and deselecting a window's 
 constexpr ULONG kReadStack = 0x5000;    // reading a directory, counting, searching, entering the tree
 constexpr ULONG kWorkStack = 0x8000;    // file jobs, rescans, archives, the drive thread, start-up
 
-// Starts body on a worker of at least stackSize bytes. A thread that cannot be started is
-// reported once (box 7040, through the report set below) and answers false; body is not run.
-// id, when given, receives the thread's id.
+// Starts body on a worker of at least stackSize bytes. A thread that cannot be started is reported
+// once (box msg::ThreadStartFailed, through the report set below) and answers false; body is not
+// run. id, when given, receives the thread's id.
 bool StartWorker(std::function<void()> body, ULONG stackSize, TID* id = nullptr);
 // The same without the report, for callers whose failure means more (start-up ends on it).
 bool StartWorkerQuietly(std::function<void()> body, ULONG stackSize, TID* id = nullptr);

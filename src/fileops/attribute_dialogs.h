@@ -7,8 +7,9 @@
 
 struct FileWindowData;
 
-// Opens the dialog for the window's selection, or focuses the one already open. nullptr when it
-// did not open (nothing selected: 7134; the window busy: 7184; no memory: 7030).
+// Opens the dialog for the window's selection, or focuses the one already open. nullptr when it did
+// not open (nothing selected: msg::NoFilesSelected; the window busy: msg::OperationRunning; no
+// memory: msg::MemoryError).
 HWND OpenAttributesDialog(FileWindowData* window);
 HWND OpenDateTimeDialog(FileWindowData* window);
 

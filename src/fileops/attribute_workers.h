@@ -18,12 +18,13 @@ void DescribeChange(USHORT code, const OperationState& state, FileJob& job);
 platform::LocalDateTime DateTimeOf(const OperationState& state);
 
 // A file whose change could not be made. Attributes: a warning with the file's name and why
-// (7160 when the system refused, the link, dot-name and extended-attribute cases, else 7150).
-// A date/time failure is not reported; the file only stays selected and uncounted. Any thread.
+// (msg::AttributesDenied when the system refused, the link, dot-name and extended-attribute cases,
+// else msg::AttributeError). A date/time failure is not reported; the file only stays selected and
+// uncounted. Any thread.
 void ReportChangeFailure(USHORT code, const JobError& error);
 
-// The progress line after a changed file: 7060 for attributes, nothing for date/time. True
-// when the code is one of these two (text then holds the line, maybe empty).
+// The progress line after a changed file: msg::AttributesSet for attributes, nothing for date/time.
+// True when the code is one of these two (text then holds the line, maybe empty).
 bool ChangeProgressText(USHORT code, char* text, ULONG size);
 
 // A changed file's record and what it has now.

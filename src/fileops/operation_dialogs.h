@@ -61,7 +61,7 @@ HWND OpenMoveDialog(FileWindowData* window);
 HWND OpenDeleteDialog(FileWindowData* window);
 
 // Fills an operation dialog and its state; false when nothing is selected (the dialog is closed
-// and 7134 reported). A refresh while Ctrl is held keeps the user's target.
+// and msg::NoFilesSelected reported). A refresh while Ctrl is held keeps the user's target.
 bool FillOperationDialog(OperationState* state);
 // Ends a dialog without starting anything.
 void CancelOperationDialog(HWND dialog, OperationState* state);
@@ -75,7 +75,7 @@ HWND OperationDialogOf(const FileWindowData* window);
 bool RefreshOperationDialog(FileWindowData* window);
 
 // One operation per window: its state slot and its code belong to the one already running
-// (7184 when it is busy).
+// (msg::OperationRunning when it is busy).
 bool WindowFree(const FileWindowData& window);
 
 // "n other selected file(s) (bytes)" for count selected of these bytes in all.

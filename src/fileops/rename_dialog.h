@@ -11,8 +11,8 @@ constexpr USHORT ID_RENAME_DIALOG = 1960;
 constexpr USHORT ID_RENAME_ENTRY = 1964;
 constexpr USHORT ID_RENAME_BUTTON = 1966;
 
-// Opens the entry for the window's cursored file (warning 7134 without one); nullptr when it
-// did not open. GUI thread.
+// Opens the entry for the window's cursored file (warning msg::NoFilesSelected without one);
+// nullptr when it did not open. GUI thread.
 HWND OpenRenameDialog(FileWindowData* window);
 
 // The message refusing a new name before the file system is asked, 0 for a usable one: empty,

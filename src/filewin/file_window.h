@@ -29,7 +29,7 @@ void SetFileWindowBackground(FileWindowData* window, const RGBColor& colour);
 // Copies both windows' split bar positions into the settings.
 void StoreSplitBars();
 
-// True when the window's container has a selected record; otherwise warning 7134.
+// True when the window's container has a selected record; otherwise warning msg::NoFilesSelected.
 bool HasSelection(FileWindowData* window);
 
 // The window became the active one (focus moved into it from elsewhere).
@@ -63,7 +63,7 @@ void SetEditWithEnd(EditWithEndFunction function);
 int EditWithEnd(const char* path, const char* terminationQueue, USHORT related, ULONG* sessionId);
 
 // A command arriving at the file window: commands that need a selection check for one (warning
-// 7134) and make the first selected record current; all go on to the dispatcher.
+// msg::NoFilesSelected) and make the first selected record current; all go on to the dispatcher.
 bool FileWindowCommand(FileWindowData* window, USHORT command);
 bool CommandNeedsSelection(USHORT command);
 

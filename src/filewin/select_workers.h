@@ -5,7 +5,7 @@
 
 struct FileWindowData;
 
-// Start the worker; false (after box 7040) when it cannot be started.
+// Start the worker; false (after box msg::ThreadStartFailed) when it cannot be started.
 bool SelectAllFiles(FileWindowData* window);
 bool DeselectAllFiles(FileWindowData* window);
 // The workers' bodies, callable on any thread but the GUI thread's own message loop.

@@ -72,7 +72,7 @@ void LayoutPanesNow() {
 
 bool Rescan(USHORT, FileWindowData& window) {
   // A busy window is left alone, from whichever menu or key the request comes.
-  if (!BusyMark(window)) StartRescanThread(&window);  // reports 7040 itself
+  if (!BusyMark(window)) StartRescanThread(&window);  // reports msg::ThreadStartFailed itself
   return true;
 }
 

@@ -21,7 +21,7 @@ ConfigSysValues ParseConfigSys(std::string text);
 
 // Sets the system directory, then reads x:\CONFIG.SYS of the boot drive. Without one there,
 // fills the fields from the system instead (and answers true). Answers false after reporting
-// 7152 when the file exists but cannot be read, the fields keeping what they held.
+// msg::ConfigSysError when the file exists but cannot be read, the fields keeping what they held.
 bool ReadConfigSys(AppGlobals& globals);
 
 // Where the swap figures come from.

@@ -9,8 +9,8 @@
 constexpr USHORT ID_SETTINGS_NOTEBOOK = 6000, DID_NOTEBOOK_TABS = 6001, DID_NOTEBOOK_STATUS = 6002;
 constexpr USHORT kNotebookPageIds[8] = {6100, 6120, 6200, 6300, 6400, 6500, 6600, 6700};
 
-// The Settings command: builds the notebook the first time (box 7030 and no notebook when its
-// state cannot be taken from the heap), shows it and focuses the cover page's button 6104.
+// The Settings command: builds the notebook the first time (box msg::MemoryError and no notebook
+// when its state cannot be taken from the heap), shows it and focuses the cover page's button 6104.
 HWND OpenSettingsNotebook();
 // Close and the cover page's icon button: the file windows' colours into the settings,
 // SaveSettings, hide, Close enabled again.

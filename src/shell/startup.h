@@ -19,7 +19,8 @@ int RunProgram(int argc, char** argv);
 // window's field is refused (the window then opens in the program directory).
 void StoreCommandLinePaths(int argc, char** argv, FileWindowData* window1, FileWindowData* window2);
 // Steps of the start-up that create the frame, its client slots, the cover and the panes (all
-// hidden but the cover); shows box 7014 and answers false when a pane cannot be loaded.
+// hidden but the cover); shows box msg::ChildWindowInitFailed and answers false when a pane cannot
+// be loaded.
 bool LoadMainWindow(platform::AppHeap& heap);
 // Without a stored place the frame takes the standard width at the place the desktop offers,
 // pulled left so that it does not pass the desktop's right edge.

@@ -21,13 +21,13 @@ bool DirectoryNameUsable(const char* name);
 std::string ChildPath(const char* parent, const char* name);
 
 // Under parent (the window's selected record): the record inserted, the count raised, the other
-// window mirrored on the same drive, the cache rewritten, 7102 reported.
+// window mirrored on the same drive, the cache rewritten, msg::DirectoryCreated reported.
 APIRET CreateDirectory(FileWindowData* window, const char* parent, const char* name);
 // oldPath gets newName in its own parent: records, both windows' paths and titles rewritten by
-// whole components, the cache rewritten, 7112 reported.
+// whole components, the cache rewritten, msg::DirectoryNameChanged reported.
 APIRET RenameDirectory(FileWindowData* window, const char* oldPath, const char* newName);
 // oldPath goes under newParent as name; the window is rescanned from the new parent (which also
-// rewrites the cache) and 7094 reported.
+// rewrites the cache) and msg::DirectoryMoved reported.
 APIRET MoveDirectory(FileWindowData* window, const char* oldPath, const char* newParent, const char* name);
 
 // An entry below the path that is a directory (a link to one is not); any other entry.
@@ -39,8 +39,9 @@ void ReportOsError(APIRET code);
 // Whether a delete worker runs.
 bool DirectoryDeleteRunning();
 // Deletes the window's selected directory on a worker: an empty one at once, one with files after
-// question 7088, one with subdirectories after question 7089 unless branchConfirmed (then its
-// identity must be the one the question was asked about). A drive root is never touched.
+// question msg::DeleteDirectoryFiles, one with subdirectories after question msg::DeleteBranch
+// unless branchConfirmed (then its identity must be the one the question was asked about). A drive
+// root is never touched.
 bool StartDeleteDirectoryWorker(FileWindowData* window, bool branchConfirmed = false,
                                 platform::FileIdentity confirmed = {});
 // The same on the calling thread (tests).

@@ -11,8 +11,8 @@ void SaveTreeCache(FileWindowData* window);
 // The same for a tree still being built (root and its records); false when not written.
 struct TreeRecord;
 bool SaveTreeCache(FileWindowData* window, const TreeRecord* root);
-// Starts a thread that runs SaveTreeCache for the window; false (after message box 7040) when
-// it cannot be started.
+// Starts a thread that runs SaveTreeCache for the window; false (after message box
+// msg::ThreadStartFailed) when it cannot be started.
 bool StartCacheWriter(FileWindowData* window);
 // Builds the window's tree from the cache; when the cache does not fit the drive, turns the
 // window's scan request on and scans the drive instead. The caller has made the drive current.

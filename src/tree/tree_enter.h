@@ -4,7 +4,7 @@
 #include "core/file_window_data.h"
 
 // Starts the thread for the window (whose directory path is set); false after message box
-// 7040 when it cannot be started.
+// msg::ThreadStartFailed when it cannot be started.
 bool StartTreeEnterThread(FileWindowData* window);
 void TreeEnterThread(FileWindowData* window);
 // Enter on a link to a directory in a file window: the window goes to the directory (drive

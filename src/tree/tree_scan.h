@@ -28,7 +28,8 @@ TreeRecord* FindTreeRecord(USHORT containerId, const char* fullPath);
 // The rescan thread's work on the calling thread: waits until the window is idle, marks it busy,
 // rebuilds its tree from a scan and rereads it.
 void RescanWindow(FileWindowData* window);
-// Starts the rescan thread for the window; false (after message box 7040) when it cannot.
+// Starts the rescan thread for the window; false (after message box msg::ThreadStartFailed) when it
+// cannot.
 bool StartRescanThread(FileWindowData* window);
 
 // The model side of showing a window's tree: the selected record gets the cursor and the

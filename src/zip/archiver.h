@@ -17,7 +17,7 @@ constexpr const char* kUnzipProgram = "UNZIP.EXE";
 // Whether the archiver can be found. A ZipPath that names no existing path (also an empty one):
 // the program lookup searches PATH ("ZIP.EXE" finds zip), and on success ZipPath becomes the
 // directory found. Otherwise the program must lie in ZipPath, drive form or native, under its
-// own name or the lower-case one without ".EXE". No message: callers report 7156.
+// own name or the lower-case one without ".EXE". No message: callers report msg::ZipNotFound.
 bool LocateArchiver(const char* programName);
 // The program to run once LocateArchiver succeeded: ZipPath with the name found there (native or
 // drive form). Empty when it is not there.

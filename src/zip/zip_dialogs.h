@@ -25,26 +25,26 @@ constexpr USHORT DID_UNZIP_START = 2534;
 constexpr USHORT DID_UNZIP_OPTIONS = 2539;
 constexpr USHORT DID_UNZIP_REASON = 2535, DID_UNZIP_CANCEL = 2536, DID_UNZIP_HELP = 2538;
 
-// The commands: a selection in the window and no such dialog open (Unzip: the cursored file
-// must be a .ZIP, else 7158). The archiver must be found, else 7156 and no dialog.
+// The commands: a selection in the window and no such dialog open (Unzip: the cursored file must be
+// a .ZIP, else msg::NotZipFile). The archiver must be found, else msg::ZipNotFound and no dialog.
 void ZipCommand(FileWindowData* window);
 void UnzipCommand(FileWindowData* window);
 HWND OpenZipDialog(FileWindowData* window);
 // The Unzip dialog 2520 on members of the zip viewer's archive: the first member, the "other
 // selected" text and the proposed target shown; "~Unzip" ends it and hands over the target and
 // the switches, Cancel, Esc and Close call cancelled. nullptr when refused (an Unzip dialog
-// open, no unzip: 7156).
+// open, no unzip: msg::ZipNotFound).
 using MemberUnzipStart = std::function<void(const std::string& target, const std::string& switches)>;
 HWND OpenMemberUnzipDialog(QWidget* owner, const std::string& firstMember, const std::string& others,
                            const std::string& target, MemberUnzipStart start, std::function<void()> cancelled);
 HWND OpenUnzipDialog(FileWindowData* window);
 // The zip viewer's Add (Create) dialog 2500 on the archive: it shows the selection of the file
-// window the user selects in while it is open (the active window's at first) and takes no
-// directory from the tree unless it creates the archive. "~Zip" needs that window free and with
-// a selection (else 7184, 7134, and the dialog stays); it ends the dialog and hands over the
-// window, the archive to write (".zip" added to a name without extension) and the switches.
-// Cancel, Esc and Close call cancelled. nullptr when refused (a Zip or Add dialog open, no zip:
-// 7156).
+// window the user selects in while it is open (the active window's at first) and takes no directory
+// from the tree unless it creates the archive. "~Zip" needs that window free and with a selection
+// (else msg::OperationRunning, msg::NoFilesSelected, and the dialog stays); it ends the dialog and
+// hands over the window, the archive to write (".zip" added to a name without extension) and the
+// switches. Cancel, Esc and Close call cancelled. nullptr when refused (a Zip or Add dialog open,
+// no zip: msg::ZipNotFound).
 using AddStart = std::function<void(FileWindowData* source, const std::string& archive, const std::string& switches)>;
 HWND OpenAddDialog(QWidget* owner, const std::string& archive, bool create, AddStart start,
                    std::function<void()> cancelled);

@@ -76,7 +76,7 @@ std::string Complaint(const std::vector<std::string>& said) {
   return said.empty() ? "" : said.back();
 }
 
-// 7156 names ZIP.EXE for either archiver.
+// msg::ZipNotFound names ZIP.EXE for either archiver.
 std::string NotFound() {
   std::string_view text;
   LookupMessage(msg::ZipNotFound, &text);

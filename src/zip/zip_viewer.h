@@ -58,16 +58,16 @@ struct ZipViewData {
 };
 
 // Opens the viewer (or reuses the open one) on the archive and lists it; with no path an empty
-// viewer in create mode. False when refused: no unzip (7156), no
-// work directory (7101), a listing or an action still running (7228). GUI thread.
+// viewer in create mode. False when refused: no unzip (msg::ZipNotFound), no work directory
+// (msg::TempDirectoryFailed), a listing or an action still running (msg::ViewerBusy). GUI thread.
 bool OpenZipViewer(const char* archivePath);
 // The ZipView command on the window's cursored file: a path holding ".ZIP" is listed, any other
 // opens an empty viewer in create mode unless one is open.
 void ZipViewCommand(FileWindowData* window);
 // The open viewer's record, or nullptr.
 ZipViewData* OpenViewer();
-// Closes the open viewer unless a listing or an action runs on it (then 7228, false). Esc,
-// Close and the window's close box come here.
+// Closes the open viewer unless a listing or an action runs on it (then msg::ViewerBusy, false).
+// Esc, Close and the window's close box come here.
 bool CloseZipViewer();
 // A listing or an archive action runs on the viewer.
 bool ZipViewerBusy(const ZipViewData* viewer);

@@ -12,6 +12,10 @@
 
 namespace {
 
+// The unzip boxes (rows of kUnzip) the code reads: the first of the options, the first of the
+// modifiers, the two quiet levels (the letters hold one of them at most).
+constexpr USHORT kUnzipFreshen = 6702, kUnzipJunkPaths = 6706, kUnzipQuiet = 6716, kUnzipQuieter = 6718;
+
 constexpr const char* kNoTerminal = "needs a terminal, and the archiver runs without one here";
 
 constexpr SwitchBox kZip[] = {
@@ -141,8 +145,8 @@ QWidget* CreateSwitchBoxes(SwitchSet set, QWidget* parent, const SwitchBoxLayout
   grid->setColumnStretch(1, 1);
   int row = 0;
   for (const SwitchBox& box : SwitchBoxes(set)) {
-    if (layout.groups && set == SwitchSet::Unzip && (box.id == 6702 || box.id == 6706))
-      grid->addWidget(new QLabel(box.id == 6702 ? "Options:" : "Modifiers:", holder), row++, 0, 1, 2);
+    if (layout.groups && set == SwitchSet::Unzip && (box.id == kUnzipFreshen || box.id == kUnzipJunkPaths))
+      grid->addWidget(new QLabel(box.id == kUnzipFreshen ? "Options:" : "Modifiers:", holder), row++, 0, 1, 2);
     auto* letters = new QLabel(QString::fromUtf8(box.letters), holder);
     auto* check = new QCheckBox(QString::fromUtf8(box.text), holder);
     WinSetWindowId(check, box.id);
@@ -207,13 +211,13 @@ void ApplyZipSwitches(HWND dialog, const char* switches) {
 void ApplyUnzipSwitches(HWND dialog, const char* switches) {
   const std::string_view text = switches ? switches : "";
   for (const SwitchBox& box : kUnzip) {
-    if (box.id == 6716 || box.id == 6718) continue;
+    if (box.id == kUnzipQuiet || box.id == kUnzipQuieter) continue;
     if (Contains(text, box.letters)) Check(dialog, box.id, true);
   }
   if (Contains(text, "qq"))
-    Check(dialog, 6718, true);
+    Check(dialog, kUnzipQuieter, true);
   else if (Contains(text, "q"))
-    Check(dialog, 6716, true);
+    Check(dialog, kUnzipQuiet, true);
 }
 
 void ApplySwitchExclusions(SwitchSet set, HWND dialog, USHORT clickedId) {

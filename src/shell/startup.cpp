@@ -32,6 +32,7 @@
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
 #include "platform/menu_key.h"
+#include "platform/selection_contrast.h"
 #include "platform/threads.h"
 #include "platform/window_pos.h"
 #include "resources/artwork.h"
@@ -211,6 +212,7 @@ int RunProgram(int argc, char** argv) {
   // Steps 4 to 7: program directory, work directory, settings.
   FindProgramDirectory(*g_globals);
   g_globals->hab = WinInitialize(0);
+  platform::InstallReadableSelection();
   LoadSettings(*g_settings, *g_globals);
   CleanSwitchSettings(*g_settings);
 

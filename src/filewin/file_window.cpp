@@ -398,6 +398,7 @@ void ActivateFileWindow(FileWindowData* window) {
   if (!g_windows) return;
   if (auto showTree = CurrentFileWindowHooks().showTree; showTree && !showTree(window, false)) return;
   g_windows->activeFileWindow = window->dialog;
+  if (auto activated = CurrentFileWindowHooks().activated) activated(window);
   SetBaseColour(g_windows->driveList, Colour(window->background));
   if (window->driveNumber) ShowDriveSpace(window->driveNumber);
   FileListModel* model = window->model;
@@ -544,6 +545,7 @@ bool FileWindowCommand(FileWindowData* window, USHORT command) {
   }
   if (g_windows && g_windows->activeFileWindow != window->dialog) {
     g_windows->activeFileWindow = window->dialog;
+    if (auto activated = CurrentFileWindowHooks().activated) activated(window);
   }
   return DispatchCommand(window->dialog, command);
 }

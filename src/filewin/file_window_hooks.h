@@ -7,6 +7,8 @@ struct FileWindowHooks {
   // The window is becoming the active one: the drive list and the tree show it. False when its
   // directory cannot be entered; the window then does not become active.
   bool (*showTree)(FileWindowData* window, bool readFiles) = nullptr;
+  // The window is the active one now: what marks the active window follows.
+  void (*activated)(FileWindowData* window) = nullptr;
   // Esc while an operation with a pause strip runs on the window.
   void (*pauseOperation)(FileWindowData* window) = nullptr;
   // Enter on a link to a directory that a drive reaches: the window goes there (path in drive

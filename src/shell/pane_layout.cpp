@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr USHORT FID_TITLEBAR = 0x8003;
-
 SWP PosOf(HWND window) {
   SWP swp{};
   if (window) WinQueryWindowPos(window, &swp);
@@ -51,13 +49,22 @@ class PaneTitleBar : public QLabel {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0, 0, 128));
-    p.setColor(QPalette::WindowText, Qt::white);
-    setPalette(p);
     WinAnnounceText(this, pane->accessibleName() + " title");
     Follow();
+    ShowActive();
     pane->installEventFilter(this);
+  }
+
+  // A file window's strip is dark blue while it is the active window and grey behind it, so
+  // the window the keys and the commands go to shows at a glance; the other panes keep theirs.
+  void ShowActive() {
+    const QWidget* pane = parentWidget();
+    const bool fileWindow = g_windows && (pane == g_windows->fileWindow1 || pane == g_windows->fileWindow2);
+    const bool active = !fileWindow || pane == g_windows->activeFileWindow.load();
+    QPalette p = palette();
+    p.setColor(QPalette::Window, active ? QColor(0, 0, 128) : QColor(0xc0, 0xc0, 0xc0));
+    p.setColor(QPalette::WindowText, active ? QColor(Qt::white) : QColor(Qt::black));
+    setPalette(p);
   }
 
  protected:
@@ -73,15 +80,21 @@ class PaneTitleBar : public QLabel {
   }
 };
 
+PaneTitleBar* TitleBarOf(HWND pane) {
+  if (!pane) return nullptr;
+  for (QWidget* child : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (WinQueryWindowUShortId(child) == FID_TITLEBAR) return dynamic_cast<PaneTitleBar*>(child);
+  return nullptr;
+}
+
 void PlaceTitleBar(HWND pane, const PmRect& paneRect, int border, int titleHeight) {
   if (!pane || titleHeight <= 0) return;
-  HWND title = nullptr;
-  for (QWidget* child : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (WinQueryWindowUShortId(child) == FID_TITLEBAR) title = child;
+  PaneTitleBar* title = TitleBarOf(pane);
   if (!title) {
     title = new PaneTitleBar(pane);
     title->setVisible(true);
   }
+  title->ShowActive();
   Place(title, {border, paneRect.cy - border - titleHeight, paneRect.cx - 2 * border, titleHeight});
 }
 
@@ -194,6 +207,12 @@ void LayoutOnGui(HWND activeDialog) {
 }
 
 }  // namespace
+
+void ShowActiveFileWindow() {
+  if (!g_windows) return;
+  for (HWND pane : {g_windows->fileWindow1, g_windows->fileWindow2})
+    if (PaneTitleBar* title = TitleBarOf(pane)) title->ShowActive();
+}
 
 void LayoutPanes(HWND activeDialog) {
   WinSendToGui([activeDialog] { LayoutOnGui(activeDialog); });

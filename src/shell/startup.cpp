@@ -184,6 +184,7 @@ void InstallShellServices() {
   SetFrameCloseHandler(CloseMainWindow);
   FileWindowHooks hooks;
   hooks.showTree = ShowWindowTree;
+  hooks.activated = [](FileWindowData*) { ShowActiveFileWindow(); };
   hooks.pauseOperation = [](FileWindowData* window) {
     if (OperationOf(window)) PauseOperation(window);
   };

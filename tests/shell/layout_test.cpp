@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include "core/commands.h"
+#include "filewin/file_window.h"
+#include "platform/selection_contrast.h"
 #include "resources/command_ids.h"
 #include "support/busy.h"
 #include "window_fixture.h"
@@ -231,6 +233,33 @@ TEST_F(LayoutWindow, RealPanesStandWhereTheArithmeticPutsThem) {
   QCoreApplication::processEvents();
   EXPECT_EQ(FrameSizeOf(frame_).cx, g_layout.standardWidth);
   EXPECT_EQ(frame_->minimumSize(), QtFrameSize(g_layout.standardWidth, g_layout.minimumHeight));
+}
+
+// The active file window's title strip stands out from the other's and follows activation;
+// both stay readable.
+TEST_F(LayoutWindow, TheActiveFileWindowsTitleStripStandsOut) {
+  FinishStartUp();
+  auto strip = [](HWND pane) {
+    HWND title = WinWindowFromID(pane, FID_TITLEBAR);
+    EXPECT_NE(title, nullptr);
+    return title ? title->palette() : QPalette();
+  };
+  auto check = [&](HWND active, HWND other) {
+    const QPalette on = strip(active), off = strip(other);
+    EXPECT_EQ(on.color(QPalette::Window), QColor(0, 0, 128));
+    EXPECT_NE(off.color(QPalette::Window), on.color(QPalette::Window));
+    for (const QPalette& p : {on, off})
+      EXPECT_GE(platform::ContrastRatio(p.color(QPalette::Window), p.color(QPalette::WindowText)), 4.5);
+    // The drive and tree panes keep theirs.
+    EXPECT_EQ(strip(g_windows->treePane).color(QPalette::Window), QColor(0, 0, 128));
+  };
+  ASSERT_EQ(g_windows->activeFileWindow.load(), g_windows->fileWindow1);
+  check(g_windows->fileWindow1, g_windows->fileWindow2);
+  ActivateFileWindow(g_fileWindow2);
+  ASSERT_EQ(g_windows->activeFileWindow.load(), g_windows->fileWindow2);
+  check(g_windows->fileWindow2, g_windows->fileWindow1);
+  ActivateFileWindow(g_fileWindow1);
+  check(g_windows->fileWindow1, g_windows->fileWindow2);
 }
 
 TEST_F(LayoutWindow, ButtonBarOffGivesItsHeightToThePanes) {

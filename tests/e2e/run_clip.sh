@@ -21,38 +21,8 @@ export XDG_CONFIG_HOME="$tmp/cfg" HOME="$tmp"
 export CORVALIN_LOG="$tmp/message.log"
 unset CORVALIN
 
-shot() { command -v import >/dev/null && import -window root "$artifacts/clip-$1.png" 2>/dev/null; }
-said() { grep -c -F -- "$1" "$CORVALIN_LOG" 2>/dev/null; }
-await_said() { for _ in $(seq 300); do [ "$(said "$1")" -ge 1 ] && return 0; sleep 0.1; done; return 1; }
-
-win="" WX=0 WY=0
-start_app() {
-  : >"$CORVALIN_LOG"
-  "$tmp/prog/corvalin" "$@" >"$tmp/out.log" 2>&1 &
-  app_pid=$!
-  for _ in $(seq 100); do
-    win="$(xdotool search --onlyvisible --name '^Corvalin/2$' 2>/dev/null | head -n1)"
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || { fail "no window titled Corvalin/2"; return 1; }
-  for _ in $(seq 300); do grep -q ' Ready!' "$CORVALIN_LOG" 2>/dev/null && break; sleep 0.1; done
-  grep -q ' Ready!' "$CORVALIN_LOG" || { fail "start-up never said Ready!"; return 1; }
-  xdotool windowmove --sync "$win" 40 60 2>/dev/null
-  sleep 0.3
-  eval "$(xdotool getwindowgeometry --shell "$win" | grep -E '^(X|Y)=')"
-  WX=$X WY=$Y
-  activate
-}
-activate() {
-  if [ -n "$wm_pid" ]; then xdotool windowactivate --sync "$win" 2>/dev/null; fi
-  sleep 0.3
-}
 # Places in the main window, from its client's top left corner (as the drag test has them).
 W1_ROW1=(279 68) W1_ROW2=(279 84) W2_AREA=(689 240)
-at() { echo $((WX + $1)) $((WY + $2)); }
-click() { xdotool mousemove $(at "$1" "$2") click 1; sleep 0.3; }
-ctrl_click() { xdotool mousemove $(at "$1" "$2") keydown ctrl click 1 keyup ctrl; sleep 0.3; }
 key() { xdotool key --window "$win" --clearmodifiers "$1" 2>/dev/null || xdotool key "$1"; sleep 0.3; }
 
 run_peer() {  # in the background; the peer's own log beside
@@ -114,8 +84,7 @@ if start_app 'C:\src' 'C:\dst'; then
   [ "$(form "$tmp/cut.out" x-special/gnome-copied-files | head -n1)" = cut ] || fail "GNOME's list of a cut did not start with cut"
   [ "$(form "$tmp/cut.out" application/x-kde-cutselection)" = 1 ] || fail "KDE's mark was not 1 for a cut"
   [ -f "$tmp/c/src/f1.txt" ] && [ -f "$tmp/c/src/f2.txt" ] || fail "a cut moved files before any paste"
-  kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  app_pid=""
+  stop_app
 fi
 
 echo "e2e_clipboard: screenshots in $artifacts"

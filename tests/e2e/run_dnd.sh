@@ -25,45 +25,9 @@ export XDG_CONFIG_HOME="$tmp/cfg" HOME="$tmp"
 export CORVALIN_LOG="$tmp/message.log"
 unset CORVALIN
 
-shot() { command -v import >/dev/null && import -window root "$artifacts/dnd-$1.png" 2>/dev/null; }
-said() { grep -c -F -- "$1" "$CORVALIN_LOG" 2>/dev/null; }
-# Waits up to 30 s for a text the drop's work ends with (a sanitized program is slow).
-await_said() { for _ in $(seq 300); do [ "$(said "$1")" -ge 1 ] && return 0; sleep 0.1; done; return 1; }
-
-win="" WX=0 WY=0
-start_app() {
-  : >"$CORVALIN_LOG"
-  "$tmp/prog/corvalin" "$@" >"$tmp/out.log" 2>&1 &
-  app_pid=$!
-  win=""
-  for _ in $(seq 100); do
-    win="$(xdotool search --onlyvisible --name '^Corvalin/2$' 2>/dev/null | head -n1)"
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || { fail "no window titled Corvalin/2"; return 1; }
-  for _ in $(seq 300); do
-    grep -q ' Ready!' "$CORVALIN_LOG" 2>/dev/null && break
-    sleep 0.1
-  done
-  grep -q ' Ready!' "$CORVALIN_LOG" || { fail "start-up never said Ready!"; return 1; }
-  xdotool windowmove --sync "$win" 40 60 2>/dev/null
-  sleep 0.3
-  eval "$(xdotool getwindowgeometry --shell "$win" | grep -E '^(X|Y)=')"
-  WX=$X WY=$Y
-  if [ -n "$wm_pid" ]; then xdotool windowactivate --sync "$win" 2>/dev/null; fi
-  sleep 0.3
-}
-stop_app() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  app_pid=""
-}
 # Places in the main window, from its client's top left corner.
 W1_ROW1=(279 68) W1_ROW2=(279 84) W2_AREA=(689 240) W2_ROW1=(549 68) W2_ROW2=(549 84)
 TREE_DST=(114 84) TREE_SRC=(114 116)  # C:\ holds dst, ext and src
-at() { echo $((WX + $1)) $((WY + $2)); }
-click() { xdotool mousemove $(at "$1" "$2") click 1; sleep 0.3; }
-ctrl_click() { xdotool mousemove $(at "$1" "$2") keydown ctrl click 1 keyup ctrl; sleep 0.3; }
 # A drag in small steps, from screen point to screen point; with "ctrl" Ctrl is held once it moves.
 drag_screen() {
   local x1=$1 y1=$2 x2=$3 y2=$4 key="${5:-}"

@@ -96,6 +96,14 @@ class ViewerActionsTest : public ZipViewerFixture {
     EXPECT_TRUE(viewer && WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
     return viewer;
   }
+  // A new file C:\DATA\new.txt, read into the window and selected there alone.
+  void SelectNewFile() {
+    drives_.WriteFile('C', "DATA/new.txt", "new\n");
+    ReadDirectory(window_);
+    for (ULONG row = 0; row < window_->model->Count(); ++row)
+      if (std::string(window_->model->RecordAt(row)->name) == "new.txt")
+        window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_SELECTED | CRA_CURSORED, true);
+  }
   static std::vector<std::string> Names(const ZipViewData* viewer) {
     std::vector<std::string> names;
     for (ULONG row = 0; row < ViewerRecordCount(viewer); ++row) names.push_back(ViewerRecord(viewer, row)->name);
@@ -554,11 +562,7 @@ TEST_F(ViewerActionsTest, AddTakesTheWindowTheUserChoosesIntoTheOpenArchive) {
 TEST_F(ViewerActionsTest, AddAndZipNeverOpenBesideEachOther) {
   ZipViewData* viewer = Open({"a.txt"});
   ASSERT_NE(viewer, nullptr);
-  drives_.WriteFile('C', "DATA/new.txt", "new\n");
-  ReadDirectory(window_);
-  for (ULONG row = 0; row < window_->model->Count(); ++row)
-    if (std::string(window_->model->RecordAt(row)->name) == "new.txt")
-      window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_SELECTED | CRA_CURSORED, true);
+  SelectNewFile();
   ActivateFileWindow(window_);
 
   ViewerCommand(viewer, 2610);
@@ -586,11 +590,7 @@ TEST_F(ViewerActionsTest, AddAndZipNeverOpenBesideEachOther) {
 TEST_F(ViewerActionsTest, AddPacksTheWindowsSelectionAndWorkDirShowsEveryMember) {
   ZipViewData* viewer = Open({"a.txt"});
   ASSERT_NE(viewer, nullptr);
-  drives_.WriteFile('C', "DATA/new.txt", "new\n");
-  ReadDirectory(window_);
-  for (ULONG row = 0; row < window_->model->Count(); ++row)
-    if (std::string(window_->model->RecordAt(row)->name) == "new.txt")
-      window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_SELECTED | CRA_CURSORED, true);
+  SelectNewFile();
   ViewerCommand(viewer, 2610);
   auto dialog = OpenDialogOfKind(DialogKind::ViewerZip);
   ASSERT_TRUE(dialog);

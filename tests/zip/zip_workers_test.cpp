@@ -64,6 +64,17 @@ class ZipWorkersTest : public WorkersFixture {
     EXPECT_FALSE(RunArchiver(run).Failed()) << archive;
   }
   QPushButton* Button(HWND dialog, USHORT id) { return qobject_cast<QPushButton*>(WinWindowFromID(dialog, id)); }
+  // Window 1's strip button once the strip shows the job paused (Abort and Continue); nullptr
+  // when it never does.
+  QPushButton* PausedStripButton(USHORT id) {
+    QPushButton* button = nullptr;
+    WaitUntil([&] {
+      HWND strip = g_fileWindow1->pauseWindow;
+      button = strip ? Button(strip, id) : nullptr;
+      return button && button->isVisible();
+    }, 10000);
+    return button && button->isVisible() ? button : nullptr;
+  }
   QLineEdit* Field(HWND dialog, USHORT id) { return qobject_cast<QLineEdit*>(WinWindowFromID(dialog, id)); }
   // Clicks the start button and waits for the window to be idle again.
   void StartAndWait(HWND dialog, USHORT start, FileWindowData* window) {
@@ -222,12 +233,8 @@ TEST_F(ZipWorkersTest, PauseThenContinueOrAbort) {
     Field(dialog, DID_ZIP_ARCHIVE)->setText(QString::fromStdString("C:\\OUT\\" + name));
     OperationOf(g_fileWindow1)->control->Pause();  // taken before zip has a name
     Button(dialog, DID_ZIP_START)->click();
-    QPushButton* button = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-      HWND strip = g_fileWindow1->pauseWindow;
-      button = strip ? Button(strip, abort ? DID_PAUSE_ABORT : DID_PAUSE_CONTINUE) : nullptr;
-      return button && button->isVisible();
-    }, 10000));
+    QPushButton* button = PausedStripButton(abort ? DID_PAUSE_ABORT : DID_PAUSE_CONTINUE);
+    ASSERT_NE(button, nullptr) << "the strip never showed the job paused";
     EXPECT_TRUE(WaitUntil([] { return ZipChildStates() == std::vector<char>{'T'}; }, 5000)) << ZipChildStates().size();
     EXPECT_EQ(WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)), "Zipping    0 of    5 selected file(s)");
     button->click();
@@ -260,12 +267,8 @@ TEST_F(ZipWorkersTest, PauseHoldsUnzipThenContinueOrAbort) {
     Field(dialog, DID_UNZIP_TARGET)->setText(QString::fromStdString("C:\\" + into));
     OperationOf(g_fileWindow1)->control->Pause();  // taken before unzip has read the first archive
     Button(dialog, DID_UNZIP_START)->click();
-    QPushButton* button = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-      HWND strip = g_fileWindow1->pauseWindow;
-      button = strip ? Button(strip, abort ? DID_PAUSE_ABORT : DID_PAUSE_CONTINUE) : nullptr;
-      return button && button->isVisible();
-    }, 10000));
+    QPushButton* button = PausedStripButton(abort ? DID_PAUSE_ABORT : DID_PAUSE_CONTINUE);
+    ASSERT_NE(button, nullptr) << "the strip never showed the job paused";
     EXPECT_TRUE(WaitUntil([] { return ChildStates("unzip") == std::vector<char>{'T'}; }, 5000))
         << ChildStates("unzip").size();
     button->click();

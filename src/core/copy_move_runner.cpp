@@ -62,7 +62,12 @@ class CopyMoveRunner : ItemRunner {
   }
 
   JobSummary Run() {
-    Expand(options_.expandDirectories, false);
+    // A directory a move renames whole is listed only if the rename fails: a large tree on
+    // the target's own file system goes in one step, without a walk first.
+    if (move_)
+      Expand(options_.expandDirectories, false, [this](const JobItem& item) { return RenamesWhole(item); });
+    else
+      Expand(options_.expandDirectories, false);
     // A large file pauses and stops in the middle of its data, not only after it.
     platform::CopyProgressScope progress([this](std::uint64_t done, std::uint64_t size) {
       if (copying_) observer_.ItemProgress(*copying_, done, size);
@@ -73,7 +78,7 @@ class CopyMoveRunner : ItemRunner {
     });
     RunItems([this](std::size_t i, bool& counted) {
       const JobItem& item = job_.items[i];
-      return IsBranch(i) ? Tree(item, branches_[i]) : File(item, job_.target, counted);
+      return IsBranch(i) ? Tree(i, branches_[i]) : File(item, job_.target, counted);
     });
     return Finish(true, move_);
   }
@@ -135,18 +140,34 @@ class CopyMoveRunner : ItemRunner {
     }
   }
 
-  ItemOutcome Tree(const JobItem& item, Branch& nodes) {
-    // A move goes into its target directory; a copy also makes a new name of one.
+  // Where a tree item goes: a move into its target directory; a copy also makes a new name of
+  // one. Empty when the name cannot be built.
+  std::string TreeTarget(const JobItem& item) const {
     std::string target = job_.target;
     if ((move_ || IsDirectory(job_.target)) && Join(job_.target, NamePart(item.path), target) != NO_ERROR)
       target.clear();
+    return target;
+  }
+
+  // A move's directory that a rename is to take whole: its target is free and on its own file
+  // system. (Not onto a directory that is there: the rename would put the branch inside it.)
+  bool RenamesWhole(const JobItem& item) const {
+    const std::string target = TreeTarget(item);
+    platform::FileIdentity from, to;
+    return !target.empty() && !Exists(target) && QueryFileIdentity(item.path.c_str(), from) == NO_ERROR &&
+           QueryFileIdentity(DirectoryPart(target).c_str(), to) == NO_ERROR && from.device == to.device;
+  }
+
+  ItemOutcome Tree(std::size_t index, Branch& nodes) {
+    const JobItem& item = job_.items[index];
+    const std::string target = TreeTarget(item);
     // A rename takes the whole branch at once where the file system allows it.
-    // (Not onto a directory that is there: the rename would put the branch inside it.)
     if (move_ && !target.empty() && !Exists(target) && DosMove(item.path.c_str(), target.c_str()) == NO_ERROR) {
       sources_.push_back(item.path);
       targets_.push_back(target);
       return ItemOutcome::Moved;
     }
+    ExpandLater(index, false);
     PlaceTargets(nodes, target);
     if (target.empty()) {
       nodes[0].unmade = true;

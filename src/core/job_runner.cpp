@@ -65,14 +65,21 @@ bool NameTaken(const std::string& path) {
   return platform::QueryEntryKind(path.c_str(), kind) == NO_ERROR;
 }
 
-void ItemRunner::Expand(bool expandDirectories, bool sameFileSystem) {
+void ItemRunner::Expand(bool expandDirectories, bool sameFileSystem, const std::function<bool(const JobItem&)>& later) {
   control_.EnterStage(JobState::Expanding);
   branches_.assign(job_.items.size(), {});
+  later_.assign(job_.items.size(), false);
   totals_.items = static_cast<ULONG>(job_.items.size());
   for (std::size_t i = 0; i < job_.items.size() && !control_.Cancelled(); ++i) {
     const JobItem& item = job_.items[i];
     std::uint64_t size = 0;
     if (expandDirectories && item.pathError == NO_ERROR && IsRealDirectory(item.path, size)) {
+      if (later && later(item)) {
+        later_[i] = true;
+        ++totals_.files;
+        totals_.exact = false;
+        continue;
+      }
       ExpandBranch(item, sameFileSystem, branches_[i]);
       for (const BranchNode& node : branches_[i])
         if (!node.directory && node.parent >= 0) ++totals_.files, totals_.bytes += node.item.size;

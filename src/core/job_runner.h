@@ -2,6 +2,7 @@
 // What the engine's own runners share: the file-system questions they ask, the pause and the
 // questions to the observer with the job's state, the loop over the items given, and the expand
 // stage that finds the tree below each directory item and the totals before the first byte.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,18 @@ class ItemRunner {
       : job_(job), observer_(observer), control_(control) {}
 
   // The expand stage: with expandDirectories each directory item (a link to one is a file) gets
-  // its tree; sameFileSystem leaves mount points below unentered. Then the totals go to the
-  // observer and the job runs.
-  void Expand(bool expandDirectories, bool sameFileSystem);
-  bool IsBranch(std::size_t item) const { return !branches_[item].empty(); }
+  // its tree; sameFileSystem leaves mount points below unentered. A directory that `later`
+  // answers true for is listed only if the run needs it (ExpandLater): it counts as one file of
+  // unknown size meanwhile. Then the totals go to the observer and the job runs.
+  void Expand(bool expandDirectories, bool sameFileSystem,
+              const std::function<bool(const JobItem&)>& later = nullptr);
+  bool IsBranch(std::size_t item) const { return !branches_[item].empty() || LeftForLater(item); }
+  // A directory item left for later gets its tree now, if it has none yet.
+  void ExpandLater(std::size_t item, bool sameFileSystem) {
+    if (LeftForLater(item) && branches_[item].empty()) ExpandBranch(job_.items[item], sameFileSystem, branches_[item]);
+  }
+  // (A runner that fills branches_ without the expand stage leaves nothing for later.)
+  bool LeftForLater(std::size_t item) const { return item < later_.size() && later_[item]; }
 
   // The items given, one by one: each(index, counted) does one and answers its outcome;
   // counted false: it was left unprocessed, no pause after it.
@@ -87,6 +96,7 @@ class ItemRunner {
   JobSummary summary_;
   JobTotals totals_;
   std::vector<Branch> branches_;  // per item given; empty: not a tree
+  std::vector<bool> later_;       // per item given: a tree listed only when the run needs it
   std::vector<std::string> targets_;
   std::vector<std::string> sources_;
 

@@ -136,6 +136,35 @@ TEST_F(JobStateTest, TheTotalsComeBeforeTheFirstByte) {
   }
 }
 
+// A move that renames a directory whole does not walk its tree first: the directory counts as
+// one file of unknown size. Onto a directory that is there it merges, so the tree is listed.
+TEST_F(JobStateTest, AMoveRenamedWholeIsNotWalkedFirst) {
+  for (bool targetThere : {false, true}) {
+    SCOPED_TRACE(targetThere ? "target there" : "target free");
+    fs::remove_all(drives_.Native('C', "SRC"));
+    fs::remove_all(drives_.Native('C', "DST"));
+    fs::remove_all(drives_.Native('C', "OUTSIDE"));
+    SetUp();
+    if (targetThere) drives_.MakeDir('C', "DST/B");
+    FileJob job;
+    job.kind = JobKind::Move;
+    job.target = "C:\\DST";
+    job.items = {Item("C:\\SRC\\B"), Item("C:\\SRC\\one.txt", 10)};
+    CopyMoveOptions options;
+    options.expandDirectories = true;
+    job.SetOptions(options);
+    OrderObserver observer;
+    JobControl control;
+    observer.control = &control;
+    const JobSummary summary = RunFileJob(job, observer, control);
+    EXPECT_EQ(summary.done, 2u);
+    EXPECT_EQ(observer.totals.files, targetThere ? 4u : 2u);
+    EXPECT_EQ(observer.totals.exact, targetThere);
+    EXPECT_EQ(fs::file_size(drives_.Native('C', "DST/B/sub/b.txt")), 234u);
+    EXPECT_FALSE(fs::exists(drives_.Native('C', "SRC/B")));
+  }
+}
+
 // Every state as a listener on the worker hears it: a pause waited out, a question answered
 // Cancel, the stop, the end. The listener may act on the control itself.
 TEST_F(JobStateTest, AListenerHearsEveryStateInItsOrder) {

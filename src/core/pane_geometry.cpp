@@ -74,10 +74,22 @@ PaneLayout ComputePaneLayout(const LayoutInput& in) {
     out.totals1 = out.totals2 = {border, border, fw - 2 * border, totals};
   }
 
-  // The status panel's three rows.
-  const int u = in.usedWidth, s = in.selectedWidth, dt = in.dateWidth, t = in.timeWidth, gap = 3;
+  // The status panel's three rows. A panel too narrow for the columns as loaded (a small screen
+  // or a scale factor of 2) narrows them in proportion, so that the name keeps a share and no
+  // column runs past the panel's right edge.
+  int u = in.usedWidth, s = in.selectedWidth, dt = in.dateWidth, t = in.timeWidth;
+  const int gap = 3;
   const int pw = out.panelWidth;
-  const int nameWidth = pw - (2 * u + 2 * s + 2 * t + dt + 7 * gap + 2 * border);
+  const int room = pw - (7 * gap + 2 * border);
+  const int fixed = 2 * u + 2 * s + 2 * t + dt;
+  if (fixed > 0 && room - fixed < s / 2) {
+    const int share = std::max(room, 0) - std::max(room, 0) / 8;  // an eighth stays the name's
+    u = u * share / fixed;
+    s = s * share / fixed;
+    dt = dt * share / fixed;
+    t = t * share / fixed;
+  }
+  const int nameWidth = room - (2 * u + 2 * s + 2 * t + dt);
   const int first = border + 1;
   const int second = first + u + gap;
   const int selected = second + u + gap;
@@ -128,3 +140,22 @@ PaneLayout ComputePaneLayout(const LayoutInput& in) {
   return out;
 }
 
+
+int FittedStandardWidth(int standardWidth, int areaWidth) {
+  return areaWidth > 0 ? std::min(standardWidth, areaWidth) : standardWidth;
+}
+
+ScreenRect FirstFramePlace(const ScreenRect& area, int minimumWidth, int minimumHeight) {
+  const int cx = std::min(area.cx, std::max(area.cx * 4 / 5, minimumWidth));
+  const int cy = std::min(area.cy, std::max(area.cy * 4 / 5, minimumHeight));
+  return {area.x + (area.cx - cx) / 2, area.y + (area.cy - cy) / 2, cx, cy};
+}
+
+ScreenRect FitInside(const ScreenRect& place, const ScreenRect& area) {
+  ScreenRect r = place;
+  r.cx = std::min(r.cx, area.cx);
+  r.cy = std::min(r.cy, area.cy);
+  r.x = std::clamp(r.x, area.x, area.x + area.cx - r.cx);
+  r.y = std::clamp(r.y, area.y, area.y + area.cy - r.cy);
+  return r;
+}

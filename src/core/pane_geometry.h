@@ -89,3 +89,19 @@ PaneLayout ComputePaneLayout(const LayoutInput& input);
 // Spreads count buttons over a bar of width w: step (w - 8) / count, centred.
 void SpreadButtons(int barWidth, int count, int* start, int* step);
 
+// A place on the screen in the window system's own form: x, y of the upper left corner, y
+// downwards. The frame's outer place, its decorations included.
+struct ScreenRect {
+  int x = 0, y = 0, cx = 0, cy = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// The standard width as the screen allows it: a screen narrower than the button bar (800 pixels
+// less the window manager's panels, or a scale factor of 2) still gets the whole frame.
+int FittedStandardWidth(int standardWidth, int areaWidth);
+// The first start, with no stored layout: 80 % of the available area but no less than the
+// minimum size (as far as the area allows), centred in it.
+ScreenRect FirstFramePlace(const ScreenRect& area, int minimumWidth, int minimumHeight);
+// A place brought inside the area: sized down to it where it is larger, then moved in.
+ScreenRect FitInside(const ScreenRect& place, const ScreenRect& area);
+

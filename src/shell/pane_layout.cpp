@@ -235,6 +235,8 @@ void StoreLayoutMetrics() {
     g_layout.totalsHeight = PlacedSize(WinWindowFromID(g_windows->fileWindow1, ID_FILE_TOTALS1)).height();
     g_layout.treeButtonWidth = PlacedSize(WinWindowFromID(g_windows->treePane, ID_TREE_BUTTON1)).width();
     g_layout.minimumHeight = g_layout.statusHeight + g_layout.border + 13 * g_layout.titleHeight;
+    // Never taller than the screen: the frame could not be made to fit it.
+    if (g_layout.desktopHeight > 0) g_layout.minimumHeight = std::min(g_layout.minimumHeight, g_layout.desktopHeight);
     g_layout.compactWidth = 9 * g_layout.titleHeight;
     g_layout.compactHeight = 3 * g_layout.titleHeight;
     g_layout.savedStandardWidth = g_layout.standardWidth;

@@ -13,6 +13,7 @@
 #include "core/app_records.h"
 #include "core/commands.h"
 #include "core/file_window_data.h"
+#include "core/pane_geometry.h"
 #include "core/program_directory.h"
 #include "core/window_ids.h"
 #include "core/worker.h"
@@ -86,11 +87,12 @@ void StoreCommandLinePaths(int argc, char** argv, FileWindowData* window1, FileW
   if (argc > 2) StorePath(argv[2], window2);
 }
 
-QRect StandardFramePlace(const QRect& shellPlace, int standardWidth, const QRect& desktop) {
-  QRect place(shellPlace.x(), shellPlace.y(), standardWidth, shellPlace.height());
-  if (place.x() + place.width() > desktop.x() + desktop.width())
-    place.moveLeft(desktop.x() + desktop.width() - place.width());
-  return place;
+ScreenRect StartFramePlace(const ScreenRect* stored, const ScreenRect& area, int standardWidth) {
+  // The first start's height: the panes' usual 600 pixels where the screen has them.
+  if (!stored) return FirstFramePlace(area, standardWidth, 600);
+  ScreenRect place = *stored;
+  place.cx = std::max(place.cx, standardWidth);
+  return FitInside(place, area);
 }
 
 bool LoadMainWindow(platform::AppHeap& heap) {
@@ -125,12 +127,20 @@ bool LoadMainWindow(platform::AppHeap& heap) {
     ShowMessageBox(msg::ChildWindowInitFailed, BOX_ERROR, BOX_ALARM);
     return false;
   }
-  const int standardWidth = g_windows->buttonBar->width() + 2 * border + 2;
+  const ScreenRect area{desktop.x(), desktop.y(), desktop.width(), desktop.height()};
+  const int standardWidth = FittedStandardWidth(g_windows->buttonBar->width() + 2 * border + 2, area.cx);
   g_layout.standardWidth = standardWidth;
-  if (!restored) {
-    const QSize size = QtFrameSize(standardWidth, std::min(600, desktop.height()));
-    QRect shell(desktop.x() + 40, desktop.y() + 40, size.width(), size.height());
-    frame->setGeometry(StandardFramePlace(shell, size.width(), desktop));
+  {
+    // In the layout's terms the frame's size has its title and borders: the window manager's
+    // decorations, which the area must hold as well. A stored place from a larger screen (or
+    // a smaller scale) comes back inside this one.
+    const QRect inner = frame->geometry();
+    const int top = g_layout.titleHeight + border;
+    const ScreenRect stored{inner.x() - border, inner.y() - top, inner.width() + 2 * border,
+                            inner.height() + top + border};
+    const ScreenRect place = StartFramePlace(restored ? &stored : nullptr, area, standardWidth);
+    const QSize size = QtFrameSize(place.cx, place.cy);
+    frame->setGeometry(place.x + border, place.y + top, size.width(), size.height());
   }
   SWP place{};
   WinQueryWindowPos(frame, &place);

@@ -3,6 +3,8 @@
 // frame with its panes, the start-up threads, the message loop and the teardown.
 #include <QRect>
 
+#include "core/pane_geometry.h"
+
 struct FileWindowData;
 namespace platform {
 class AppHeap;
@@ -22,6 +24,7 @@ void StoreCommandLinePaths(int argc, char** argv, FileWindowData* window1, FileW
 // hidden but the cover); shows box msg::ChildWindowInitFailed and answers false when a pane cannot
 // be loaded.
 bool LoadMainWindow(platform::AppHeap& heap);
-// Without a stored place the frame takes the standard width at the place the desktop offers,
-// pulled left so that it does not pass the desktop's right edge.
-QRect StandardFramePlace(const QRect& shellPlace, int standardWidth, const QRect& desktop);
+// The frame's outer place at start-up in the available area: without a stored place (stored
+// null) the first start's share of the screen, centred; a stored one at least the standard width
+// and brought inside the area.
+ScreenRect StartFramePlace(const ScreenRect* stored, const ScreenRect& area, int standardWidth);

@@ -183,17 +183,4 @@ TEST_F(MainWindowTest, AnAllowedCloseOfTheFrameEndsTheProgram) {
   EXPECT_EQ(SettingsKeySize("Window1View"), 4u);
 }
 
-TEST(FramePlace, TakesTheStandardWidthAndStaysInsideTheDesktopOnTheRight) {
-  const QRect desktop(0, 0, 1024, 768);
-  struct Case {
-    QRect shell;
-    QRect expected;
-  } cases[] = {
-      {QRect(40, 40, 500, 600), QRect(40, 40, 802, 600)},    // fits: only the width changes
-      {QRect(300, 10, 500, 400), QRect(222, 10, 802, 400)},  // would stick out: right edge = desktop's
-      {QRect(222, 0, 802, 700), QRect(222, 0, 802, 700)},    // touching the edge is fine
-  };
-  for (const Case& c : cases) EXPECT_EQ(StandardFramePlace(c.shell, 802, desktop), c.expected) << c.shell.x();
-}
-
 }  // namespace

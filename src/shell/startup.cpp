@@ -42,6 +42,7 @@
 #include "shell/button_bar.h"
 #include "shell/command_table.h"
 #include "shell/cover_window.h"
+#include "shell/focus_ring.h"
 #include "shell/main_frame.h"
 #include "shell/menus.h"
 #include "shell/pane_layout.h"
@@ -130,7 +131,8 @@ bool LoadMainWindow(platform::AppHeap& heap) {
   const ScreenRect area{desktop.x(), desktop.y(), desktop.width(), desktop.height()};
   const int standardWidth = FittedStandardWidth(g_windows->buttonBar->width() + 2 * border + 2, area.cx);
   g_layout.standardWidth = standardWidth;
-  {
+  // A frame restored maximised or minimised keeps what the window manager makes of it.
+  if (!restored || !(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
     // In the layout's terms the frame's size has its title and borders: the window manager's
     // decorations, which the area must hold as well. A stored place from a larger screen (or
     // a smaller scale) comes back inside this one.
@@ -209,6 +211,7 @@ void InstallShellServices() {
   InstallMemberJobs();
   InstallZipViewer();
   InstallViewerActions();
+  InstallFocusRing();
 }
 
 int RunProgram(int argc, char** argv) {

@@ -21,6 +21,7 @@
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
 #include "fileops/operation_state.h"
+#include "platform/window_pos.h"
 #include "shell/background_threads.h"
 #include "shell/command_table.h"
 #include "support/wait.h"
@@ -196,6 +197,37 @@ TEST_F(ScreenFitWindow, TheFrameStandsInsideTheAvailableArea) {
     const QRect place(button->mapTo(g_windows->statusPanel, QPoint(0, 0)), button->size());
     EXPECT_LE(place.right(), g_windows->statusPanel->width()) << button->text().toStdString();
   }
+}
+
+// A layout stored on a larger screen (or at a smaller scale) comes back inside this one.
+class StoredLayoutWindow : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    platform::SetProgramHeap(&heap_);
+    ASSERT_TRUE(CreateGlobalRecords(heap_));
+    drives_.MakeDir('C', "PROG");
+    CopyText(g_globals->programDirectory, "C:\\PROG");
+    platform::SetUserProfilePath(drives_.Native('C', "cfg/OS2.INI"));
+    LoadSettings(*g_settings, *g_globals);
+    g_settings->saveConfig = 1;
+    QWidget large;
+    large.setGeometry(1500, 900, 2400, 1500);
+    ASSERT_TRUE(WinStoreWindowPos(g_globals->windowNames[WN_Corvalin], g_globals->windowNames[WN_Frame], &large));
+    ASSERT_TRUE(LoadMainWindow(heap_));
+    frame_ = qobject_cast<MainFrame*>(g_windows->frame);
+    ASSERT_NE(frame_, nullptr);
+  }
+};
+
+TEST_F(StoredLayoutWindow, AStoredFrameTooLargeForTheScreenIsBroughtInside) {
+  const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect g = frame_->geometry();
+  const QMargins m = WindowFrameMargins(frame_);
+  const ScreenRect outer{g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
+                         g.height() + m.top() + m.bottom()};
+  EXPECT_TRUE(Inside(outer, {a.x(), a.y(), a.width(), a.height()})) << outer;
+  EXPECT_GE(FrameSizeOf(frame_).cx, g_layout.standardWidth);
+  EXPECT_LE(g_layout.standardWidth, a.width());
 }
 
 TEST_F(ScreenFitWindow, EveryDialogLiesInsideTheAvailableAreaWithEachControlReachable) {

@@ -52,7 +52,7 @@ class MessageDialogs : public MessageFixture {
   void SetUp() override {
     MessageFixture::SetUp();
     client_ = std::make_unique<QWidget>();
-    client_->setGeometry(200, 150, 800, 500);
+    client_->setGeometry(40, 150, 720, 500);  // inside the screen, where dialogs are kept
     client_->show();
     g_windows->client = client_.get();
   }

@@ -67,6 +67,8 @@ start_app() {
   done
   grep -q ' Ready!' "$CORVALIN_LOG" || { fail "start-up never said Ready!"; return 1; }
   xdotool windowmove --sync "$win" 40 60 2>/dev/null
+  # The points below are those of the standard size; a first start takes a share of the screen.
+  xdotool windowsize --sync "$win" 794 568 2>/dev/null
   sleep 0.3
   eval "$(xdotool getwindowgeometry --shell "$win" | grep -E '^(X|Y)=')"
   WX=$X WY=$Y

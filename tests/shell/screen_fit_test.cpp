@@ -1,6 +1,7 @@
 // The main window and the dialogs on small, large and scaled screens: the frame's start-up place
 // on plain numbers, and every dialog, opened the way a user opens it, inside the available area.
-// ctest runs this file once more on a 1920x1080 and a 1280x960 screen at a scale factor of 2.
+// ctest runs the window tests once more on an 800x600 screen and on a 1920x1080 and a 1280x960
+// screen at a scale factor of 2 (tests/shell/screens).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,9 +20,8 @@
 #include "filewin/file_list_model.h"
 #include "filewin/file_window.h"
 #include "filewin/read_directory.h"
-#include "fileops/operation_state.h"
+#include "core/worker.h"
 #include "platform/window_pos.h"
-#include "shell/background_threads.h"
 #include "shell/command_table.h"
 #include "support/wait.h"
 #include "window_fixture.h"
@@ -92,8 +91,9 @@ TEST(FramePlaceOnScreens, AStoredPlaceComesBackInsideTheScreen) {
       EXPECT_TRUE(Inside(place, s.area)) << place;
       EXPECT_GE(place.cx, standard);
       EXPECT_EQ(place.cy, std::min(c.stored.cy, s.area.cy));
-      if (Inside(c.stored, s.area) && c.stored.cx >= standard)
+      if (Inside(c.stored, s.area) && c.stored.cx >= standard) {
         EXPECT_EQ(place, c.stored) << "a place that fits stays where the user left it";
+      }
     }
   }
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools libgl-dev libasound2-dev libfontconfig-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libasound2-dev libfontconfig-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip fonts-dejavu-core
   xvfb xdotool imagemagick xterm x11-utils

@@ -31,6 +31,7 @@ HWND* SlotOf(DialogKind kind) {
     case DialogKind::ViewerZip: return &g_windows->viewerZipDialog;
     case DialogKind::SettingsNotebook: return &g_windows->settingsNotebook;
     case DialogKind::Rename: return &g_windows->renameDialog;
+    case DialogKind::OpenWith: break;  // no slot: only the registry names it
   }
   return nullptr;
 }

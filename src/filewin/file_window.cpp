@@ -85,7 +85,8 @@ constexpr PopupItem kFileMenuItems[] = {
     {cmd::DateTime, "Date/Time...", 0},    {cmd::SaveList, "Save List\tAlt+Y", 1},
     {cmd::PrintList, "Print List", 1},     {cmd::Execute, "E~xecute...\tAlt+X", 0},
     {cmd::Rename, "Re~name...\tAlt+N", 0}, {cmd::Edit, "~Edit\tAlt+E", 0},
-    {cmd::Browse, "~Browse\tAlt+B", 0},    {cmd::ZipView, "~ZipView...\tAlt+V", 0},
+    {cmd::Browse, "~Browse\tAlt+B", 0},    {cmd::OpenWith, "Open ~With...\tShift+Enter", 0},
+    {cmd::ZipView, "~ZipView...\tAlt+V", 0},
     {cmd::Print, "Print\tAlt+P", 0},       {cmd::SelectAll, "Selec~t All\tAlt+T", 0},
     {cmd::Cut, "Cut\tCtrl+X", 0},          {cmd::CopyToClipboard, "Copy to Clipboard\tCtrl+C", 0},
     {cmd::Paste, "Paste\tCtrl+V", 0},      {cmd::CopyPath, "Copy Path\tCtrl+Shift+C", 0}};
@@ -532,7 +533,8 @@ bool CommandNeedsSelection(USHORT command) {
   static constexpr USHORT kNeeding[] = {cmd::Copy,     cmd::Move,      cmd::Rename,          cmd::Delete,
                                         cmd::Print,    cmd::PrintList, cmd::Attributes,      cmd::DateTime,
                                         cmd::SaveList, cmd::Edit,      cmd::Browse,          cmd::Zip,
-                                        cmd::Unzip,    cmd::Cut,       cmd::CopyToClipboard, cmd::CopyPath};
+                                        cmd::Unzip,    cmd::Cut,       cmd::CopyToClipboard, cmd::CopyPath,
+                                        cmd::OpenWith};
   return std::find(std::begin(kNeeding), std::end(kNeeding), command) != std::end(kNeeding);
 }
 

@@ -28,7 +28,8 @@ constexpr Accelerator kTable[] = {
     {VK_F2, 0, cmd::FocusButtonBar},            {VK_F3, 0, cmd::Close},
     {VK_F4, 0, cmd::FocusDialog},               {VK_F5, 0, cmd::FocusDrives},
     {VK_F6, 0, cmd::FocusTree},                 {VK_F7, 0, cmd::FocusWindow1},
-    {VK_F8, 0, cmd::FocusWindow2},              {VK_F9, 0, cmd::FocusStatusPanel}};
+    {VK_F8, 0, cmd::FocusWindow2},              {VK_F9, 0, cmd::FocusStatusPanel},
+    {VK_ENTER, AF_SHIFT, cmd::OpenWith}};
 
 USHORT Exact(USHORT key, USHORT modifiers) {
   for (const Accelerator& a : kTable)
@@ -50,9 +51,9 @@ USHORT AcceleratorCommand(USHORT key, USHORT modifiers) {
 }
 
 const char* AcceleratorKeyName(const Accelerator& a, char* buffer, unsigned size) {
-  static constexpr const char* kNames[] = {"Ins", "Del", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9"};
+  static constexpr const char* kNames[] = {"Ins", "Del", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "Enter"};
   char key[8];
-  if (a.key >= VK_INSERT && a.key <= VK_F9)
+  if (a.key >= VK_INSERT && a.key <= VK_ENTER)
     std::snprintf(key, sizeof key, "%s", kNames[a.key - VK_INSERT]);
   else
     std::snprintf(key, sizeof key, "%c", static_cast<char>(a.key));

@@ -12,7 +12,7 @@ constexpr USHORT AF_ALT = 0x4;
 
 // Keys that are not letters.
 enum AccelKey : USHORT {
-  VK_INSERT = 0x100, VK_DELETE, VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9
+  VK_INSERT = 0x100, VK_DELETE, VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_ENTER
 };
 
 struct Accelerator {

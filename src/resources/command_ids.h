@@ -79,6 +79,7 @@ inline constexpr USHORT Cut = 3184;
 inline constexpr USHORT CopyToClipboard = 3185;
 inline constexpr USHORT Paste = 3186;
 inline constexpr USHORT CopyPath = 3187;
+inline constexpr USHORT OpenWith = 3190;
 
 // Windows
 inline constexpr USHORT Os2Window = 3135;

@@ -26,6 +26,7 @@ constexpr E kMessageHistory[] = {{9006, 14250}};
 constexpr E kFileFind[] = {{2102, 14264}};
 constexpr E kDriveQuery[] = {{700, 14268}};
 constexpr E kZipViewer[] = {{2622, 14272}};
+constexpr E kOpenWith[] = {{5214, 14282}};
 // In resource order: for an id listed twice (6218, 6500) the first entry applies.
 constexpr E kNotebook[] = {
     {6000, 14302}, {14006, 14304},
@@ -44,7 +45,8 @@ constexpr HELPSUBTABLE kSubtables[] = {
     {14102, kMainFrame},    {14200, kCopyMove},     {14208, kDelete},        {14212, kZip},
     {14220, kCopyConflict}, {14224, kDeleteError},  {14228, kExecute},       {14232, kFilter},
     {14236, kModifyDirectory}, {14240, kAttributes}, {14244, kDateTime},     {14248, kMessageHistory},
-    {14260, kFileFind},     {14266, kDriveQuery},   {14270, kZipViewer},     {14300, kNotebook}};
+    {14260, kFileFind},     {14266, kDriveQuery},   {14270, kZipViewer},     {14300, kNotebook},
+    {14280, kOpenWith}};
 
 constexpr HELPTABLEROW kRows[] = {
     {10000, 14102, 14108},  // main frame
@@ -66,6 +68,7 @@ constexpr HELPTABLEROW kRows[] = {
     {6000, 14300, 14302},   // settings notebook
     {2600, 14270, 14272},   // zip viewer
     {700, 14266, 14268},    // Drive Query
+    {5200, 14280, 14282},   // Open With
 };
 
 constexpr HELPTABLE kHelpTable{kRows, kSubtables};

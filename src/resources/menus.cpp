@@ -46,6 +46,7 @@ constexpr MenuEntry kFiles[] = {
     Item(cmd::Rename, "Re~name...\tAlt+N"),
     Item(cmd::Edit, "~Edit\tAlt+E"),
     Item(cmd::Browse, "~Browse\tAlt+B"),
+    Item(cmd::OpenWith, "Open ~With...\tShift+Enter"),
     Item(cmd::ZipView, "~ZipView...\tAlt+V"),
     Item(cmd::Print, "Print\tAlt+P"),
     Separator(),

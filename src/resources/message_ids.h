@@ -150,7 +150,9 @@
   X(DirectoryNotFound, 7621)          \
   X(EditorStillOpen, 7632)            \
   X(NoDosbox, 7650)                   \
-  X(DosProgramNoDosbox, 7651)
+  X(DosProgramNoDosbox, 7651)        \
+  X(OpenWithNoPrograms, 7660)         \
+  X(OpenWithCannotStart, 7661)
 
 namespace msg {
 

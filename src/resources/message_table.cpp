@@ -152,6 +152,8 @@ constexpr MessageEntry kMessages[] = {
     {msg::ClipboardCopied, "The selected files are on the clipboard to be copied."},
     {msg::ClipboardCut, "The selected files are on the clipboard to be moved."},
     {msg::ClipboardPaths, "The paths of the selected files are on the clipboard."},
+    {msg::OpenWithNoPrograms, "No program of the desktop opens %s."},
+    {msg::OpenWithCannotStart, "%s cannot be started: %s."},
     // A new file name that would name no file, or a file in another directory.
     {msg::NameUnusable, "A file name cannot be empty, \".\" or \"..\", nor hold / or \\."},
     // A filter pattern names files of the windows' own directories.

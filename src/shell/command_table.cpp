@@ -28,6 +28,7 @@
 #include "filewin/status_panel.h"
 #include "launch/execute_dialog.h"
 #include "launch/launch.h"
+#include "launch/open_with.h"
 #include "messages/help.h"
 #include "messages/help_bar.h"
 #include "messages/message_history.h"
@@ -266,6 +267,14 @@ bool CursoredFileCommand(USHORT command, FileWindowData& window) {
   return true;
 }
 
+bool OpenWithCommand(USHORT, FileWindowData& window) {
+  if (!HasSelection(&window)) return true;
+  if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
+  ShowCursoredFile(&window);
+  OpenOpenWithDialog(&window);
+  return true;
+}
+
 bool ZipView(USHORT, FileWindowData& window) {
   if (!window.currentRecord && window.model) window.currentRecord = window.model->Cursored();
   ShowCursoredFile(&window);
@@ -463,6 +472,7 @@ constexpr CommandEntry kTable[] = {
     {cmd::EditButton, CursoredFileCommand}, {cmd::Edit, CursoredFileCommand},
     {cmd::BrowseButton, CursoredFileCommand},
     {cmd::Browse, CursoredFileCommand}, {cmd::PrintButton, CursoredFileCommand}, {cmd::Print, CursoredFileCommand},
+    {cmd::OpenWith, OpenWithCommand},
     {cmd::SaveList, FileListCommand}, {cmd::PrintList, FileListCommand},
     {cmd::SelectedButton, SelectAllCommand}, {cmd::SelectAll, SelectAllCommand},
     {cmd::Cut, ClipboardCommand}, {cmd::CopyToClipboard, ClipboardCommand}, {cmd::Paste, ClipboardCommand},

@@ -34,6 +34,8 @@ QKeyCombination QtKey(USHORT key, USHORT modifiers) {
     qtKey = Qt::Key_Insert;
   else if (key == VK_DELETE)
     qtKey = Qt::Key_Delete;
+  else if (key == VK_ENTER)
+    qtKey = Qt::Key_Return;
   else
     qtKey = static_cast<Qt::Key>(Qt::Key_F2 + (key - VK_F2));
   Qt::KeyboardModifiers mods;
@@ -126,6 +128,7 @@ void InstallAccelerators(HWND frame) {
   };
   for (const Accelerator& a : AcceleratorTable()) {
     add(QtKey(a.key, a.modifiers), a.command);
+    if (a.key == VK_ENTER) add(QKeyCombination(QtKey(a.key, a.modifiers).keyboardModifiers(), Qt::Key_Enter), a.command);
     const bool letter = a.key >= 'A' && a.key <= 'Z';
     const USHORT shifted = static_cast<USHORT>(a.modifiers | AF_SHIFT);
     if (letter && (a.modifiers & (AF_ALT | AF_CTRL)) && !(a.modifiers & AF_SHIFT) &&

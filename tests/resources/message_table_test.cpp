@@ -152,6 +152,8 @@ const Expected kExpected[] = {
     {7234, "%s cannot take these switches: %s"},
     {7650, "DOS windows need dosbox, which is not installed."},
     {7651, "Error executing %s - DOS programs need dosbox, which is not installed."},
+    {7660, "No program of the desktop opens %s."},
+    {7661, "%s cannot be started: %s."},
     {7632, "An edited member is still open in its editor. Close the editor first."},
     {7620, "Program %s not found. It is kept as the setting."},
     {7621, "Directory %s not found. It is kept as the setting."},

@@ -107,6 +107,7 @@ Qt::Key QtKeyOf(USHORT key) {
   if (key >= 'A' && key <= 'Z') return static_cast<Qt::Key>(Qt::Key_A + (key - 'A'));
   if (key == VK_INSERT) return Qt::Key_Insert;
   if (key == VK_DELETE) return Qt::Key_Delete;
+  if (key == VK_ENTER) return Qt::Key_Return;
   return static_cast<Qt::Key>(Qt::Key_F2 + (key - VK_F2));
 }
 
@@ -136,7 +137,7 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
     if (a.key >= 'A' && a.key <= 'Z' && (a.modifiers & (AF_ALT | AF_CTRL)) && !listed)
       presses.push_back({a.key, shifted, a.command});
   }
-  ASSERT_EQ(AcceleratorTable().size(), 44u);
+  ASSERT_EQ(AcceleratorTable().size(), 45u);
   // The directory dialogs and the notebook a key opened would take the next keys: each press starts without them,
   // once whatever the last key set going has arrived.
   auto closeDirectoryDialogs = [&] {
@@ -144,7 +145,7 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
     if (auto rename = OpenDialogOfKind(DialogKind::Rename))
       QTest::keyClick(WinWindowFromID(rename->dialog, 1964), Qt::Key_Escape);
     for (DialogKind kind : {DialogKind::Directory, DialogKind::Information, DialogKind::Filter, DialogKind::Find,
-                            DialogKind::SettingsNotebook})
+                            DialogKind::SettingsNotebook, DialogKind::OpenWith})
       if (auto open = OpenDialogOfKind(kind)) {
         UnregisterDialog(open->dialog);
         delete open->dialog;

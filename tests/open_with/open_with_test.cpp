@@ -70,10 +70,11 @@ struct TestDesktop {
         "\"" + recorder + "\" quoted \"two words\" \"a \\\\\"q\\\\\" \\\\$x \\\\\\\\ y\" 100%% %c %k %i %d %f",
         "Icon=corv-icon\n");
     App("corv-images", "Images Only", "image/png;", recorder + " images %f");
+    App("corv-term", "In A Terminal", "text/plain;", recorder + " term %f", "Terminal=true\n");
     // The index update-desktop-database keeps: GIO finds an entry's types there.
     WriteText(root + "/data/applications/mimeinfo.cache",
               "[MIME Cache]\ntext/plain=corv-one.desktop;corv-list.desktop;corv-uri.desktop;corv-urilist.desktop;"
-              "corv-plain.desktop;corv-quoted.desktop;\nimage/png=corv-images.desktop;\n");
+              "corv-plain.desktop;corv-quoted.desktop;corv-term.desktop;\nimage/png=corv-images.desktop;\n");
     WriteText(root + "/config/mimeapps.list",
               "[Default Applications]\ntext/plain=corv-list.desktop\n");
     ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
@@ -131,7 +132,8 @@ TEST(DesktopApps, TheTypesProgramsComeDefaultFirstEachOnce) {
   EXPECT_EQ(apps.front().desktopFile, Desktop().EntryOf("corv-list"));
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()),
             (std::set<std::string>{"corv-one.desktop", "corv-list.desktop", "corv-uri.desktop",
-                                   "corv-urilist.desktop", "corv-plain.desktop", "corv-quoted.desktop"}));
+                                   "corv-urilist.desktop", "corv-plain.desktop", "corv-quoted.desktop",
+                                   "corv-term.desktop"}));
   EXPECT_EQ(std::count_if(apps.begin(), apps.end(), [](const auto& a) { return a.isDefault; }), 1);
   EXPECT_EQ(Ids(platform::DesktopAppsForType("image/png")), std::vector<std::string>{"corv-images.desktop"});
   EXPECT_TRUE(platform::DesktopAppsForType("application/x-corvalin-nothing").empty());
@@ -331,6 +333,19 @@ TEST_F(OpenWithTest, EachEntryGetsTheSelectedFilesAsItsCodesAsk) {
   EXPECT_FALSE(std::filesystem::exists(drives_.Native('C', "DATA/ls.txt")));
 }
 
+TEST_F(OpenWithTest, AnEntryThatAsksForATerminalRunsInOne) {
+  const std::vector<std::string> files = ShowSelected({"t t.txt"});
+  testing_support::FakeTerminal terminal(drives_);
+  const platform::DesktopApp app = AppOf("corv-term.desktop");
+  EXPECT_TRUE(app.terminal);
+  EXPECT_FALSE(AppOf("corv-one.desktop").terminal);
+  EXPECT_EQ(StartDesktopApp(app, files, nullptr), 1);
+  const auto runs = WaitForRuns("term", 1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].back(), files[0]);
+  EXPECT_EQ(terminal.Title(), "In A Terminal");
+}
+
 TEST_F(OpenWithTest, AProgramThatCannotStartIsReportedAndNothingRuns) {
   ShowSelected({"a.txt"});
   platform::DesktopApp gone = AppOf("corv-one.desktop");
@@ -351,7 +366,7 @@ TEST_F(OpenWithTest, ShiftEnterOpensTheChooserAndEnterStartsTheChosenProgram) {
   HWND dialog = OpenDialogOfKind(DialogKind::OpenWith)->dialog;
   auto* list = qobject_cast<QListWidget*>(WinWindowFromID(dialog, 5204));
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->count(), 6);
+  ASSERT_EQ(list->count(), 7);
   EXPECT_EQ(list->item(0)->text(), "All Together (default)");
   EXPECT_EQ(list->currentRow(), 0);
   EXPECT_EQ(WinQueryWindowText(WinWindowFromID(dialog, 5202)), "Open 2 files with:");

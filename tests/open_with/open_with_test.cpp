@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include "core/dialog_registry.h"
+#include "core/menu_items.h"
+#include "filewin/file_window.h"
 #include "filewin/file_list_model.h"
 #include "filewin/read_directory.h"
 #include "launch/open_with.h"
@@ -384,6 +385,22 @@ TEST_F(OpenWithTest, ShiftEnterOpensTheChooserAndEnterStartsTheChosenProgram) {
   EXPECT_EQ(seen, files);
   EXPECT_TRUE(WaitUntil([] { return !OpenDialogOfKind(DialogKind::OpenWith); })) << "the dialog closes";
   EXPECT_TRUE(Desktop().Runs("list").empty());
+}
+
+// The Selected Files pop-up and the Files pull-down carry the item; the pop-up's command opens
+// the chooser on the one selected file.
+TEST_F(OpenWithTest, ThePopUpMenusItemOpensTheChooser) {
+  ShowSelected({"only.txt"});
+  UpdateFileMenu(g_fileWindow1);
+  for (HWND menu : {g_fileWindow1->fileMenu, g_windows->menu}) {
+    const MenuItemState item = QueryMenuItem(menu, 3190);
+    EXPECT_TRUE(item.found && item.enabled) << WinQueryWindowUShortId(menu);
+    EXPECT_EQ(item.text, "Open ~With...\tShift+Enter");
+  }
+  EXPECT_TRUE(FileWindowCommand(g_fileWindow1, 3190));
+  ASSERT_TRUE(OpenDialogOfKind(DialogKind::OpenWith));
+  EXPECT_EQ(WinQueryWindowText(WinWindowFromID(OpenDialogOfKind(DialogKind::OpenWith)->dialog, 5202)),
+            "Open only.txt with:");
 }
 
 TEST_F(OpenWithTest, ATypeWithoutProgramsSaysSoAndOpensNoDialog) {

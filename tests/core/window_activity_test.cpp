@@ -48,7 +48,7 @@ TEST(WindowActivity, BusyFollowsTheRunningJob) {
   std::mutex mutex;
   std::vector<std::pair<JobState, USHORT>> seen;  // each state with the window's kind then
   std::promise<void> paused;
-  control->AddListener([&](JobState state) {
+  const int listener = control->AddListener([&](JobState state) {
     std::lock_guard lock(mutex);
     seen.emplace_back(state, window.activity.Kind());
     if (state == JobState::Paused) paused.set_value();
@@ -64,6 +64,9 @@ TEST(WindowActivity, BusyFollowsTheRunningJob) {
   EXPECT_EQ(window.activity.Kind(), OP_DELETE) << "busy while paused";
   control->Continue();
   control->WaitUntilFinished();
+  // The worker tells Finished after the wait has woken: the removal waits for that telling, so
+  // the listener never runs on this test's ended frame.
+  control->RemoveListener(listener);
 
   EXPECT_FALSE(window.activity.Busy());
   EXPECT_EQ(window.activity.RunningControl(), nullptr);

@@ -1,10 +1,13 @@
-// Copy and move throughput against cp on the same trees: one 1 GiB file, and 10,000 files of
-// 4 KiB copied one call at a time. Goals: 1.1x cp for the big file, 1.1x cp -r for the small
-// ones, and the 10,000 moves (renames) under a second. The trees live below the working
+// Copy and move throughput against cp on the same trees: one 1 GiB file, 10,000 files of 4 KiB
+// copied one call at a time, and a 5 GiB sparse file with 12 KiB of data. Goals: 1.1x cp for the
+// big file, 1.1x cp -r for the small ones, 1.1x cp --sparse=always for the sparse one (its copy
+// must stay sparse), and the 10,000 moves (renames) under a second. The trees live below the working
 // directory (run it from the build directory); the file system type is printed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSmallFiles = 10000;
+constexpr long long kSparseSize = 5LL << 30;
 std::string g_root;
 
 std::string FileSystemType(const std::string& path) {
@@ -76,7 +80,52 @@ void MakeTrees() {
     snprintf(name, sizeof name, "/f%05d.dat", i);
     std::ofstream(g_root + "/src/small" + name, std::ios::binary) << four;
   }
+  // Three blocks of data: at the start, in the middle and just before the end.
+  const int fd = open((g_root + "/src/sparse.bin").c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    const std::string block(4096, 'x');
+    if (ftruncate(fd, kSparseSize) != 0 || pwrite(fd, block.data(), block.size(), 0) < 0 ||
+        pwrite(fd, block.data(), block.size(), kSparseSize / 2) < 0 ||
+        pwrite(fd, block.data(), block.size(), kSparseSize - 8192) < 0)
+      std::perror("sparse file");
+    close(fd);
+  }
   sync();
+}
+
+// A copy that lost its holes would fill the disk: the sparse rows need room for one whole copy.
+bool RoomForSparse() {
+  struct statvfs vfs;
+  return statvfs(g_root.c_str(), &vfs) == 0 &&
+         static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize) > kSparseSize + (1LL << 30);
+}
+
+long long AllocatedBytes(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_blocks) * 512 : -1;
+}
+
+void SparseDosCopy(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(g_root + "/sparse.dos");
+    state.ResumeTiming();
+    if (DosCopy("B:\\src\\sparse.bin", "B:\\sparse.dos", 0) != NO_ERROR) state.SkipWithError("DosCopy failed");
+  }
+  state.counters["allocated_KiB"] = static_cast<double>(AllocatedBytes(g_root + "/sparse.dos")) / 1024;
+  fs::remove(g_root + "/sparse.dos");
+}
+
+void SparseCp(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(g_root + "/sparse.cp");
+    state.ResumeTiming();
+    if (!Run({"cp", "--sparse=always", g_root + "/src/sparse.bin", g_root + "/sparse.cp"}))
+      state.SkipWithError("cp failed");
+  }
+  state.counters["allocated_KiB"] = static_cast<double>(AllocatedBytes(g_root + "/sparse.cp")) / 1024;
+  fs::remove(g_root + "/sparse.cp");
 }
 
 void BigFileDosCopy(benchmark::State& state) {
@@ -169,6 +218,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("SmallFiles/DosCopy", SmallFilesDosCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SmallFiles/cp -r", SmallFilesCpR)->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SmallFiles/DosMove", SmallFilesDosMove)->Iterations(4)->Unit(benchmark::kMillisecond);
+  if (RoomForSparse()) {
+    benchmark::RegisterBenchmark("Sparse5GiB/DosCopy", SparseDosCopy)->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Sparse5GiB/cp --sparse=always", SparseCp)->Iterations(5)->Unit(benchmark::kMillisecond);
+  } else {
+    std::printf("less than 6 GiB free: the 5 GiB sparse copy is left out\n");
+  }
 
   std::map<std::string, double> seconds;
   bench_support::SecondsReporter reporter(seconds);
@@ -182,6 +237,8 @@ int main(int argc, char** argv) {
   ratio("1 GiB file, DosCopy / cp (goal 1.1x):       ", "BigFile/DosCopy/iterations:3", "BigFile/cp/iterations:3");
   ratio("10,000 x 4 KiB, DosCopy / cp -r (goal 1.1x):", "SmallFiles/DosCopy/iterations:3",
         "SmallFiles/cp -r/iterations:3");
+  ratio("5 GiB sparse, DosCopy / cp --sparse=always (goal 1.1x):", "Sparse5GiB/DosCopy/iterations:5",
+        "Sparse5GiB/cp --sparse=always/iterations:5");
   if (seconds.count("SmallFiles/DosMove/iterations:4"))
     std::printf("10,000 moves with DosMove:           %.3f s (goal under 1 s)\n",
                 seconds["SmallFiles/DosMove/iterations:4"]);

@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -201,12 +202,85 @@ bool Progressed(off_t done, off_t size) {
   return !t_progress || t_progress(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(size > done ? size : done));
 }
 
-int CopyData(int in, int out, off_t size, dev_t from, const Target& target) {
+// Copies length bytes at offset from in to out at the same offset. Answers 0 or an errno;
+// done grows by what was copied.
+int CopyRange(int in, int out, off_t offset, off_t length, off_t& done, off_t size, bool& fast,
+              std::unique_ptr<char[]>& buffer) {
+  const off_t end = offset + length;
+  const size_t chunk = t_progress ? kProgressChunk : 1 << 30;
+  while (offset < end && fast) {
+    loff_t inOff = offset, outOff = offset;
+    const ssize_t n = copy_file_range(in, &inOff, out, &outOff, std::min<off_t>(end - offset, chunk), 0);
+    if (n > 0) {
+      offset += n;
+      done += n;
+      if (!Progressed(done, size)) return ECANCELED;
+      continue;
+    }
+    if (n == 0) return 0;  // the file got shorter meanwhile
+    if (errno == EINTR) continue;
+    if (!FallBackFromFastCopy(errno)) return errno;
+    fast = false;
+  }
+  constexpr size_t kBuffer = 1 << 20;
+  while (offset < end) {
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
+    const ssize_t n = pread(in, buffer.get(), std::min<off_t>(end - offset, kBuffer), offset);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t put = 0; put < n;) {
+      const ssize_t w = pwrite(out, buffer.get() + put, static_cast<size_t>(n - put), offset + put);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      put += w;
+    }
+    offset += n;
+    done += n;
+    if (!Progressed(done, size)) return ECANCELED;
+  }
+  return 0;
+}
+
+// A file with holes: only its data extents are copied, the holes stay holes, and the size is
+// set last so that a trailing hole is kept. Answers -1 when the file system cannot tell where
+// the data lies (the caller copies every byte), else 0 or an errno.
+int CopySparse(int in, int out, off_t size) {
+  off_t done = 0;
+  bool fast = true;
+  std::unique_ptr<char[]> buffer;
+  for (off_t at = 0; at < size;) {
+    const off_t data = lseek(in, at, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but hole up to the end
+      return at == 0 && (errno == EINVAL || errno == EOPNOTSUPP) ? -1 : errno;
+    }
+    if (data >= size) break;
+    off_t hole = lseek(in, data, SEEK_HOLE);
+    if (hole < 0) return errno;
+    if (hole > size) hole = size;  // the file as it was when opened
+    if (int err = CopyRange(in, out, data, hole - data, done, size, fast, buffer)) return err;
+    at = hole;
+  }
+  if (ftruncate(out, size) != 0) return errno;
+  return Progressed(size, size) ? 0 : ECANCELED;
+}
+
+int CopyData(int in, int out, off_t size, blkcnt_t blocks, dev_t from, const Target& target) {
   const bool refused = target.directoryKnown && t_noClone.known && t_noClone.from == from &&
                        t_noClone.to == target.directoryDevice;
   if (size > 0 && !refused) {
     if (ioctl(out, FICLONE, in) == 0) return 0;
     if (target.directoryKnown && (FallBackFromFastCopy(errno) || errno == ENOTTY)) t_noClone = {from, target.directoryDevice, true};
+  }
+  // Fewer blocks than the size needs: there are holes (a file fully written never has fewer).
+  if (size > 0 && blocks * 512 < size) {
+    const int err = CopySparse(in, out, size);
+    if (err >= 0) return err;
   }
   off_t total = 0;
   bool fast = true;
@@ -416,7 +490,7 @@ APIRET CopyRegular(const std::string& source, const Target& target, bool durable
     return err == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(err);
   }
   bool unnamed = name.empty();
-  int err = CopyData(in, out, st.st_size, st.st_dev, target);
+  int err = CopyData(in, out, st.st_size, st.st_blocks, st.st_dev, target);
   if (!err) err = CopyUserXattrs(in, out);
   static const uid_t euid = geteuid();
   static const gid_t egid = getegid();

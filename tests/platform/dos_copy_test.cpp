@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,6 +138,80 @@ TEST(DosCopy, CopiesAPseudoFileByReadingAndAnEmptyFileAsEmpty) {
   EXPECT_GT(copied.size(), 4096u);
   EXPECT_NE(copied.find("Size:"), std::string::npos);
   EXPECT_EQ(copied.back(), '\n');  // whole lines: not cut at a buffer's end
+}
+
+// Holes stay holes: the copy allocates no more than the source (a block's rounding aside), reads
+// back the same bytes and has the exact size, also with a hole at the start, at the end, or
+// nothing but a hole. Into a tmpfs as well: another file system, where the data goes by read and
+// write.
+TEST(DosCopy, ASparseFileStaysSparse) {
+  TempDrives drives("CD");
+  const std::string other = drives.Root('D') + "/tmpfs";
+  TmpfsMount tmpfs(other, "64m");
+  struct Extent {
+    off_t at, length;
+  };
+  struct Layout {
+    const char* name;
+    off_t size;
+    std::vector<Extent> data;
+  };
+  constexpr off_t kMiB = 1 << 20;
+  const Layout layouts[] = {
+      {"holes-between", 16 * kMiB, {{0, 5000}, {3 * kMiB + 123, 70000}, {16 * kMiB - 4096, 4096}}},
+      {"hole-at-both-ends", 12 * kMiB, {{5 * kMiB + 7, 300000}}},
+      {"all-hole", 20 * kMiB, {}},
+  };
+  std::vector<std::string> targets = {drives.Root('C') + "/copies"};
+  if (tmpfs.ok()) targets.push_back(other);
+  else std::cout << "no tmpfs (not root): the copy to another file system is left out\n";
+  ASSERT_EQ(mkdir(targets[0].c_str(), 0755), 0);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string source = drives.Native('C', layout.name);
+    const int fd = open(source.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, layout.size), 0);
+    for (const Extent& e : layout.data) {
+      std::string bytes(static_cast<size_t>(e.length), '\0');
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(1 + (i + e.at) % 251);
+      ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), e.at), e.length);
+    }
+    ASSERT_EQ(fsync(fd), 0);
+    close(fd);
+    struct stat sourceSt;
+    ASSERT_EQ(stat(source.c_str(), &sourceSt), 0);
+    if (sourceSt.st_blocks * 512 >= layout.size) GTEST_SKIP() << "the file system keeps no holes";
+    const std::string expected = ReadAll(source);
+    for (const std::string& dir : targets) {
+      SCOPED_TRACE(dir);
+      const std::string target = dir + "/" + layout.name;
+      ASSERT_EQ(DosCopy(("C:\\" + std::string(layout.name)).c_str(), target.c_str(), 0), NO_ERROR);
+      struct stat st;
+      ASSERT_EQ(stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, layout.size);
+      // Room for one extra block of 4 KiB for each end of each extent.
+      EXPECT_LE(st.st_blocks, sourceSt.st_blocks + 16 * static_cast<blkcnt_t>(layout.data.size())) << st.st_blocks;
+      EXPECT_TRUE(ReadAll(target) == expected);
+    }
+  }
+  // Stopped after its first extent, over an older copy too: nothing new is left under any name.
+  const std::string first = targets[0] + "/holes-between";
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "over an older copy" : "to a new name");
+    if (exists) {
+      std::ofstream(first) << "old";
+    } else {
+      ASSERT_EQ(unlink(first.c_str()), 0);
+    }
+    int calls = 0;
+    platform::CopyProgressScope stop([&](std::uint64_t, std::uint64_t) { return ++calls < 2; });
+    EXPECT_EQ(DosCopy("C:\\holes-between", first.c_str(), DCPY_EXISTING), ERROR_INTERRUPT);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(exists ? ReadAll(first) : std::string(), exists ? "old" : "");
+    EXPECT_EQ(Exists(first), exists);
+    EXPECT_TRUE(StrayTemporaries(targets[0]).empty());
+  }
 }
 
 // The second and later copies into one directory do not look the new name up first: a name

@@ -1,6 +1,6 @@
 // Read Only set on 10,000 selected files by the attribute change in a real main window (offscreen),
 // against "chmod u-w" on the same files: the records updated in place, the deselects and the
-// status line must cost little beside the mode changes. Run by hand: ./build/attribute_bench
+// status line must cost little beside the mode changes. Goal: within 1.1x of chmod u-w. Run by hand: ./build/attribute_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +82,24 @@ void BM_LayerLoop(benchmark::State& state) {
   }
 }
 
+// The same through one held directory, as the change worker runs it.
+void BM_LayerLoopHeld(benchmark::State& state) {
+  char path[64];
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeWritable();
+    state.ResumeTiming();
+    platform::AttributeDirectory held;
+    for (int i = 0; i < kFiles; ++i) {
+      std::snprintf(path, sizeof path, "C:\\SRC\\f%05d.dat", i);
+      if (platform::ChangeFileAttributes(path, FILE_READONLY, 0, nullptr, &held) != NO_ERROR) {
+        state.SkipWithError("change failed");
+        break;
+      }
+    }
+  }
+}
+
 // As the dialog's Set leaves it: the state in the window's slot, Read Only chosen.
 void BM_AttributeWorker(benchmark::State& state) {
   FileWindowData* window = g_fileWindow1;
@@ -110,6 +128,7 @@ void BM_AttributeWorker(benchmark::State& state) {
 
 BENCHMARK(BM_ChmodUw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayerLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayerLoopHeld)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AttributeWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
@@ -131,10 +150,16 @@ int main(int argc, char** argv) {
 
   const double chmod = g_seconds["BM_ChmodUw/iterations:3"];
   const double worker = g_seconds["BM_AttributeWorker/iterations:3"];
-  std::printf("\nRead Only on %d files: chmod u-w %.1f ms, attribute change in the window %.1f ms\n", kFiles,
+  const double layer = g_seconds["BM_LayerLoop/iterations:3"];
+  const double held = g_seconds["BM_LayerLoopHeld/iterations:3"];
+  std::printf("\nRead Only on %d files: chmod u-w (the floor) %.1f ms, attribute change in the window %.1f ms\n", kFiles,
               chmod * 1e3, worker * 1e3);
-  std::printf("The layer's change alone, file by file: %.1f ms\n", g_seconds["BM_LayerLoop/iterations:3"] * 1e3);
-  if (chmod > 0) std::printf("Goal: within 2x of chmod u-w; ratio %.2f\n", worker / chmod);
+  std::printf("The layer's change alone, file by file: by path %.1f ms, in a held directory %.1f ms\n", layer * 1e3,
+              held * 1e3);
+  if (chmod > 0) {
+    std::printf("Goal: the window within 1.1x of chmod u-w; ratio %.2f\n", worker / chmod);
+    std::printf("The layer in a held directory beside chmod u-w: %.2f (by path %.2f)\n", held / chmod, layer / chmod);
+  }
   std::fflush(stdout);
 
   bench_support::CloseBenchWindow(heap);

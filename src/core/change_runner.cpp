@@ -20,11 +20,11 @@ class ChangeRunner : jobs::ItemRunner {
     APIRET rc = item.pathError;
     ItemChange change;
     if (rc == NO_ERROR && job_.kind == JobKind::DateTime) {
-      rc = platform::SetLastWriteTime(item.path.c_str(), options_.lastWrite, &change.date, &change.time);
+      rc = platform::SetLastWriteTime(item.path.c_str(), options_.lastWrite, &change.date, &change.time, &held_);
       change.lastWriteKnown = rc == NO_ERROR;
     } else if (rc == NO_ERROR) {
       rc = platform::ChangeFileAttributes(item.path.c_str(), options_.setAttributes, options_.clearAttributes,
-                                          &change.attributes);
+                                          &change.attributes, &held_);
       change.attributesKnown = rc == NO_ERROR;
     }
     if (rc == NO_ERROR) {
@@ -37,6 +37,8 @@ class ChangeRunner : jobs::ItemRunner {
   }
 
   const ChangeOptions& options_;
+  // The items of a selection share their directory: each is looked up by its name in it.
+  platform::AttributeDirectory held_;
 };
 
 }  // namespace

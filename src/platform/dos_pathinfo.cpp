@@ -1,10 +1,12 @@
 // Path information (query and set) and the search of a directory list for a file.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -304,7 +306,108 @@ bool IsValidDateTime(const LocalDateTime& when) {
          when.minute <= 59 && when.second >= 0 && when.second <= 59;
 }
 
-APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writtenDate, FTIME* writtenTime) {
+AttributeDirectory::~AttributeDirectory() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int AttributeDirectory::Hold(const std::string& native, const char*& name) {
+  name = nullptr;
+  const std::size_t slash = native.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= native.size()) return -1;
+  const char* last = native.c_str() + slash + 1;
+  if (std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) return -1;
+  const std::string_view dir(native.data(), slash == 0 ? 1 : slash);
+  if (fd_ < 0 || dir != path_) {
+    if (fd_ >= 0) close(fd_);
+    path_.assign(dir);
+    noXattrsKnown_ = false;
+    fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+      path_.clear();
+      return -1;
+    }
+  }
+  name = last;
+  return fd_;
+}
+
+namespace {
+
+#ifndef SYS_fchmodat2
+#define SYS_fchmodat2 452
+#endif
+#ifndef SYS_setxattrat
+#define SYS_setxattrat 463
+#endif
+#ifndef SYS_removexattrat
+#define SYS_removexattrat 466
+#endif
+
+std::atomic<bool> g_haveFchmodat2{true};
+std::atomic<bool> g_haveSetxattrat{true};
+
+// Where one change looks: the held directory and the file's name in it, else the whole path.
+struct Entry {
+  int dirFd = AT_FDCWD;
+  const char* name = nullptr;
+  const std::string* native = nullptr;
+  AttributeDirectory* held = nullptr;  // set only when dirFd is its handle
+
+  Entry(const std::string& path, AttributeDirectory* in) : name(path.c_str()), native(&path) {
+    const char* last = nullptr;
+    const int fd = in ? in->Hold(path, last) : -1;
+    if (fd >= 0) dirFd = fd, name = last, held = in;
+  }
+  // The whole path from now on: the held directory no longer holds the name.
+  void Unhold() { dirFd = AT_FDCWD, name = native->c_str(), held = nullptr; }
+};
+
+// The mode of the entry itself: a link put in the file's place meanwhile is not followed.
+int ChmodEntry(const Entry& entry, mode_t mode) {
+  if (g_haveFchmodat2.load(std::memory_order_relaxed)) {
+    if (syscall(SYS_fchmodat2, entry.dirFd, entry.name, mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+    if (errno != ENOSYS) return errno;
+    g_haveFchmodat2.store(false, std::memory_order_relaxed);
+  }
+  return fchmodat(entry.dirFd, entry.name, mode, 0) == 0 ? 0 : errno;
+}
+
+struct XattrSetArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+// Stores the attribute bits on the entry itself (no value left for none).
+APIRET WriteEntryAttrib(const Entry& entry, ULONG bits) {
+  char text[16];
+  // The terminating NUL is part of the value, as the file servers that share it write it.
+  const int n = bits ? std::snprintf(text, sizeof text, "0x%x", unsigned(bits)) + 1 : 0;
+  int rc = -1;
+  bool done = false;
+  if (entry.held && g_haveSetxattrat.load(std::memory_order_relaxed)) {
+    const XattrSetArgs args{reinterpret_cast<std::uintptr_t>(text), std::uint32_t(n), 0};
+    rc = bits ? int(syscall(SYS_setxattrat, entry.dirFd, entry.name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args,
+                            sizeof args))
+              : int(syscall(SYS_removexattrat, entry.dirFd, entry.name, AT_SYMLINK_NOFOLLOW, kDosAttribName));
+    if (rc != 0 && errno == ENOSYS)
+      g_haveSetxattrat.store(false, std::memory_order_relaxed);
+    else
+      done = true;
+  }
+  if (!done) {
+    const char* path = entry.native->c_str();
+    rc = bits ? lsetxattr(path, kDosAttribName, text, std::size_t(n), 0) : lremovexattr(path, kDosAttribName);
+  }
+  if (rc == 0) return NO_ERROR;
+  if (!bits && (errno == ENODATA || errno == ENOTSUP)) return NO_ERROR;
+  return ApiretFromErrno(errno);
+}
+
+}  // namespace
+
+APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writtenDate, FTIME* writtenTime,
+                        AttributeDirectory* in) {
   if (!path || !IsValidDateTime(when)) return ERROR_INVALID_PARAMETER;
   std::string native;
   if (APIRET rc = ToNativePathUnprobed(path, native)) return rc;
@@ -319,7 +422,14 @@ APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writ
   struct timespec times[2] = {};
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = mktime(&local);
-  if (utimensat(AT_FDCWD, native.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return FailureOf(path, native, errno);
+  Entry entry(native, in);
+  int rc = utimensat(entry.dirFd, entry.name, times, AT_SYMLINK_NOFOLLOW);
+  // A held directory gone or replaced since: the path decides.
+  if (rc != 0 && entry.held && (errno == ENOENT || errno == ENOTDIR)) {
+    entry.Unhold();
+    rc = utimensat(AT_FDCWD, native.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  }
+  if (rc != 0) return FailureOf(path, native, errno);
   FDATE date{};
   FTIME time{};
   ToFileDateTime(times[1].tv_sec, date, time);
@@ -328,17 +438,24 @@ APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writ
   return NO_ERROR;
 }
 
-APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* after) {
+APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* after, AttributeDirectory* in) {
   if (!path) return ERROR_INVALID_PARAMETER;
   constexpr ULONG kChangeable = FILE_READONLY | kStoredBits;
   set &= kChangeable;
   clear &= kChangeable & ~set;
   std::string native;
   if (APIRET rc = ToNativePathUnprobed(path, native)) return rc;
+  Entry entry(native, in);
   // The entry itself: attributes and permissions of a link would land on its target.
   struct statx stx;
-  if (statx(AT_FDCWD, native.c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &stx) != 0)
-    return FailureOf(path, native, errno);
+  constexpr int kStatFlags = AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW;
+  int rc = statx(entry.dirFd, entry.name, kStatFlags, STATX_TYPE | STATX_MODE, &stx);
+  // A held directory gone or replaced since: the path decides.
+  if (rc != 0 && entry.held && (errno == ENOENT || errno == ENOTDIR)) {
+    entry.Unhold();
+    rc = statx(AT_FDCWD, native.c_str(), kStatFlags, STATX_TYPE | STATX_MODE, &stx);
+  }
+  if (rc != 0) return FailureOf(path, native, errno);
   if (S_ISLNK(stx.stx_mode)) return ERROR_NOT_SUPPORTED;
   const char* name = LastName(native);
   const bool dotName = name[0] == '.';
@@ -346,9 +463,18 @@ APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* aft
 
   ULONG current = (stx.stx_mode & S_IWUSR ? 0 : FILE_READONLY) | (dotName ? FILE_HIDDEN : 0), storedRaw = 0;
   bool xattrs = true;
-  switch (ReadDosAttrib(-1, native.c_str(), {}, false, storedRaw)) {
+  const dev_t device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+  // A file system that refused the attribute in this directory is not asked again.
+  const XattrRead read = entry.held && entry.held->Refuses(device)
+                             ? XattrRead::kUnsupported
+                             : entry.held ? ReadDosAttrib(entry.dirFd, entry.name, entry.held->Path(), false, storedRaw)
+                                          : ReadDosAttrib(-1, native.c_str(), {}, false, storedRaw);
+  switch (read) {
     case XattrRead::kFound: current |= storedRaw & kStoredBits; break;
-    case XattrRead::kUnsupported: xattrs = false; break;
+    case XattrRead::kUnsupported:
+      xattrs = false;
+      if (entry.held) entry.held->RefusedOn(device);
+      break;
     case XattrRead::kAbsent: storedRaw = 0; break;
   }
   const ULONG want = ((current & ~clear) | set) & kChangeable;
@@ -365,16 +491,17 @@ APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* aft
   mode_t now = mode;
   // The extended attribute is written while the owner may write the file.
   if ((rawChanges || !wantReadOnly) && !(now & S_IWUSR)) {
-    if (chmod(native.c_str(), now | S_IWUSR) != 0) return ApiretFromErrno(errno);
+    if (int err = ChmodEntry(entry, now | S_IWUSR)) return ApiretFromErrno(err);
     now |= S_IWUSR;
   }
   if (rawChanges) {
-    if (APIRET rc = WriteDosAttrib(native, newRaw)) {
-      if (now != mode) chmod(native.c_str(), mode);
+    if (APIRET rc = WriteEntryAttrib(entry, newRaw)) {
+      if (now != mode) ChmodEntry(entry, mode);
       return rc;
     }
   }
-  if (now != wanted && chmod(native.c_str(), wanted) != 0) return ApiretFromErrno(errno);
+  if (now != wanted)
+    if (int err = ChmodEntry(entry, wanted)) return ApiretFromErrno(err);
   if (after) *after = want | (dotName ? FILE_HIDDEN : 0);
   return NO_ERROR;
 }

@@ -116,41 +116,40 @@ bool ParseDosAttrib(const char* value, std::size_t length, ULONG& bits) {
 }
 
 XattrRead ReadDosAttrib(int dirFd, const char* name, std::string_view dirPath, bool followLinks, ULONG& bits) {
-  char value[64];
   char pathBuf[4096 + 256];
   const char* fullPath = name;
-  ssize_t n = -1;
-  bool done = false;
-  if (dirFd >= 0 && g_haveGetxattrat.load(std::memory_order_relaxed)) {
-    XattrArgs args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
-    n = syscall(SYS_getxattrat, dirFd, name, followLinks ? 0 : AT_SYMLINK_NOFOLLOW, kDosAttribName, &args,
-                sizeof args);
-    if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
+  bool relative = dirFd >= 0 && g_haveGetxattrat.load(std::memory_order_relaxed);
+  auto read = [&](char* value, std::size_t size) -> ssize_t {
+    if (relative) {
+      XattrArgs args{reinterpret_cast<std::uintptr_t>(value), std::uint32_t(size), 0};
+      const ssize_t n = syscall(SYS_getxattrat, dirFd, name, followLinks ? 0 : AT_SYMLINK_NOFOLLOW, kDosAttribName,
+                                &args, sizeof args);
+      if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
       g_haveGetxattrat.store(false, std::memory_order_relaxed);
-    } else {
-      done = true;
+      relative = false;
     }
-  }
-  if (!done) {
-    if (dirFd >= 0) {
-      std::size_t nameLen = std::strlen(name);
-      if (dirPath.size() + 1 + nameLen >= sizeof pathBuf) return XattrRead::kAbsent;
+    if (dirFd >= 0 && fullPath == name) {
+      const std::size_t nameLen = std::strlen(name);
+      if (dirPath.size() + 1 + nameLen >= sizeof pathBuf) {
+        errno = ENAMETOOLONG;
+        return -1;
+      }
       std::memcpy(pathBuf, dirPath.data(), dirPath.size());
       pathBuf[dirPath.size()] = '/';
       std::memcpy(pathBuf + dirPath.size() + 1, name, nameLen + 1);
       fullPath = pathBuf;
     }
-    n = followLinks ? getxattr(fullPath, kDosAttribName, value, sizeof value)
-                    : lgetxattr(fullPath, kDosAttribName, value, sizeof value);
-  }
+    return followLinks ? getxattr(fullPath, kDosAttribName, value, size)
+                       : lgetxattr(fullPath, kDosAttribName, value, size);
+  };
+  char value[64];
+  ssize_t n = read(value, sizeof value);
   if (n < 0) {
     if (errno == ENOTSUP) return XattrRead::kUnsupported;
     if (errno == ERANGE) {
       // A long binary value: its text part is what counts.
       char big[512];
-      if (dirFd >= 0 && fullPath == name) return XattrRead::kAbsent;
-      n = followLinks ? getxattr(fullPath, kDosAttribName, big, sizeof big)
-                      : lgetxattr(fullPath, kDosAttribName, big, sizeof big);
+      n = read(big, sizeof big);
       if (n > 0 && ParseDosAttrib(big, std::size_t(n), bits)) return XattrRead::kFound;
     }
     return XattrRead::kAbsent;

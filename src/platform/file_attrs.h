@@ -50,18 +50,47 @@ struct LocalDateTime {
 // The date exists (no 31 February), the year lies in 1970..2099 and the time of day is a real one.
 bool IsValidDateTime(const LocalDateTime& when);
 
+// The directory a run of changes works in, held open while the run goes through the files it
+// holds: each is then looked up by its own name, not by its whole path again. A file in another
+// directory moves the hold there. The hold follows the directory itself: renamed meanwhile, the
+// files selected in it are still the ones changed.
+class AttributeDirectory {
+ public:
+  AttributeDirectory() = default;
+  ~AttributeDirectory();
+  AttributeDirectory(const AttributeDirectory&) = delete;
+  AttributeDirectory& operator=(const AttributeDirectory&) = delete;
+
+  // The handle for the native path's directory and the path's last name in it; -1 (and no
+  // name) when it cannot be held: the caller uses the whole path.
+  int Hold(const std::string& native, const char*& name);
+  const std::string& Path() const { return path_; }
+  // The file system of the device refused the attribute: it is not asked again here.
+  void RefusedOn(dev_t device) { noXattrs_ = device, noXattrsKnown_ = true; }
+  bool Refuses(dev_t device) const { return noXattrsKnown_ && noXattrs_ == device; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  dev_t noXattrs_ = 0;
+  bool noXattrsKnown_ = false;
+};
+
 // The last-write time of the file the path names exactly (no wild cards). A link gets its own
 // time, not its target's; the file is never opened, so a FIFO cannot block. The seconds are kept
 // where the file system stores them; the last-access time stays. 87 for an impossible date.
 // written: the time set, as the date fields show it.
+// in: the directory held for a run over many files (may be null).
 APIRET SetLastWriteTime(const char* path, const LocalDateTime& when, FDATE* writtenDate = nullptr,
-                        FTIME* writtenTime = nullptr);
+                        FTIME* writtenTime = nullptr, AttributeDirectory* in = nullptr);
 
 // The attributes (read-only, hidden, system, archived) of the file the path names exactly: the
 // bits of set are set, those of clear cleared, the others kept. Read-only is the owner's write
 // permission alone; the other mode bits stay. Refused: any change on a symbolic link (50),
 // clearing hidden on a dot name (123), a hidden, system or archived mark on a file system
 // without extended attributes (282). after: the four attributes the file has now.
-APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* after = nullptr);
+// in: the directory held for a run over many files (may be null).
+APIRET ChangeFileAttributes(const char* path, ULONG set, ULONG clear, ULONG* after = nullptr,
+                            AttributeDirectory* in = nullptr);
 
 }  // namespace platform

@@ -146,6 +146,17 @@ TEST_F(FindTest, AppliesTheMayHaveAndMustHaveRules) {
   }
 }
 
+// A file server's long binary value beside the text form: the text's marks are listed.
+TEST_F(FindTest, ListsTheMarksOfALongStoredValue) {
+  const std::string native = drives.WriteFile('C', "L/smb.dat");
+  std::string blob = std::string("0x22") + '\0';
+  for (int i = 0; blob.size() < 120; ++i) blob += static_cast<char>(i * 37);
+  ASSERT_EQ(setxattr(native.c_str(), "user.DOSATTRIB", blob.data(), blob.size(), 0), 0) << strerror(errno);
+  const Listing l = FindAll("C:\\L\\*", 0x27);
+  ASSERT_EQ(l.entries.size(), 1u);
+  EXPECT_EQ(l.entries[0].attrFile, ULONG(FILE_HIDDEN | FILE_ARCHIVED));
+}
+
 TEST_F(FindTest, ReadsEightyOneFilesInTwoBatches) {
   for (int i = 0; i < 81; ++i) drives.WriteFile('C', "MANY/file" + std::to_string(i) + ".dat", std::string(i, 'x'));
   Listing l = FindAll("C:\\MANY\\*.*", 0x27);

@@ -3,7 +3,7 @@
 # is mapped (the window manager lists it) and its CPU time has not grown for 300 ms, for an empty directory, 10,000 and
 # 100,000 files (file window 1 on the directory, file window 2 on an empty one, tree cached).
 # Beside it in the same run the floors: the start of a bare Qt Widgets window (bare_window) and
-# `ls -l` of each directory into /dev/null.
+# `ls -l` of each directory into /dev/null. CPU is the process's whole CPU, ended threads included.
 # Usage: bench/listing_bench.sh [path/to/corvalin] [runs]
 # DISPLAY is used when CORVALIN_BENCH_DISPLAY names it; else an Xvfb of its own on :151 or above.
 set -euo pipefail
@@ -57,18 +57,21 @@ export CORVALIN_LOG="$tmp/message.log"
 measure() {
   python3 - "$@" <<'PY'
 import os, subprocess, sys, threading, time
+# The whole process's CPU in ns, its ended threads' too (summing the live threads' lost those:
+# a start whose helper threads had ended showed a third less): the process's own CPU clock,
+# which the kernel keeps for every process (clock id from the pid as clock_getcpuclockid makes
+# it), else utime + stime from /proc/PID/stat, in clock ticks.
 def cpu(pid):
-    total = 0
     try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except OSError:
-                pass
+        return time.clock_gettime_ns(((~pid) << 3) | 2)
+    except OSError:
+        pass
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
     except OSError:
         return None
-    return total
+    return (int(fields[11]) + int(fields[12])) * 1000000000 // os.sysconf("SC_CLK_TCK")
 # The window manager lists each window it maps on the root window: one watcher that is told of
 # each change, instead of a search per poll that loads the display server the program talks to.
 spy = subprocess.Popen(["xprop", "-root", "-spy", "_NET_CLIENT_LIST"], stdout=subprocess.PIPE,

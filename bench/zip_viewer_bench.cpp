@@ -1,5 +1,8 @@
 // An archive of 10,000 members listed into the zip viewer of a real main window (offscreen),
-// against "unzip -v" of the same archive into /dev/null. Run by hand: ./build/zip_viewer_bench
+// against "unzip -v" of the same archive into /dev/null and into a pipe that a reader empties
+// ("unzip -v | cat"): the viewer reads unzip through a pipe, and unzip's many small writes cost
+// more into a pipe than into /dev/null, so the pipe is the floor any reader has.
+// Run by hand: ./build/zip_viewer_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,6 +54,12 @@ void BM_UnzipToDevNull(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
 }
 
+void BM_UnzipIntoPipe(benchmark::State& state) {
+  const std::string command = "unzip -v " + g_root + "/big.zip | cat >/dev/null";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("unzip | cat failed");
+}
+
 // The run and the reading alone, without the window.
 void BM_ListArchive(benchmark::State& state) {
   ArchiveListing listing;
@@ -75,6 +84,7 @@ void BM_ViewerListing(benchmark::State& state) {
 }
 
 BENCHMARK(BM_UnzipToDevNull)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UnzipIntoPipe)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ListArchive)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ViewerListing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -97,13 +107,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const double unzip = g_seconds["BM_UnzipToDevNull/iterations:10"];
+  const double piped = g_seconds["BM_UnzipIntoPipe/iterations:10"];
   const double viewer = g_seconds["BM_ViewerListing/iterations:10"];
   const double reading = g_seconds["BM_ListArchive/iterations:10"];
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   std::printf("\nArchive of %d members\n", kMembers);
-  std::printf("unzip -v >/dev/null %.1f ms, listed into the zip viewer %.1f ms; goal 1.2x, ratio %.2f\n",
-              unzip * 1e3, viewer * 1e3, unzip > 0 ? viewer / unzip : 0.0);
-  std::printf("The run and the reading alone, without the window: %.1f ms, ratio %.2f\n", reading * 1e3,
-              unzip > 0 ? reading / unzip : 0.0);
+  std::printf("floors: unzip -v >/dev/null %.1f ms, unzip -v | cat %.1f ms\n", unzip * 1e3, piped * 1e3);
+  std::printf("listed into the zip viewer %.1f ms; goal 1.2x: ratio %.2f to the pipe, %.2f to /dev/null\n",
+              viewer * 1e3, ratio(viewer, piped), ratio(viewer, unzip));
+  std::printf("The run and the reading alone, without the window: %.1f ms, ratio %.2f to the pipe, %.2f to /dev/null\n",
+              reading * 1e3, ratio(reading, piped), ratio(reading, unzip));
   std::fflush(stdout);
 
   CloseZipViewer();

@@ -363,11 +363,16 @@ struct Entry {
 };
 
 // The mode of the entry itself: a link put in the file's place meanwhile is not followed.
+// A sandbox that filters calls it does not know may answer EPERM for them: the older call then
+// decides, and the newer one is not asked again once the older one succeeded where it failed.
 int ChmodEntry(const Entry& entry, mode_t mode) {
   if (g_haveFchmodat2.load(std::memory_order_relaxed)) {
     if (syscall(SYS_fchmodat2, entry.dirFd, entry.name, mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
-    if (errno != ENOSYS) return errno;
+    if (errno != ENOSYS && errno != EPERM) return errno;
+    if (errno == ENOSYS) g_haveFchmodat2.store(false, std::memory_order_relaxed);
+    if (fchmodat(entry.dirFd, entry.name, mode, 0) != 0) return errno;
     g_haveFchmodat2.store(false, std::memory_order_relaxed);
+    return 0;
   }
   return fchmodat(entry.dirFd, entry.name, mode, 0) == 0 ? 0 : errno;
 }
@@ -390,14 +395,14 @@ APIRET WriteEntryAttrib(const Entry& entry, ULONG bits) {
     rc = bits ? int(syscall(SYS_setxattrat, entry.dirFd, entry.name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args,
                             sizeof args))
               : int(syscall(SYS_removexattrat, entry.dirFd, entry.name, AT_SYMLINK_NOFOLLOW, kDosAttribName));
-    if (rc != 0 && errno == ENOSYS)
-      g_haveSetxattrat.store(false, std::memory_order_relaxed);
-    else
-      done = true;
+    if (rc != 0 && errno == ENOSYS) g_haveSetxattrat.store(false, std::memory_order_relaxed);
+    done = rc == 0 || (errno != ENOSYS && errno != EPERM);
   }
   if (!done) {
     const char* path = entry.native->c_str();
     rc = bits ? lsetxattr(path, kDosAttribName, text, std::size_t(n), 0) : lremovexattr(path, kDosAttribName);
+    // Refused as a call, not for the file: the path form from now on.
+    if (rc == 0 && entry.held) g_haveSetxattrat.store(false, std::memory_order_relaxed);
   }
   if (rc == 0) return NO_ERROR;
   if (!bits && (errno == ENODATA || errno == ENOTSUP)) return NO_ERROR;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <sched.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,6 +88,34 @@ class Helpers {
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& piece) {
   static Helpers* helpers = new Helpers;  // lives as long as the process; never torn down
   helpers->Run(count, piece);
+}
+
+unsigned CopyThreadCount() {
+  if (const char* own = std::getenv("CORVALIN_COPY_THREADS")) {
+    const long count = std::strtol(own, nullptr, 10);
+    if (count >= 1 && count <= 64) return static_cast<unsigned>(count);
+  }
+  // A process pinned to two cores of fifteen is a two-core machine for its copies.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  long cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (cores <= 0) cores = std::thread::hardware_concurrency();
+  return static_cast<unsigned>(std::clamp(cores, 1L, 4L));
+}
+
+ThreadGroup::ThreadGroup(unsigned count, const std::function<void()>& body) {
+  threads_.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      threads_.emplace_back(body);
+    } catch (const std::system_error&) {
+      break;  // the ones that started do the work
+    }
+  }
+}
+
+ThreadGroup::~ThreadGroup() {
+  for (std::thread& thread : threads_) thread.join();
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/job_runner.h"
 #include "platform/dos.h"
@@ -277,18 +278,35 @@ class CopyMoveRunner : ItemRunner {
   // The end of a pooled copy's data: it may take its name once every file before it has taken
   // its own, nothing holds the pool, and (while a pause is asked for) it is the first. False:
   // the job stops, and the copy leaves nothing.
-  bool Gate(const Task& task) {
+  bool Gate(Task& task) {
     std::unique_lock lock(poolMutex_);
-    poolChanged_.wait(lock, [&] { return control_.Cancelled() || Clear(task); });
-    return !control_.Cancelled();
+    // The one before is mostly a few microseconds from its own name: a sleep and a wake-up
+    // for each file would cost more than the copies gain.
+    for (int spin = 0; spin < kGateSpins && !Clear(task) && !control_.Cancelled(); ++spin) {
+      lock.unlock();
+      std::this_thread::yield();
+      lock.lock();
+    }
+    if (!Clear(task) && !control_.Cancelled()) {
+      ++gateWaiters_;
+      poolChanged_.wait(lock, [&] { return control_.Cancelled() || Clear(task); });
+      --gateWaiters_;
+    }
+    if (control_.Cancelled()) return false;
+    task.gated = true;
+    if (gateWaiters_) poolChanged_.notify_all();
+    return true;
   }
 
+  // Every file before it has taken its name (or is taking it: what fails after its data is
+  // rare, a name taken meanwhile by someone else) and none of them failed untold.
   bool Clear(const Task& task) const {
     if (holding_ || pausing_) return false;
     if (control_.PauseRequested() && &tasks_.front() != &task) return false;
     for (const Task& before : tasks_) {
       if (&before == &task) return true;
-      if (before.state != Task::State::Done || before.rc != NO_ERROR) return false;
+      const bool done = before.state == Task::State::Done;
+      if (done ? before.rc != NO_ERROR : !before.gated) return false;
     }
     return true;
   }
@@ -323,7 +341,6 @@ class CopyMoveRunner : ItemRunner {
     Task* current = nullptr;
     platform::CopyProgressScope progress([this, &current](std::uint64_t done, std::uint64_t size) {
       if (done < size) return !control_.Cancelled();
-      current->gated = true;
       return Gate(*current);
     });
     std::unique_lock lock(poolMutex_);
@@ -543,6 +560,7 @@ class CopyMoveRunner : ItemRunner {
   // A larger file is copied by this thread, where its progress is told and a pause can come in
   // the middle of its data.
   static constexpr std::uint64_t kPooledSize = 4 << 20;
+  static constexpr int kGateSpins = 100;
 
   const CopyMoveOptions& options_;
   const bool move_;
@@ -559,6 +577,7 @@ class CopyMoveRunner : ItemRunner {
   bool holding_ = false;      // a failure is being told: no file takes its name
   bool pausing_ = false;      // a pause comes: no file takes its name
   bool ungated_ = false;      // a copy took its name without waiting: the rest go one by one
+  unsigned gateWaiters_ = 0;
   bool stopping_ = false;
   unsigned long generation_ = 0;  // news for the pool threads
   std::unique_ptr<platform::ThreadGroup> threads_;

@@ -228,7 +228,10 @@ class CopyMoveRunner : ItemRunner {
         poolChanged_.notify_all();
       }
       if (!wait) return false;
+      headWanted_ = true;
+      if (gateWaiters_) poolChanged_.notify_all();  // the first may be held by a pause asked for
       poolChanged_.wait(lock);
+      headWanted_ = false;
     }
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
@@ -253,12 +256,14 @@ class CopyMoveRunner : ItemRunner {
     }
   }
 
-  // A requested pause: no file starts, and those in flight wait before they take their names.
+  // A requested pause: no file starts, and those in flight wait before they take their names;
+  // those taking theirs finish first, so that nothing changes while the pause shows.
   void PauseHere() {
     if (!control_.PauseRequested() || control_.Cancelled()) return;
     {
-      std::lock_guard lock(poolMutex_);
+      std::unique_lock lock(poolMutex_);
       pausing_ = true;
+      poolChanged_.wait(lock, [this] { return linking_ == 0; });
     }
     HonourPause();
     Release(false, true);
@@ -294,6 +299,7 @@ class CopyMoveRunner : ItemRunner {
     }
     if (control_.Cancelled()) return false;
     task.gated = true;
+    ++linking_;
     if (gateWaiters_) poolChanged_.notify_all();
     return true;
   }
@@ -302,7 +308,8 @@ class CopyMoveRunner : ItemRunner {
   // rare, a name taken meanwhile by someone else) and none of them failed untold.
   bool Clear(const Task& task) const {
     if (holding_ || pausing_) return false;
-    if (control_.PauseRequested() && &tasks_.front() != &task) return false;
+    // A pause comes after the file this thread is waiting to tell, and before any other.
+    if (control_.PauseRequested() && !(headWanted_ && &tasks_.front() == &task)) return false;
     for (const Task& before : tasks_) {
       if (&before == &task) return true;
       const bool done = before.state == Task::State::Done;
@@ -356,6 +363,7 @@ class CopyMoveRunner : ItemRunner {
           task.rc = Attempt(*task.item, task.target, task.option, task.removalFailed);
           lock.lock();
           task.state = Task::State::Done;
+          if (task.gated) --linking_;
           if (task.rc == NO_ERROR && !task.gated) ungated_ = true;
           poolChanged_.notify_all();
           continue;
@@ -578,6 +586,8 @@ class CopyMoveRunner : ItemRunner {
   bool pausing_ = false;      // a pause comes: no file takes its name
   bool ungated_ = false;      // a copy took its name without waiting: the rest go one by one
   unsigned gateWaiters_ = 0;
+  bool headWanted_ = false;   // this thread waits for the first file in flight
+  unsigned linking_ = 0;      // files past the wait, taking their names
   bool stopping_ = false;
   unsigned long generation_ = 0;  // news for the pool threads
   std::unique_ptr<platform::ThreadGroup> threads_;

@@ -90,6 +90,10 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& piec
   helpers->Run(count, piece);
 }
 
+namespace {
+constexpr long kPoolCores = 6;
+}  // namespace
+
 unsigned CopyThreadCount() {
   if (const char* own = std::getenv("CORVALIN_COPY_THREADS")) {
     const long count = std::strtol(own, nullptr, 10);
@@ -100,7 +104,9 @@ unsigned CopyThreadCount() {
   CPU_ZERO(&set);
   long cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
   if (cores <= 0) cores = std::thread::hardware_concurrency();
-  return static_cast<unsigned>(std::clamp(cores, 1L, 4L));
+  // Copies that keep their order hand each file on to the next: below six cores the hand-offs
+  // cost what the overlap gains (measured on two and four), so the files go one at a time.
+  return cores < kPoolCores ? 1u : 4u;
 }
 
 ThreadGroup::ThreadGroup(unsigned count, const std::function<void()>& body) {

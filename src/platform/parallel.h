@@ -10,9 +10,9 @@ namespace platform {
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& piece);
 
-// How many threads one job's files may be copied on at once: the cores this process may run on
-// (its CPU affinity, not the machine's count), at most four; 1 means one at a time.
-// CORVALIN_COPY_THREADS (1-64) decides instead, for measuring.
+// How many threads one job's files may be copied on at once, from the cores this process may
+// run on (its CPU affinity, not the machine's count): four with six cores or more, else 1 (one
+// at a time). CORVALIN_COPY_THREADS (1-64) decides instead, for measuring.
 unsigned CopyThreadCount();
 
 // A few threads that each run body until it returns; the destructor waits for them. The body

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/parallel.h"
@@ -26,4 +30,34 @@ TEST(ParallelFor, RunsEveryPieceOnceForConcurrentCallers) {
   int calls = 0;
   platform::ParallelFor(0, [&](std::size_t) { ++calls; });
   EXPECT_EQ(calls, 0);
+}
+
+// The copy pool's size follows the cores the process may use, not the machine's count.
+TEST(CopyThreadCount, FollowsTheAffinityAndTheOverride) {
+  const char* own = std::getenv("CORVALIN_COPY_THREADS");
+  const std::string old = own ? own : "";
+  unsetenv("CORVALIN_COPY_THREADS");
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(platform::CopyThreadCount(), 1u) << "one core: one at a time";
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(platform::CopyThreadCount(), CPU_COUNT(&all) >= 6 ? 4u : 1u);
+  for (const auto& [value, expected] : std::vector<std::pair<const char*, unsigned>>{{"3", 3u}, {"64", 64u}}) {
+    setenv("CORVALIN_COPY_THREADS", value, 1);
+    EXPECT_EQ(platform::CopyThreadCount(), expected) << value;
+  }
+  setenv("CORVALIN_COPY_THREADS", "0", 1);
+  EXPECT_EQ(platform::CopyThreadCount(), CPU_COUNT(&all) >= 6 ? 4u : 1u) << "an override out of range is not taken";
+  if (old.empty())
+    unsetenv("CORVALIN_COPY_THREADS");
+  else
+    setenv("CORVALIN_COPY_THREADS", old.c_str(), 1);
 }

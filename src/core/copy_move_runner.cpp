@@ -157,6 +157,7 @@ class CopyMoveRunner : ItemRunner {
       std::lock_guard lock(poolMutex_);
       if (ungated_) return false;
     }
+    if (move_ && Renames(item, target)) return false;
     if (!fresh && !(copyOption_ & DCPY_EXISTING)) {
       std::string path;
       if (Join(target, NamePart(item.path), path) != NO_ERROR || NameTaken(path)) return false;
@@ -188,6 +189,19 @@ class CopyMoveRunner : ItemRunner {
       task.rc = Attempt(*task.item, task.target, copyOption_, task.removalFailed);
     }
     return Resolve(*task.item, task.target, task.rc, task.removalFailed, counted);
+  }
+
+  // A move on one file system is a rename, quick on this thread, that takes its name at once.
+  bool Renames(const JobItem& item, const std::string& target) {
+    const std::string from = DirectoryPart(item.path);
+    if (from != renameFrom_ || target != renameTo_) {
+      platform::FileIdentity a, b;
+      renameFrom_ = from;
+      renameTo_ = target;
+      renames_ = QueryFileIdentity(from.c_str(), a) != NO_ERROR || QueryFileIdentity(target.c_str(), b) != NO_ERROR ||
+                 a.device == b.device;
+    }
+    return renames_;
   }
 
   std::size_t InFlight() {
@@ -591,6 +605,8 @@ class CopyMoveRunner : ItemRunner {
   bool stopping_ = false;
   unsigned long generation_ = 0;  // news for the pool threads
   std::unique_ptr<platform::ThreadGroup> threads_;
+  std::string renameFrom_, renameTo_;  // the directories Renames looked at last
+  bool renames_ = true;
 };
 
 }  // namespace

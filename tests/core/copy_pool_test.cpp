@@ -183,6 +183,45 @@ TEST_F(CopyPoolTest, QuestionsComeInOrderAndNothingAfterOneAppearsBeforeItsAnswe
   }
 }
 
+// A move across file systems goes by copy and removal on the pool: a source goes only once its
+// copy has its name, and a question holds the files after it in both places.
+TEST_F(CopyPoolTest, AMoveAcrossFileSystemsRemovesEachSourceOnlyAfterItsCopy) {
+  testing_support::TmpfsMount tmpfs(Native("OTHER"), "64m");
+  if (!tmpfs.ok()) GTEST_SKIP() << "a second file system needs a tmpfs mount (root)";
+  for (int i = 0; i < 80; ++i) drives_.WriteFile('C', "OTHER/" + Name(i), Content(i));
+  drives_.MakeDir('C', "DST");
+  fs::remove(Native("OTHER/" + Name(30)));
+  FileJob job;
+  job.kind = JobKind::Move;
+  job.target = Drive("DST");
+  for (int i = 0; i < 80; ++i) {
+    JobItem item;
+    item.path = Drive("OTHER/" + Name(i));
+    item.size = Content(i).size();
+    job.items.push_back(item);
+  }
+  Watcher watcher;
+  std::set<std::string> sourcesAtQuestion;
+  watcher.present = [&] {
+    sourcesAtQuestion = Names(Native("OTHER"));
+    return Names(Native("DST"));
+  };
+  JobControl control;
+  const JobSummary summary = RunFileJob(job, watcher, control);
+
+  EXPECT_EQ(watcher.asked, std::vector<std::string>{Name(30)});
+  ASSERT_EQ(watcher.presentAtQuestion.size(), 1u);
+  for (int i = 31; i < 80; ++i) {
+    EXPECT_FALSE(watcher.presentAtQuestion[0].count(Name(i))) << Name(i) << " moved while the question was open";
+    EXPECT_TRUE(sourcesAtQuestion.count(Name(i))) << Name(i) << " gone while the question was open";
+  }
+  EXPECT_EQ(summary.done, 79u);
+  EXPECT_TRUE(Names(Native("OTHER")).empty());
+  const std::set<std::string> moved = Names(Native("DST"));
+  EXPECT_EQ(moved.size(), 79u);
+  for (const std::string& name : moved) EXPECT_EQ(ReadAll(Native("DST/" + name)), Content(std::stoi(name.substr(1))));
+}
+
 // Files complete when the pause was asked for may be in the target untold; they are told (and
 // counted) when the job goes on or stops. After the request each thread finishes at most the
 // file it is on, and nothing completes while the job is paused.

@@ -243,7 +243,7 @@ class CopyMoveRunner : ItemRunner {
       }
       if (!wait) return false;
       headWanted_ = true;
-      if (gateWaiters_) poolChanged_.notify_all();  // the first may be held by a pause asked for
+      if (gateWaiters_ && control_.PauseRequested()) poolChanged_.notify_all();  // the first may be held by it
       poolChanged_.wait(lock);
       headWanted_ = false;
     }

@@ -299,6 +299,7 @@ class CopyMoveRunner : ItemRunner {
   // the job stops, and the copy leaves nothing.
   bool Gate(Task& task) {
     std::unique_lock lock(poolMutex_);
+    if (task.gated) return !control_.Cancelled();  // told the end twice (a file that grew)
     // The one before is mostly a few microseconds from its own name: a sleep and a wake-up
     // for each file would cost more than the copies gain.
     for (int spin = 0; spin < kGateSpins && !Clear(task) && !control_.Cancelled(); ++spin) {

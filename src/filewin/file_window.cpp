@@ -463,6 +463,10 @@ void FileWindowScrolled(FileWindowData* window) {
 
 // --- Enter ---
 
+namespace {
+std::atomic<ArchiveProbe> g_archiveProbe{nullptr};
+}  // namespace
+
 FileOpener OpenerForPath(const char* path) {
   std::string upper = path ? path : "";
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -472,8 +476,11 @@ FileOpener OpenerForPath(const char* path) {
   // A program of this system runs too, whatever its name; a text file that merely has its
   // execute bit (as everything on a FAT mount) does not.
   if (path && IsSystemProgram(path)) return FileOpener::Execute;
+  if (ArchiveProbe probe = g_archiveProbe; probe && path && probe(path)) return FileOpener::ZipViewer;
   return FileOpener::Viewer;
 }
+
+void SetArchiveProbe(ArchiveProbe probe) { g_archiveProbe = probe; }
 
 void SetFileOpener(FileOpener opener, FileOpenFunction function) { g_openers[static_cast<int>(opener)] = function; }
 

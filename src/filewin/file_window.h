@@ -45,6 +45,9 @@ void FileWindowScrolled(FileWindowData* window);
 // to the viewer.
 enum class FileOpener { Execute, ZipViewer, Viewer };
 FileOpener OpenerForPath(const char* path);
+// Whether a file's content makes it an archive the zip viewer opens (installed by the viewer).
+using ArchiveProbe = bool (*)(const char* path);
+void SetArchiveProbe(ArchiveProbe probe);
 void OpenCursoredFile(FileWindowData* window);
 // Enter on a link to a directory: the window goes there when a drive reaches it; otherwise the
 // message line says where it points.

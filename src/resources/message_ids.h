@@ -152,7 +152,9 @@
   X(NoDosbox, 7650)                   \
   X(DosProgramNoDosbox, 7651)        \
   X(OpenWithNoPrograms, 7660)         \
-  X(OpenWithCannotStart, 7661)
+  X(OpenWithCannotStart, 7661)        \
+  X(ArchiveReadOnly, 7690)            \
+  X(ArchiveUnreadable, 7691)
 
 namespace msg {
 

@@ -176,6 +176,8 @@ constexpr MessageEntry kMessages[] = {
     // A DOS window or a batch file without dosbox, the DOS command processor here.
     {msg::NoDosbox, "DOS windows need dosbox, which is not installed."},
     {msg::DosProgramNoDosbox, "Error executing %s - DOS programs need dosbox, which is not installed."},
+    {msg::ArchiveReadOnly, "%s archives are read-only: Add, Delete and Edit cannot change them."},
+    {msg::ArchiveUnreadable, "The archive cannot be read: %s"},
     // A program or the zip directory typed on the notebook's Path page that is not there: kept
     // as typed, since it may yet be installed or mounted.
     {msg::ProgramNotFound, "Program %s not found. It is kept as the setting."},

@@ -216,13 +216,7 @@ std::string MemberPath(const std::string& directory, const std::string& member) 
   return path;
 }
 
-ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
-                            const std::string& member, const std::string& workDirectory, const char* prefix,
-                            MemberCopy& copy, const ArchiveRunHooks& hooks) {
-  ArchiveOutcome outcome;
-  copy = MemberCopy{};
-  copy.member = member;
-  // A name that is no plain relative path cannot be a file of the work directory.
+bool MemberNameUsable(const std::string& member) {
   bool usable = NameIsData(member) && member.find('\\') == std::string::npos && member.front() != '/' &&
                 member.back() != '/';
   for (std::size_t start = 0; usable && start <= member.size();) {
@@ -232,27 +226,18 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
     if (part.empty() || part == "." || part == "..") usable = false;
     start = end + 1;
   }
-  if (!usable) {
-    outcome.failure = "Filename incompatible with work directory.";
-    return outcome;
-  }
-  if (APIRET rc = MakeRunDirectory(workDirectory, prefix, copy.directory)) {
-    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
-    return outcome;
-  }
-  ArchiverRun run;
-  run.program = unzipProgram;
-  run.arguments = {"-o", ArchiverPath(archive), UnzipLiteral(member)};
-  run.title = UnzipTitle(archive);
-  run.workingDirectory = copy.directory;
-  Hook(run, hooks);
-  const ArchiverResult result = RunArchiver(run);
-  if (result.Failed()) {
-    outcome.failure = result.cancelled ? "Stopped." : Failure(kUnzipProgram, archive, result);
-    return outcome;
-  }
+  return usable;
+}
+
+APIRET MakeMemberDirectory(const std::string& workDirectory, const char* prefix, std::string& made) {
+  return MakeRunDirectory(workDirectory, prefix, made);
+}
+
+ArchiveOutcome CheckMemberCopy(MemberCopy& copy) {
+  ArchiveOutcome outcome;
+  const std::string& member = copy.member;
   copy.path = MemberPath(copy.directory, member);
-  // Every name on the way is a directory unzip made, and the copy a regular file.
+  // Every name on the way is a directory the archiver made, and the copy a regular file.
   std::string walked = copy.directory;
   for (std::size_t start = 0;;) {
     const std::size_t end = member.find('/', start);
@@ -276,6 +261,35 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
   }
   outcome.done = true;
   return outcome;
+}
+
+ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
+                            const std::string& member, const std::string& workDirectory, const char* prefix,
+                            MemberCopy& copy, const ArchiveRunHooks& hooks) {
+  ArchiveOutcome outcome;
+  copy = MemberCopy{};
+  copy.member = member;
+  // A name that is no plain relative path cannot be a file of the work directory.
+  if (!MemberNameUsable(member)) {
+    outcome.failure = "Filename incompatible with work directory.";
+    return outcome;
+  }
+  if (APIRET rc = MakeRunDirectory(workDirectory, prefix, copy.directory)) {
+    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
+    return outcome;
+  }
+  ArchiverRun run;
+  run.program = unzipProgram;
+  run.arguments = {"-o", ArchiverPath(archive), UnzipLiteral(member)};
+  run.title = UnzipTitle(archive);
+  run.workingDirectory = copy.directory;
+  Hook(run, hooks);
+  const ArchiverResult result = RunArchiver(run);
+  if (result.Failed()) {
+    outcome.failure = result.cancelled ? "Stopped." : Failure(kUnzipProgram, archive, result);
+    return outcome;
+  }
+  return CheckMemberCopy(copy);
 }
 
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,

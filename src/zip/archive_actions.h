@@ -70,6 +70,13 @@ struct MemberCopy {
 ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
                             const std::string& member, const std::string& workDirectory, const char* prefix,
                             MemberCopy& copy, const ArchiveRunHooks& hooks = {});
+// The parts of UnpackMember that any archiver's unpack shares: a member name that can be a file
+// of the work directory (relative, plain parts, no line break); the fresh directory for it; and
+// the check that copy.member arrived in copy.directory as a regular file reached through real
+// directories (copy.path and copy.stamp set).
+bool MemberNameUsable(const std::string& member);
+APIRET MakeMemberDirectory(const std::string& workDirectory, const char* prefix, std::string& made);
+ArchiveOutcome CheckMemberCopy(MemberCopy& copy);
 // Every member into a fresh directory in this run's part of workDirectory (WorkDir); made: that
 // directory.
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,

@@ -19,6 +19,9 @@ struct ArchiveEntry {
   char time[6] = {};                // HH:MM
   std::string name;                 // the member path as listed, '/' kept; any length
   ULONG order = 0;                  // its place in the listing
+  // f file, d directory, l symbolic link, h hard link, c b p s device, pipe, socket
+  char type = 'f';
+  std::string link;  // where a link leads, as stored
 };
 
 // One line of the listing (without its line end). True when it is a member line: length,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "zip/archive_formats.h"
 #include "zip/archiver.h"
 
 namespace {
@@ -40,6 +41,32 @@ void Tell(FileJobObserver& observer, const ArchiveOutcome& outcome, bool stopped
   if (!outcome.failure.empty()) ArchiverFailed(observer, nullptr, outcome.failure, stopped);
 }
 
+bool ThroughLibarchive(const MemberJobOptions& options) {
+  return ReadThroughLibarchive(DetectArchiveKind(options.archive));
+}
+
+// A change to an archive that only libarchive reads goes to the writer, where one is installed.
+ArchiveOutcome ReadOnly(const std::string& archive) {
+  ArchiveOutcome outcome;
+  outcome.failure = archive + " is read-only: " + ArchiveKindText(DetectArchiveKind(archive)) + " archives are not written.";
+  return outcome;
+}
+
+ArchiveOutcome DeleteFromArchive(const MemberJobOptions& options, const std::vector<std::string>& members,
+                                 const ArchiveRunHooks& hooks) {
+  if (!ThroughLibarchive(options)) return DeleteMembers(options.program, options.archive, members, hooks);
+  const ArchiveWriter& writer = CurrentArchiveWriter();
+  if (!writer.deleteMembers || !ArchiveKindWritable(DetectArchiveKind(options.archive))) return ReadOnly(options.archive);
+  return writer.deleteMembers(options.archive, members, hooks);
+}
+
+ArchiveOutcome RepackIntoArchive(const MemberJobOptions& options, const ArchiveRunHooks& hooks) {
+  if (!ThroughLibarchive(options)) return RepackMember(options.program, options.archive, options.copy, hooks);
+  const ArchiveWriter& writer = CurrentArchiveWriter();
+  if (!writer.repackMember || !ArchiveKindWritable(DetectArchiveKind(options.archive))) return ReadOnly(options.archive);
+  return writer.repackMember(options.archive, options.copy, hooks);
+}
+
 JobSummary Finish(FileJobObserver& observer, JobSummary summary, std::vector<std::string> targets = {}) {
   observer.DirectoriesChanged(targets, {});
   observer.Finished(summary);
@@ -68,7 +95,7 @@ JobSummary RunMemberDeleteJob(const FileJob& job, FileJobObserver& observer, Job
   BeginRun(observer, control, TotalsOfItems(job));
   observer.Progress(0, summary.total);
   const ArchiveOutcome outcome =
-      DeleteMembers(options.program, options.archive, Members(job), HooksFor(observer, control, taken, summary.total));
+      DeleteFromArchive(options, Members(job), HooksFor(observer, control, taken, summary.total));
   summary.cancelled = control.Cancelled();
   Tell(observer, outcome, summary.cancelled);
   // zip replaces the archive only when it succeeded: all of them went, or none.
@@ -84,8 +111,11 @@ JobSummary RunExtractJob(const FileJob& job, FileJobObserver& observer, JobContr
   ULONG begun = 0;
   BeginRun(observer, control, TotalsOfItems(job));
   observer.Progress(0, summary.total);
-  const ExtractOutcome outcome = ExtractMembers(options.program, options.archive, Members(job), job.target,
-                                                options.switches, HooksFor(observer, control, begun, summary.total));
+  const ArchiveRunHooks hooks = HooksFor(observer, control, begun, summary.total);
+  const ExtractOutcome outcome =
+      ThroughLibarchive(options)
+          ? LibarchiveExtractMembers(options.archive, Members(job), job.target, options.switches, hooks)
+          : ExtractMembers(options.program, options.archive, Members(job), job.target, options.switches, hooks);
   summary.cancelled = control.Cancelled() || outcome.stopped;
   Tell(observer, outcome, summary.cancelled);
   summary.done = outcome.extracted;
@@ -110,11 +140,16 @@ JobSummary RunUnpackJob(const FileJob& job, FileJobObserver& observer, JobContro
   if (all) {
     // An archive inside the work directory keeps what lies there.
     if (options.emptyWorkDirectoryFirst) CleanWorkDirectory(options.workDirectory.c_str());
-    outcome = UnpackAll(options.program, options.archive, options.workDirectory, copy.directory, hooks);
+    outcome = ThroughLibarchive(options)
+                  ? LibarchiveUnpackAll(options.archive, options.workDirectory, copy.directory, hooks)
+                  : UnpackAll(options.program, options.archive, options.workDirectory, copy.directory, hooks);
   } else {
     observer.ItemStarted(job.items.front());
-    outcome = UnpackMember(options.program, options.archive, job.items.front().path, options.workDirectory,
-                           options.prefix.c_str(), copy, hooks);
+    outcome = ThroughLibarchive(options)
+                  ? LibarchiveUnpackMember(options.archive, job.items.front().path, options.workDirectory,
+                                           options.prefix.c_str(), copy, hooks)
+                  : UnpackMember(options.program, options.archive, job.items.front().path, options.workDirectory,
+                                 options.prefix.c_str(), copy, hooks);
   }
   summary.cancelled = control.Cancelled();
   Tell(observer, outcome, summary.cancelled);
@@ -162,7 +197,7 @@ JobSummary RunRepackJob(const FileJob& job, FileJobObserver& observer, JobContro
   ArchiveOutcome packed;
   {
     std::lock_guard lock(g_packing);
-    packed = RepackMember(options.program, options.archive, options.copy, HooksFor(observer, control, taken, 1));
+    packed = RepackIntoArchive(options, HooksFor(observer, control, taken, 1));
   }
   summary.cancelled = control.Cancelled();
   Tell(observer, packed, summary.cancelled);

@@ -48,6 +48,7 @@
 #include "tree/tree_scan.h"
 #include "tree/tree_state.h"
 #include "zip/archive_actions.h"
+#include "zip/archive_formats.h"
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
 #include "zip/member_jobs.h"
@@ -199,6 +200,11 @@ void StartAdd(ZipViewData* viewer, FileWindowData* source, const std::string& ar
 
 void AddAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer)) return;
+  if (ViewerReadsThroughLibarchive(viewer)) {
+    // The writer of such archives brings its own Add.
+    if (!viewer->readOnly && CurrentArchiveWriter().addAction) CurrentArchiveWriter().addAction(viewer);
+    return;
+  }
   if (RaiseDialogOfKind(DialogKind::ViewerZip) || RaiseDialogOfKind(DialogKind::Zip)) return;
   const bool create = viewer->createMode != 0;
   const std::string archive = create ? "\\noname00.zip" : Unquoted(viewer->archivePath);
@@ -291,8 +297,8 @@ void MemberDeleteDialog::Start() {
 
 void DeleteAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer)) return;
-  if (RaiseDialogOfKind(DialogKind::Delete)) return;
-  if (!LocateArchiver(kZipProgram)) {
+  if (RaiseDialogOfKind(DialogKind::Delete) || viewer->readOnly) return;
+  if (!ViewerReadsThroughLibarchive(viewer) && !LocateArchiver(kZipProgram)) {
     ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
     return;
   }
@@ -391,7 +397,7 @@ void ShowDirectory(FileWindowData* window, std::string directory, int tries = 10
 
 void WorkDirAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer) || !g_globals || !g_globals->workDirectory[0]) return;
-  if (!LocateArchiver(kUnzipProgram)) {
+  if (!ViewerReadsThroughLibarchive(viewer) && !LocateArchiver(kUnzipProgram)) {
     ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
     return;
   }
@@ -531,7 +537,7 @@ void RunMember(std::shared_ptr<MemberWork> work, std::shared_ptr<JobControl> con
   const std::string path = work->copy.path;
   if (!work->edit) {
     // An archive inside the archive opens in the viewer.
-    if (Upper(work->member).find(".ZIP") != std::string::npos) {
+    if (Upper(work->member).find(".ZIP") != std::string::npos || ReadThroughLibarchive(DetectArchiveKind(path))) {
       Post([viewer, path] {
         viewer->action.reset();
         OpenZipViewer(path.c_str());
@@ -605,6 +611,7 @@ void MemberAction(ZipViewData* viewer, USHORT command) {
   const std::string upper = Upper(members.front());
   if (upper.find(".EXE") != std::string::npos || upper.find(".COM") != std::string::npos) return;
   if (!g_globals || !g_globals->workDirectory[0]) return;
+  if (command == kEdit && viewer->readOnly) return;
   auto work = std::make_shared<MemberWork>();
   work->viewer = viewer;
   work->edit = command == kEdit;

@@ -53,6 +53,7 @@
 #include "settings/settings.h"
 #include "platform/drive_map.h"
 #include "zip/archive_actions.h"
+#include "zip/archive_formats.h"
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
 #include "zip/list_archive.h"
@@ -107,7 +108,7 @@ class ArchiveModel : public QAbstractTableModel {
       case 2: return QString::fromLatin1(e.date);
       case 3: return QString::fromLatin1(e.time);
       case 4: return QString::fromLatin1(e.ratio);
-      case 5: return QString::number(e.archivedSize);
+      case 5: return e.ratio[0] || e.archivedSize ? QString::number(e.archivedSize) : QString();
       default: return QString::fromLatin1(e.method);
     }
   }
@@ -792,7 +793,12 @@ std::string OutcomeText(ListingOutcome outcome, const ArchiveListingResult& resu
     case ListingOutcome::Damaged:
       std::snprintf(text, sizeof text, Loaded(msg::ArchiveDamaged).c_str(), static_cast<int>(result.entries));
       return text;
-    case ListingOutcome::NotArchive: return Loaded(msg::NotZipFile);
+    case ListingOutcome::NotArchive:
+      if (!result.errorLine.empty()) {
+        std::snprintf(text, sizeof text, Loaded(msg::ArchiveUnreadable).c_str(), result.errorLine.c_str());
+        return text;
+      }
+      return Loaded(msg::NotZipFile);
     case ListingOutcome::Missing:
       std::snprintf(text, sizeof text, Loaded(msg::ArchiveNotFound).c_str(), path.c_str());
       return text;
@@ -870,7 +876,9 @@ void StartArchiveListing(ZipViewData* viewer) {
   listing->cancelled = [] { return g_flags && g_flags->closing.load(); };
   const bool started = StartWorker(
       [viewer, listing, live] {
-        const ArchiveListingResult result = ListArchive(*listing);
+        const ArchiveKind kind = DetectArchiveKind(listing->archivePath);
+        const ArchiveListingResult result =
+            ReadThroughLibarchive(kind) ? ListArchiveMembers(*listing) : ListArchive(*listing);
         WinPostToGui([viewer, live, result] {
           if (!live()) return;
           FinishListing(viewer, result);
@@ -953,8 +961,10 @@ bool OpenZipViewer(const char* archivePath) {
   }
   const std::string path = archivePath ? archivePath : "";
   const bool create = path.empty();
+  const ArchiveKind kind = create ? ArchiveKind{} : DetectArchiveKind(path);
+  const bool libarchive = ReadThroughLibarchive(kind);
   if (!create) {
-    if (!LocateArchiver(kUnzipProgram)) {
+    if (!libarchive && !LocateArchiver(kUnzipProgram)) {
       ReportError(msg::ZipNotFound, ERROR_BEEP, ERROR_HOLD);
       FocusActiveFileWindow();
       return false;
@@ -975,6 +985,8 @@ bool OpenZipViewer(const char* archivePath) {
   ZipViewerDialog* dialog = DialogOf(viewer);
   viewer->createMode = create ? 1 : 0;
   viewer->workDirectoryShown = 0;
+  viewer->format = static_cast<ULONG>(libarchive ? kind.format : create ? ArchiveFormat::Unknown : ArchiveFormat::Zip);
+  viewer->readOnly = libarchive && !ArchiveKindWritable(kind);
   if (create) {
     viewer->archivePath[0] = '\0';
     dialog->setWindowTitle("Create Zip File");
@@ -984,7 +996,18 @@ bool OpenZipViewer(const char* archivePath) {
     viewer->complete = 1;
   } else {
     CopyText(viewer->archivePath, path);
-    dialog->setWindowTitle(DisplayText(UnquotedPath(path)));
+    // The kind and whether it can be changed, where it is no zip.
+    std::string title = UnquotedPath(path);
+    if (libarchive) title += "  (" + ArchiveKindText(kind) + (viewer->readOnly ? ", read-only)" : ")");
+    dialog->setWindowTitle(DisplayText(title));
+    char reason[160] = "";
+    if (viewer->readOnly)
+      std::snprintf(reason, sizeof reason, Loaded(msg::ArchiveReadOnly).c_str(), ArchiveKindText(kind).c_str());
+    for (USHORT id : {kAdd, kDelete, kEdit})
+      if (QWidget* button = WinWindowFromID(dialog, id)) {
+        button->setToolTip(QString::fromUtf8(reason));
+        button->setAccessibleDescription(QString::fromUtf8(reason));
+      }
     SetMenuItemText(viewer->commandMenu, kAdd, "~Add...\tAlt+A");
     if (QWidget* add = WinWindowFromID(dialog, kAdd)) static_cast<QPushButton*>(add)->setText(MenuTextFromResource("~Add").label);
   }
@@ -1005,7 +1028,7 @@ bool OpenZipViewer(const char* archivePath) {
 void ZipViewCommand(FileWindowData* window) {
   if (!window) return;
   const std::string path = window->cursoredPath;
-  if (Contains(path, ".ZIP"))
+  if (Contains(path, ".ZIP") || ReadThroughLibarchive(DetectArchiveKind(path)))
     OpenZipViewer(path.c_str());
   else if (!g_viewer)
     OpenZipViewer(nullptr);
@@ -1056,10 +1079,11 @@ void EnableViewerControls(ZipViewData* viewer, bool enable) {
     if (QWidget* button = WinWindowFromID(dialog, id)) button->setEnabled(on);
     if (QAction* item = FindItem(viewer->commandMenu, id)) item->setEnabled(on);
   };
-  set(kAdd, enable);
+  const bool writable = !viewer->readOnly;
+  set(kAdd, enable && writable);
   SetSystemMenuItemEnabled(dialog, SC_CLOSE, enable);
   if (viewer->entryCount == 0) enable = false;
-  for (USHORT id : kEntryCommands) set(id, enable);
+  for (USHORT id : kEntryCommands) set(id, enable && (writable || (id != kEdit && id != kDelete)));
 }
 
 void ShowArchiveTotals(ZipViewData* viewer) {
@@ -1181,6 +1205,13 @@ const ArchiveEntry* ViewerRecord(const ZipViewData* viewer, ULONG row) {
   return viewer && viewer->model ? viewer->model->At(row) : nullptr;
 }
 
+bool ViewerReadsThroughLibarchive(const ZipViewData* viewer) {
+  if (!viewer) return false;
+  const auto format = static_cast<ArchiveFormat>(viewer->format);
+  return format != ArchiveFormat::Unknown && format != ArchiveFormat::Zip;
+}
+
 void InstallZipViewer() {
   SetFileOpener(FileOpener::ZipViewer, OpenFromFileWindow);
+  SetArchiveProbe([](const char* path) { return path && ReadThroughLibarchive(DetectArchiveKind(path)); });
 }

@@ -55,14 +55,19 @@ struct ZipViewData {
   std::atomic<ULONG> edits;
   // WorkDir closed the viewer: the work directory keeps what the file window shows.
   ULONG workDirectoryShown;
+  // What the archive is (an ArchiveFormat, told when it was opened) and whether Add, Delete and
+  // Edit can change it.
+  ULONG format;
+  ULONG readOnly;
 };
 
 // Opens the viewer (or reuses the open one) on the archive and lists it; with no path an empty
 // viewer in create mode. False when refused: no unzip (msg::ZipNotFound), no work directory
 // (msg::TempDirectoryFailed), a listing or an action still running (msg::ViewerBusy). GUI thread.
 bool OpenZipViewer(const char* archivePath);
-// The ZipView command on the window's cursored file: a path holding ".ZIP" is listed, any other
-// opens an empty viewer in create mode unless one is open.
+// The ZipView command on the window's cursored file: a path holding ".ZIP", or a file whose
+// content is an archive read through libarchive, is listed; any other opens an empty viewer in
+// create mode unless one is open.
 void ZipViewCommand(FileWindowData* window);
 // The open viewer's record, or nullptr.
 ZipViewData* OpenViewer();
@@ -106,5 +111,9 @@ void RelistArchive(ZipViewData* viewer);
 ULONG ViewerRecordCount(const ZipViewData* viewer);
 const ArchiveEntry* ViewerRecord(const ZipViewData* viewer, ULONG row);
 
-// Wires Enter on a .ZIP file in a file window to the viewer; once at start-up.
+// The viewer's archive is read through libarchive (not by unzip).
+bool ViewerReadsThroughLibarchive(const ZipViewData* viewer);
+
+// Wires Enter on a .ZIP file (or any archive libarchive reads) in a file window to the viewer;
+// once at start-up.
 void InstallZipViewer();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -290,3 +291,86 @@ TEST_F(MemberJobsTest, TheRepackQuestionIsAnsweredThroughTheObserver) {
 }
 
 }  // namespace
+
+// A tar (by its content, under any name) takes the same job path through libarchive, with no
+// archiver at all: extract, unpack of one member and of all, pause and stop; a delete without a
+// writer for the kind is refused and leaves the archive as it was.
+TEST_F(MemberJobsTest, ATarRunsTheSameKindsWithoutAnArchiver) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%04d.txt", i);
+    names.push_back(name);
+    drives_.WriteFile('C', std::string("SRC/") + name, std::string(name) + "\n");
+  }
+  const std::string make = "cd '" + drives_.Native('C', "SRC") + "' && tar -czf ../a.bin m*.txt";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  auto options = [&] {
+    auto made = Options("");
+    made->archive = "C:\\a.bin";
+    return made;
+  };
+  const std::vector<std::string> some(names.begin(), names.begin() + 10);
+  {
+    JobControl control;
+    Recorder seen(control);
+    RunFileJob(MemberJob(JobKind::Extract, some, options(), "C:\\OUT"), seen, control);
+    EXPECT_EQ(seen.finished.done, 10u);
+    EXPECT_EQ(seen.counts.back(), 10u);
+    EXPECT_EQ(FilesIn("OUT"), 10u);
+    EXPECT_TRUE(seen.failures.empty());
+  }
+  {
+    JobControl control;
+    Recorder seen(control);
+    auto all = options();
+    all->expected = 1500;
+    RunFileJob(MemberJob(JobKind::Unpack, {}, all), seen, control);
+    EXPECT_EQ(seen.finished.done, 1500u);
+    ASSERT_FALSE(seen.copy.directory.empty());
+    EXPECT_EQ(FilesIn("WORKDIR"), 1500u);
+  }
+  {
+    JobControl control;
+    Recorder seen(control);
+    auto one = options();
+    one->prefix = "browse-";
+    RunFileJob(MemberJob(JobKind::Unpack, {"m0007.txt"}, one), seen, control);
+    EXPECT_EQ(seen.finished.done, 1u);
+    std::ifstream in(drives_.Native(seen.copy.path));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "m0007.txt");
+  }
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "continue");
+    fs::remove_all(drives_.Native('C', "OUT"));
+    drives_.MakeDir('C', "OUT");
+    JobControl control;
+    Recorder seen(control);
+    seen.pauseAt = 20;
+    std::thread job([&] { RunFileJob(MemberJob(JobKind::Extract, names, options(), "C:\\OUT"), seen, control); });
+    ASSERT_TRUE(seen.WaitPaused());
+    const ULONG held = seen.LastCount();
+    EXPECT_LT(held, 1500u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(seen.LastCount(), held);
+    if (stop) control.Cancel();
+    else control.Continue();
+    job.join();
+    EXPECT_EQ(seen.finished.cancelled, stop);
+    // A stopped extract places nothing: the run's private directory goes whole.
+    EXPECT_EQ(FilesIn("OUT"), stop ? 0u : 1500u);
+    EXPECT_EQ(seen.finished.done, stop ? 0u : 1500u);
+  }
+  {
+    const auto before = fs::file_size(drives_.Native('C', "a.bin"));
+    JobControl control;
+    Recorder seen(control);
+    RunFileJob(MemberJob(JobKind::MemberDelete, some, options()), seen, control);
+    EXPECT_EQ(seen.finished.done, 0u);
+    ASSERT_FALSE(seen.failures.empty());
+    EXPECT_NE(seen.failures.front().find("read-only"), std::string::npos) << seen.failures.front();
+    EXPECT_EQ(fs::file_size(drives_.Native('C', "a.bin")), before);
+  }
+}

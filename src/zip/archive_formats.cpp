@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 
 #include "platform/dos.h"
+#include "platform/dos_copy.h"
 #include "platform/dos_place.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_text.h"
@@ -286,6 +288,13 @@ void Limit(std::vector<std::string>& notArrived) {
 struct WriteRun {
   bool ok = true, cancelled = false;
   unsigned written = 0;
+  // What each top-level directory got: the files and links below it, and whether a link is
+  // among them (then its members are placed one by one, which checks where links lead).
+  struct Top {
+    unsigned files = 0;
+    bool link = false;
+  };
+  std::map<std::string, Top> tops;
   std::string failure;
   std::vector<std::string> notArrived, begun;
 };
@@ -420,6 +429,11 @@ WriteRun WriteMembers(archive* a, const std::string& root, const LibarchiveUnpac
     ++run.written;
     if (type == 'f' || type == 'h') written.File(name);
     else written.Other(name);
+    if (const std::size_t slash = name.find('/'); slash != std::string::npos) {
+      WriteRun::Top& top = run.tops[name.substr(0, slash)];
+      if (type != 'd') ++top.files;
+      if (type == 'l') top.link = true;
+    }
   }
   if (archive_write_close(w.get()) < ARCHIVE_WARN && run.ok) {
     const char* why = archive_error_string(w.get());
@@ -591,11 +605,25 @@ LibarchiveUnpackResult LibarchiveUnpack(const LibarchiveUnpackRequest& request) 
     } else if (HasSwitch(request.switches, 'o') && !keep) {
       rules.replace = platform::PlaceReplace::Always;
     }
+    // A directory the target does not hold yet goes over whole, in one rename, unless a link
+    // lies below it: the same end as placing its members one by one, without the walk.
+    unsigned whole = 0;
+    if (!rules.onlyExisting)
+      for (const auto& [top, got] : run.tops) {
+        std::string from, to;
+        if (got.link || top.find('\\') != std::string::npos ||
+            platform::JoinPath(held.Path(), top, from) != NO_ERROR ||
+            platform::JoinPath(request.target, top, to) != NO_ERROR)
+          continue;
+        platform::EntryKind kind{};
+        if (platform::QueryEntryKind(from.c_str(), kind) != NO_ERROR || kind != platform::EntryKind::Directory) continue;
+        if (platform::RenameFile(from.c_str(), to.c_str()) == NO_ERROR) whole += got.files;
+      }
     platform::PlaceResult placed;
     const APIRET rc = platform::PlaceBranch(held.Path().c_str(), request.target.c_str(), rules, placed);
     if (rc != NO_ERROR) result.notArrived.push_back("Nothing extracted into " + request.target + ": " + Cause(rc) + ".");
     result.unpacked = rc == NO_ERROR;
-    result.placed = static_cast<unsigned>(placed.placed.size());
+    result.placed = whole + static_cast<unsigned>(placed.placed.size());
     for (const platform::PlaceStayed& stayed : placed.stayed) {
       std::string why;
       switch (stayed.why) {

@@ -786,7 +786,8 @@ void RemoveRecords(ZipViewData* viewer) {
   viewer->complete = 0;
 }
 
-std::string OutcomeText(ListingOutcome outcome, const ArchiveListingResult& result, const std::string& path) {
+std::string OutcomeText(ListingOutcome outcome, const ArchiveListingResult& result, const std::string& path,
+                        bool libarchive) {
   char text[160] = "";
   switch (outcome) {
     case ListingOutcome::Empty: return Loaded(msg::ArchiveEmpty);
@@ -794,7 +795,7 @@ std::string OutcomeText(ListingOutcome outcome, const ArchiveListingResult& resu
       std::snprintf(text, sizeof text, Loaded(msg::ArchiveDamaged).c_str(), static_cast<int>(result.entries));
       return text;
     case ListingOutcome::NotArchive:
-      if (!result.errorLine.empty()) {
+      if (libarchive && !result.errorLine.empty()) {
         std::snprintf(text, sizeof text, Loaded(msg::ArchiveUnreadable).c_str(), result.errorLine.c_str());
         return text;
       }
@@ -826,9 +827,9 @@ void FinishListing(ZipViewData* viewer, const ArchiveListingResult& result) {
     ShowArchiveTotals(viewer);
   } else {
     // What was read stays in view, but the status line never claims it is the whole archive.
-    SetStatus(viewer, OutcomeText(result.outcome, result, path));
+    SetStatus(viewer, OutcomeText(result.outcome, result, path, ViewerReadsThroughLibarchive(viewer)));
   }
-  std::string text = OutcomeText(result.outcome, result, path);
+  std::string text = OutcomeText(result.outcome, result, path, ViewerReadsThroughLibarchive(viewer));
   switch (result.outcome) {
     case ListingOutcome::Complete:
     case ListingOutcome::Cancelled: break;

@@ -246,6 +246,8 @@ TEST_F(HostileArchiveTest, NamesAndLinksThatLeadOutsideNeverWriteThere) {
                                    "l('hard', '" + outside_ + "/secret', tarfile.LNKTYPE)\n"
                                    "l('hard2', '../OUTSIDE/secret', tarfile.LNKTYPE)\n"
                                    "l('hard3', 'never-written', tarfile.LNKTYPE)\n"
+                                   "f('deep/ok.txt', b'ok')\n"
+                                   "l('deep/esc', '../../OUTSIDE')\n"
                                    "f('good.txt', b'good')\n"
                                    "l('good-hard', 'good.txt', tarfile.LNKTYPE)\n");
   const ExtractOutcome outcome = LibarchiveExtractMembers(archive, {}, "C:\\OUT", "");
@@ -256,8 +258,10 @@ TEST_F(HostileArchiveTest, NamesAndLinksThatLeadOutsideNeverWriteThere) {
   ASSERT_EQ(::stat(Out("good.txt").c_str(), &one), 0);
   ASSERT_EQ(::stat(Out("good-hard").c_str(), &two), 0);
   EXPECT_EQ(one.st_ino, two.st_ino);
+  // A directory new to the target arrives, but never a link below it that leads out.
+  EXPECT_EQ(ReadAll(Out("deep/ok.txt")), "ok");
   for (const char* name : {"escaped.txt", "escaped2.txt", "hard", "hard2", "hard3", "out/through.txt",
-                           "rel/through2.txt"})
+                           "rel/through2.txt", "deep/esc"})
     EXPECT_FALSE(fs::exists(fs::symlink_status(Out(name)))) << name;
   EXPECT_FALSE(fs::exists(drives_.Native('C', "escaped.txt")));
   EXPECT_FALSE(fs::exists(drives_.Native('C', "escaped2.txt")));
@@ -371,8 +375,14 @@ TEST_F(ArchiveFormatsTest, SwitchesKeepOrReplaceWhatIsThere) {
     EXPECT_EQ(ReadAll(Out("a.txt")), c.after);
     EXPECT_EQ(!outcome.warnings.empty(), c.warned);
   }
-  // -j drops the directories.
+  // A directory that is there takes the new members beside its own.
   ASSERT_EQ(Sh(src_, "tar -cf ../d.tar dir/b.txt"), 0);
+  drives_.WriteFile('C', "OUT/dir/mine.txt", "mine\n");
+  EXPECT_TRUE(LibarchiveExtractMembers("C:\\d.tar", {}, "C:\\OUT", "").done);
+  EXPECT_EQ(ReadAll(Out("dir/b.txt")), "bravo bravo\n");
+  EXPECT_EQ(ReadAll(Out("dir/mine.txt")), "mine\n");
+  fs::remove_all(Out("dir"));
+  // -j drops the directories.
   EXPECT_TRUE(LibarchiveExtractMembers("C:\\d.tar", {}, "C:\\OUT", "-j").done);
   EXPECT_EQ(ReadAll(Out("b.txt")), "bravo bravo\n");
   EXPECT_FALSE(fs::exists(Out("dir")));

@@ -154,6 +154,8 @@ const Expected kExpected[] = {
     {7651, "Error executing %s - DOS programs need dosbox, which is not installed."},
     {7660, "No program of the desktop opens %s."},
     {7661, "%s cannot be started: %s."},
+    {7690, "%s archives are read-only: Add, Delete and Edit cannot change them."},
+    {7691, "The archive cannot be read: %s"},
     {7632, "An edited member is still open in its editor. Close the editor first."},
     {7620, "Program %s not found. It is kept as the setting."},
     {7621, "Directory %s not found. It is kept as the setting."},

@@ -127,7 +127,8 @@ bool MakeEntry(archive_entry* e, const ArchiveKind& kind, const char* method, Ar
   if (out.name.empty()) return false;
   out.type = TypeOf(e);
   if (const char* link = out.type == 'h' ? archive_entry_hardlink(e) : archive_entry_symlink(e)) out.link = link;
-  const la_int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+  // Only a file's size is data of its own (an ISO directory's record size is not).
+  const la_int64_t size = out.type == 'f' && archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
   out.extractedSize = size > 0 ? static_cast<std::uint64_t>(size) : 0;
   if (Stored(kind)) {
     out.archivedSize = out.extractedSize;
@@ -159,7 +160,8 @@ std::string MethodOf(const ArchiveKind& kind) {
 // Reads the entries of an opened archive into records; answers how the reading ended.
 struct ListRun {
   ULONG entries = 0;
-  std::uint64_t extracted = 0;
+  std::uint64_t extracted = 0, archived = 0;
+  bool stored = false;  // the members' own sizes are their archived sizes
   bool damaged = false, cancelled = false;
   std::string error;
 };
@@ -191,6 +193,8 @@ ListRun ReadEntries(archive* a, ArchiveKind& kind, const std::function<bool()>& 
     if (!MakeEntry(e, kind, method.c_str(), entry)) continue;
     entry.order = run.entries++;
     run.extracted += entry.extractedSize;
+    run.archived += entry.archivedSize;
+    run.stored = Stored(kind);
     member(std::move(entry));
   }
   return run;
@@ -369,8 +373,6 @@ WriteRun WriteMembers(archive* a, const std::string& root, const LibarchiveUnpac
     const mode_t perm = archive_entry_perm(e) & 0777;
     // A directory stays open to its owner until its members are placed.
     archive_entry_set_perm(e, type == 'd' ? (perm | 0700) : perm);
-    archive_entry_set_uid(e, 0);
-    archive_entry_set_gid(e, 0);
     const la_int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
     if (size > 0 && static_cast<std::uint64_t>(size) > room - std::min(room, bytes)) {
       fail(request.byteLimit ? "Stopped: " + name + " would pass the size limit of the extract."
@@ -529,9 +531,11 @@ ArchiveListingResult ListArchiveMembers(const ArchiveListing& listing) {
   result.outcome = OutcomeOf(run);
   result.entries = run.entries;
   result.extracted = run.extracted;
+  // Stored members: their sum, as the column shows; compressed ones: the archive's own size.
   result.archived = info.cbFile;
   struct stat st{};
-  if (::stat(native.c_str(), &st) == 0) result.archived = static_cast<std::uint64_t>(st.st_size);
+  if (run.stored) result.archived = run.archived;
+  else if (::stat(native.c_str(), &st) == 0) result.archived = static_cast<std::uint64_t>(st.st_size);
   result.errorLine = run.error;
   return result;
 }
@@ -678,6 +682,8 @@ ExtractOutcome LibarchiveExtractMembers(const std::string& archive, const std::v
   if (result.unpacked) {
     const std::size_t stayed = std::min<std::size_t>(result.notArrived.size(), result.written);
     outcome.extracted = static_cast<unsigned>(result.written - stayed);
+    // A chosen directory brings what lies below it: the count is of the members chosen.
+    if (!members.empty()) outcome.extracted = std::min<unsigned>(outcome.extracted, static_cast<unsigned>(members.size()));
     outcome.done = result.notArrived.empty();
   } else if (!result.cancelled) {
     outcome.failure = result.failure;

@@ -122,7 +122,12 @@ TEST_F(ArchiveFormatsTest, EachFormatIsToldListedAndExtracted) {
     const std::vector<ArchiveEntry> entries = List("C:\\arch.dat", &result);
     EXPECT_EQ(result.outcome, ListingOutcome::Complete);
     EXPECT_EQ(result.entries, entries.size());
-    EXPECT_EQ(result.archived, fs::file_size(drives_.Native('C', "arch.dat")));
+    // Stored members count as they are; compressed ones by the archive's size.
+    std::uint64_t stored = 0;
+    for (const ArchiveEntry& e : entries) stored += e.archivedSize;
+    const bool compressed = *c.filter || c.format == ArchiveFormat::SevenZip;
+    EXPECT_EQ(result.archived, compressed ? fs::file_size(drives_.Native('C', "arch.dat")) : stored);
+    if (!compressed) EXPECT_EQ(stored, result.extracted);
     const std::string inner = c.directories ? "dir/b.txt" : "b.txt";
     const ArchiveEntry* a = Find(entries, "a.txt");
     const ArchiveEntry* b = Find(entries, inner);
@@ -139,6 +144,7 @@ TEST_F(ArchiveFormatsTest, EachFormatIsToldListedAndExtracted) {
       const ArchiveEntry* dir = Find(entries, "dir/");
       ASSERT_TRUE(dir);
       EXPECT_EQ(dir->type, 'd');
+      EXPECT_EQ(dir->extractedSize, 0u);
     }
     if (c.links) {
       const ArchiveEntry* link = Find(entries, "dir/link");
@@ -246,6 +252,8 @@ TEST_F(HostileArchiveTest, NamesAndLinksThatLeadOutsideNeverWriteThere) {
                                    "l('hard', '" + outside_ + "/secret', tarfile.LNKTYPE)\n"
                                    "l('hard2', '../OUTSIDE/secret', tarfile.LNKTYPE)\n"
                                    "l('hard3', 'never-written', tarfile.LNKTYPE)\n"
+                                   "l('sd', '" + outside_ + "')\n"
+                                   "l('hard4', 'sd/secret', tarfile.LNKTYPE)\n"
                                    "f('deep/ok.txt', b'ok')\n"
                                    "l('deep/esc', '../../OUTSIDE')\n"
                                    "f('good.txt', b'good')\n"
@@ -260,7 +268,7 @@ TEST_F(HostileArchiveTest, NamesAndLinksThatLeadOutsideNeverWriteThere) {
   EXPECT_EQ(one.st_ino, two.st_ino);
   // A directory new to the target arrives, but never a link below it that leads out.
   EXPECT_EQ(ReadAll(Out("deep/ok.txt")), "ok");
-  for (const char* name : {"escaped.txt", "escaped2.txt", "hard", "hard2", "hard3", "out/through.txt",
+  for (const char* name : {"escaped.txt", "escaped2.txt", "hard", "hard2", "hard3", "hard4", "sd", "out/through.txt",
                            "rel/through2.txt", "deep/esc"})
     EXPECT_FALSE(fs::exists(fs::symlink_status(Out(name)))) << name;
   EXPECT_FALSE(fs::exists(drives_.Native('C', "escaped.txt")));
@@ -275,7 +283,11 @@ TEST_F(HostileArchiveTest, NamesAndLinksThatLeadOutsideNeverWriteThere) {
   // Each one is named among the warnings.
   std::string said;
   for (const std::string& w : outcome.warnings) said += w + "\n";
-  for (const char* name : {"../escaped.txt", "hard2", "hard3", "out"}) EXPECT_NE(said.find(name), std::string::npos) << said;
+  for (const char* name : {"../escaped.txt", "absolute.txt", "hard2", "hard3", "hard4", "out"})
+    EXPECT_NE(said.find(name), std::string::npos) << said;
+  // An absolute name is refused, not made relative to the target.
+  for (const auto& item : fs::recursive_directory_iterator(Out()))
+    EXPECT_NE(item.path().filename(), "absolute.txt") << item.path();
 }
 
 TEST_F(HostileArchiveTest, DevicesAndSetIdBitsNeverArrive) {

@@ -388,7 +388,8 @@ WriteRun WriteMembers(archive* a, const std::string& root, const LibarchiveUnpac
       continue;
     }
     bool dataOk = true;
-    if (type == 'f') {
+    // A hard link may carry the data of its file (cpio gives it to the last of its names).
+    if (type == 'f' || type == 'h') {
       const void* block = nullptr;
       size_t length = 0;
       la_int64_t offset = 0;

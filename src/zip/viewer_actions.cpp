@@ -201,9 +201,13 @@ void StartAdd(ZipViewData* viewer, FileWindowData* source, const std::string& ar
 void AddAction(ZipViewData* viewer, USHORT) {
   if (EditsOpen(viewer)) return;
   if (ViewerReadsThroughLibarchive(viewer)) {
-    // The writer of such archives brings its own Add.
-    if (!viewer->readOnly && CurrentArchiveWriter().addAction) CurrentArchiveWriter().addAction(viewer);
-    return;
+    if (viewer->readOnly) return;
+    // A writer with an Add of its own takes it; else the Add dialog's zip job hands such an
+    // archive to the writer.
+    if (CurrentArchiveWriter().addAction) {
+      CurrentArchiveWriter().addAction(viewer);
+      return;
+    }
   }
   if (RaiseDialogOfKind(DialogKind::ViewerZip) || RaiseDialogOfKind(DialogKind::Zip)) return;
   const bool create = viewer->createMode != 0;

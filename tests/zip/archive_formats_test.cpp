@@ -426,6 +426,26 @@ TEST_F(ArchiveFormatsTest, BrowseUnpacksOneFileAndRefusesALinkOrAMissingMember) 
   EXPECT_TRUE(fs::is_symlink(drives_.Native(made) + "/dir/link"));
 }
 
+TEST_F(ArchiveFormatsTest, HardLinksArriveAsOneFileWithItsDataWhicheverNameCarriesIt) {
+  drives_.WriteFile('C', "SRC/h/one", "shared data\n");
+  fs::create_hard_link(src_ + "/h/one", src_ + "/h/two");
+  // tar gives the data to the first name, cpio to the last.
+  for (const char* make : {"tar -cf ../h.dat h", "find h | cpio -o -H newc > ../h.dat"}) {
+    SCOPED_TRACE(make);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    ASSERT_EQ(Sh(src_, make), 0);
+    const ExtractOutcome outcome = LibarchiveExtractMembers("C:\\h.dat", {}, "C:\\OUT", "");
+    EXPECT_TRUE(outcome.done) << outcome.failure << (outcome.warnings.empty() ? "" : outcome.warnings.front());
+    EXPECT_EQ(ReadAll(Out("h/one")), "shared data\n");
+    EXPECT_EQ(ReadAll(Out("h/two")), "shared data\n");
+    struct stat one{}, two{};
+    ASSERT_EQ(::stat(Out("h/one").c_str(), &one), 0);
+    ASSERT_EQ(::stat(Out("h/two").c_str(), &two), 0);
+    EXPECT_EQ(one.st_ino, two.st_ino);
+  }
+}
+
 TEST(ListedMemberName, LeadingDotsGoAndDirectoriesEndInASlash) {
   struct Case {
     const char* stored;

@@ -3,7 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "platform/dos.h"
 #include "platform/dos_copy.h"
@@ -288,7 +294,8 @@ void Limit(std::vector<std::string>& notArrived) {
   }
 }
 
-// Writes the chosen members below root (native, no link on its way) with libarchive's writer.
+// Writes the chosen members with libarchive's writer, their names relative to the working
+// directory of the calling thread (root, native, for its room).
 struct WriteRun {
   bool ok = true, cancelled = false;
   unsigned written = 0;
@@ -313,7 +320,8 @@ WriteRun WriteMembers(archive* a, const std::string& root, const LibarchiveUnpac
   }
   // No owner, no set-id bits, no attributes from the archive: the user's own files with its times.
   archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                              ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+                                              ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                              ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
   const Choice choice(request.members);
   const bool junk = HasSwitch(request.switches, 'j');
   const std::uint64_t room = request.byteLimit ? request.byteLimit : RoomAt(root);
@@ -365,9 +373,9 @@ WriteRun WriteMembers(archive* a, const std::string& root, const LibarchiveUnpac
         run.notArrived.push_back("Not extracted, a hard link to no file of this archive: " + name);
         continue;
       }
-      archive_entry_copy_hardlink(e, (root + "/" + to).c_str());
+      archive_entry_copy_hardlink(e, to.c_str());
     }
-    std::string path = root + "/" + name;
+    std::string path = name;
     if (type == 'd' && path.back() == '/') path.pop_back();
     archive_entry_copy_pathname(e, path.c_str());
     const mode_t perm = archive_entry_perm(e) & 0777;
@@ -580,7 +588,6 @@ LibarchiveUnpackResult LibarchiveUnpack(const LibarchiveUnpackRequest& request) 
   std::string native;
   if (platform::IsNativeAbsolute(into)) native = into;
   else if (platform::ToNativePath(into, native) != NO_ERROR) native.clear();
-  // The writer refuses to pass any link on a member's way: the root's own way holds none.
   char real[PATH_MAX];
   if (native.empty() || !realpath(native.c_str(), real)) {
     result.failure = "Cannot extract into " + request.target + ".";
@@ -594,7 +601,23 @@ LibarchiveUnpackResult LibarchiveUnpack(const LibarchiveUnpackRequest& request) 
     run.ok = false;
     run.failure = "Cannot read " + request.archive + (why ? std::string(": ") + why : std::string()) + ".";
   } else {
-    run = WriteMembers(a.get(), real, request);
+    // The writer runs on a thread whose working directory is its own (unshare CLONE_FS) and lies
+    // in the private directory: member names stay relative, so libarchive's checks (no "..", no
+    // absolute name, no link on the way) start there, as they do for bsdtar -C.
+    try {
+      std::thread writer([&] {
+        if (unshare(CLONE_FS) != 0 || chdir(real) != 0) {
+          run.ok = false;
+          run.failure = "Cannot extract into " + request.target + ": " + std::strerror(errno) + ".";
+          return;
+        }
+        run = WriteMembers(a.get(), real, request);
+      });
+      writer.join();
+    } catch (const std::system_error&) {
+      run.ok = false;
+      run.failure = "Cannot extract: no thread could start.";
+    }
   }
   result.cancelled = run.cancelled;
   result.written = run.written;

@@ -72,8 +72,9 @@ inline constexpr char kUnpackStagingPrefix[] = ".corvalin-unpack-";
 
 // Names are data: an absolute name, one with a ".." part, a hard link to anything but a file
 // this run wrote, a device node, a pipe or a socket is never written; set-id and sticky bits
-// never arrive; nothing is written through a link (ARCHIVE_EXTRACT_SECURE_SYMLINKS and _NODOTDOT
-// on the writer as well). A file reaches its real name whole, in one rename, or not at all.
+// never arrive; nothing is written through a link (ARCHIVE_EXTRACT_SECURE_SYMLINKS, _NODOTDOT and
+// _NOABSOLUTEPATHS on the writer as well). A file reaches its real name whole, in one rename, or
+// not at all.
 LibarchiveUnpackResult LibarchiveUnpack(const LibarchiveUnpackRequest& request);
 
 // The viewer's extract, browse and WorkDir on such an archive, as ExtractMembers, UnpackMember

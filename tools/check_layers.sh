@@ -32,7 +32,7 @@ floors=(
   "filewin"
   "tree"
   "fileops"
-  "dragdrop launch zip"
+  "dragdrop launch zip sync"
   "shell"
 )
 known_circles=()

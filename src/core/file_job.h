@@ -21,8 +21,8 @@
 // Zip: one archiver run for every item into the archive `target`; unzip: one run per item (an
 // archive) in the directory `target`. The member kinds work inside one archive: delete members,
 // extract them, unpack into the work directory, pack an edited copy back. Their runners come from
-// the archive floor.
-enum class JobKind { Copy, Move, Delete, Attributes, DateTime, Zip, Unzip, MemberDelete, Extract, Unpack, Repack };
+// the archive floor. Sync works through the lines of a synchronization plan (src/sync/).
+enum class JobKind { Copy, Move, Delete, Attributes, DateTime, Zip, Unzip, MemberDelete, Extract, Unpack, Repack, Sync };
 
 struct JobItem {
   std::string path;           // drive form; the bare name when no path could be built

@@ -700,4 +700,6 @@ APIRET StampRegularFile(const char* path, FileStamp& stamp) {
   return NO_ERROR;
 }
 
+bool IsCopyTemporary(std::string_view name) { return IsTemporaryName(name); }
+
 }  // namespace platform

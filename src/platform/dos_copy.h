@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/os2types.h"
 
@@ -69,5 +70,8 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 APIRET StampRegularFile(const char* path, FileStamp& stamp);
+
+// Whether a name has the form of the temporaries a copy writes into (and a crash leaves behind).
+bool IsCopyTemporary(std::string_view name);
 
 }  // namespace platform

@@ -49,6 +49,7 @@
 #include "shell/shutdown.h"
 #include "shell/startup_threads.h"
 #include "shell/window_list_entry.h"
+#include "sync/sync_runner.h"
 #include "zip/zip_dialogs.h"
 #include "zip/zip_jobs.h"
 #include "tree/drive_pane.h"
@@ -209,6 +210,7 @@ void InstallShellServices() {
   InstallLaunchers();
   InstallZipJobs();
   InstallMemberJobs();
+  dirsync::InstallSyncJobs();
   InstallZipViewer();
   InstallViewerActions();
   InstallFocusRing();

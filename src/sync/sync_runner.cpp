@@ -92,15 +92,15 @@ class SyncRunner : public jobs::ItemRunner {
 
   // Removes what stands where a copy goes (the user chose to replace another kind of entry).
   APIRET Remove(const std::string& path, EntryKind kind) {
-    if (!options_.deleteForGood) {
-      std::string native;
-      if (APIRET rc = platform::ToNativePath(path, native)) return rc;
-      const int err = platform::MoveToTrash(native);
-      return err ? ApiretFromErrno(err) : NO_ERROR;
+    if (kind != EntryKind::Directory) return options_.deleteForGood ? DosForceDelete(path.c_str()) : DosDelete(path.c_str());
+    if (options_.deleteForGood) {
+      if (APIRET rc = platform::EmptyDirectory(path)) return rc;
+      return DosDeleteDir(path.c_str());
     }
-    if (kind != EntryKind::Directory) return DosDelete(path.c_str());
-    if (APIRET rc = platform::EmptyDirectory(path)) return rc;
-    return DosDeleteDir(path.c_str());
+    std::string native;
+    if (APIRET rc = platform::ToNativePath(path, native)) return rc;
+    const int err = platform::MoveToTrash(native);
+    return err ? ApiretFromErrno(err) : NO_ERROR;
   }
 
   ItemOutcome Copy(const JobItem& item, const PlanLine& line, const std::string& source, const std::string& target,

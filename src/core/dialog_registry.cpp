@@ -32,6 +32,7 @@ HWND* SlotOf(DialogKind kind) {
     case DialogKind::SettingsNotebook: return &g_windows->settingsNotebook;
     case DialogKind::Rename: return &g_windows->renameDialog;
     case DialogKind::OpenWith: break;  // no slot: only the registry names it
+    case DialogKind::Synchronize: break;  // no slot: only the registry names it
   }
   return nullptr;
 }

@@ -13,7 +13,7 @@ struct FileWindowData;
 // Every modeless dialog, in the order the focus and key rules take them.
 enum class DialogKind : int {
   Copy, Move, Delete, Zip, Unzip, Directory, Execute, Attributes, DateTime, Find, Filter,
-  Information, ZipViewer, ViewerZip, SettingsNotebook, Rename, OpenWith
+  Information, ZipViewer, ViewerZip, SettingsNotebook, Rename, OpenWith, Synchronize
 };
 
 // What a dialog takes part in; each dialog names its roles once, when it registers.

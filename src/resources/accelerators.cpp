@@ -10,6 +10,7 @@ constexpr Accelerator kTable[] = {
     {'A', AF_ALT, cmd::Attributes},             {'B', AF_ALT, cmd::Browse},
     {'C', AF_ALT, cmd::Copy},                   {'E', AF_ALT, cmd::Edit},
     {'F', AF_ALT, cmd::FindFile},               {'H', AF_ALT, cmd::HelpButton},
+    {'K', AF_ALT, cmd::CompareDirectories},
     {'L', AF_ALT, cmd::Filters},                {'M', AF_ALT, cmd::Move},
     {'N', AF_ALT, cmd::Rename},                 {'O', AF_ALT, cmd::Os2Window},
     {'P', AF_ALT, cmd::Print},                  {'Q', AF_ALT, cmd::DriveQuery},

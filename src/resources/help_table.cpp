@@ -27,6 +27,7 @@ constexpr E kFileFind[] = {{2102, 14264}};
 constexpr E kDriveQuery[] = {{700, 14268}};
 constexpr E kZipViewer[] = {{2622, 14272}};
 constexpr E kOpenWith[] = {{5214, 14282}};
+constexpr E kSynchronize[] = {{2720, 14276}};
 // In resource order: for an id listed twice (6218, 6500) the first entry applies.
 constexpr E kNotebook[] = {
     {6000, 14302}, {14006, 14304},
@@ -45,8 +46,8 @@ constexpr HELPSUBTABLE kSubtables[] = {
     {14102, kMainFrame},    {14200, kCopyMove},     {14208, kDelete},        {14212, kZip},
     {14220, kCopyConflict}, {14224, kDeleteError},  {14228, kExecute},       {14232, kFilter},
     {14236, kModifyDirectory}, {14240, kAttributes}, {14244, kDateTime},     {14248, kMessageHistory},
-    {14260, kFileFind},     {14266, kDriveQuery},   {14270, kZipViewer},     {14300, kNotebook},
-    {14280, kOpenWith}};
+    {14260, kFileFind},     {14266, kDriveQuery},   {14270, kZipViewer},     {14274, kSynchronize},
+    {14300, kNotebook},     {14280, kOpenWith}};
 
 constexpr HELPTABLEROW kRows[] = {
     {10000, 14102, 14108},  // main frame
@@ -69,6 +70,7 @@ constexpr HELPTABLEROW kRows[] = {
     {2600, 14270, 14272},   // zip viewer
     {700, 14266, 14268},    // Drive Query
     {5200, 14280, 14282},   // Open With
+    {2700, 14274, 14276},   // Synchronize
 };
 
 constexpr HELPTABLE kHelpTable{kRows, kSubtables};

@@ -150,9 +150,17 @@
   X(DirectoryNotFound, 7621)          \
   X(EditorStillOpen, 7632)            \
   X(NoDosbox, 7650)                   \
-  X(DosProgramNoDosbox, 7651)        \
+  X(DosProgramNoDosbox, 7651)         \
   X(OpenWithNoPrograms, 7660)         \
   X(OpenWithCannotStart, 7661)        \
+  X(ComparedDirectories, 7680)        \
+  X(DirectoriesNotCompared, 7681)     \
+  X(ComparingDirectories, 7682)       \
+  X(SyncNeedsTwoDirectories, 7683)    \
+  X(SyncPlanning, 7684)               \
+  X(SyncPlanNotBuilt, 7685)           \
+  X(SyncPlanCounts, 7686)             \
+  X(SyncDone, 7687)                   \
   X(ArchiveReadOnly, 7690)            \
   X(ArchiveUnreadable, 7691)
 

@@ -176,6 +176,14 @@ constexpr MessageEntry kMessages[] = {
     // A DOS window or a batch file without dosbox, the DOS command processor here.
     {msg::NoDosbox, "DOS windows need dosbox, which is not installed."},
     {msg::DosProgramNoDosbox, "Error executing %s - DOS programs need dosbox, which is not installed."},
+    {msg::ComparedDirectories, "Compared: %lu differ in window 1, %lu in window 2."},
+    {msg::DirectoriesNotCompared, "Directories not compared - %s (error %lu)."},
+    {msg::ComparingDirectories, "Comparing directories..."},
+    {msg::SyncNeedsTwoDirectories, "Synchronize needs two different directories in the file windows."},
+    {msg::SyncPlanning, "Planning: %llu entries"},
+    {msg::SyncPlanNotBuilt, "No plan - %s (error %lu)."},
+    {msg::SyncPlanCounts, "%llu to copy (%llu bytes), %llu to delete, %llu in conflict"},
+    {msg::SyncDone, "Synchronized: %lu of %lu done."},
     {msg::ArchiveReadOnly, "%s archives are read-only: Add, Delete and Edit cannot change them."},
     {msg::ArchiveUnreadable, "The archive cannot be read: %s"},
     // A program or the zip directory typed on the notebook's Path page that is not there: kept

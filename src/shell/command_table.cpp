@@ -45,6 +45,8 @@
 #include <QMenu>
 #include "platform/dos.h"
 #include "platform/drive_info.h"
+#include "sync/compare_windows.h"
+#include "sync/sync_dialog.h"
 #include "tree/drive_thread.h"
 #include "tree/directory_dialog.h"
 #include "tree/directory_info.h"
@@ -346,6 +348,16 @@ bool SelectionType(USHORT command, FileWindowData& window) {
 // Select All and the status panel's "Selected" button: a second press deselects.
 bool SelectAllCommand(USHORT, FileWindowData& window) { return ToggleSelectAll(&window); }
 
+bool SynchronizeCommand(USHORT, FileWindowData&) {
+  dirsync::OpenSyncDialog(g_fileWindow1, g_fileWindow2);
+  return true;
+}
+
+bool CompareCommand(USHORT, FileWindowData&) {
+  if (!dirsync::CompareWindows(g_fileWindow1, g_fileWindow2)) ReportWarning(msg::SyncNeedsTwoDirectories);
+  return true;
+}
+
 bool SortBy(USHORT command, FileWindowData& window) {
   SortFileWindow(&window, command);
   window.sortKey = command;
@@ -474,6 +486,7 @@ constexpr CommandEntry kTable[] = {
     {cmd::Browse, CursoredFileCommand}, {cmd::PrintButton, CursoredFileCommand}, {cmd::Print, CursoredFileCommand},
     {cmd::OpenWith, OpenWithCommand},
     {cmd::SaveList, FileListCommand}, {cmd::PrintList, FileListCommand},
+    {cmd::CompareDirectories, CompareCommand}, {cmd::Synchronize, SynchronizeCommand},
     {cmd::SelectedButton, SelectAllCommand}, {cmd::SelectAll, SelectAllCommand},
     {cmd::Cut, ClipboardCommand}, {cmd::CopyToClipboard, ClipboardCommand}, {cmd::Paste, ClipboardCommand},
     {cmd::CopyPath, ClipboardCommand},

@@ -141,6 +141,10 @@ class Walker {
       // when the walk does not descend otherwise.
       const bool pair = leftDir && rightDir;
       if (pair && !descend) continue;
+      if (!pair && !options_.walkNewBranches) {
+        plan_.lines[at].action = plan_.lines[at].proposed;
+        continue;
+      }
       failed_ = false;
       bool below = false;
       const std::string path = plan_.lines[at].path;  // the lines grow below it

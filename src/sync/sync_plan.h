@@ -29,6 +29,9 @@ struct SyncOptions {
   // Names (wild cards as the directory search takes them) left out on both sides, with all
   // below them.
   std::vector<std::string> exclude;
+  // A directory on one side only has its branch walked; without, it is one line of its own
+  // (the comparison of two windows needs no more).
+  bool walkNewBranches = true;
 };
 
 struct SideEntry {

@@ -81,7 +81,7 @@ TEST(HelpTable, FirstEntryWinsAndUnknownsAnswerZero) {
 TEST(HelpTable, NamesEveryPanelOfTheProgram) {
   const std::vector<USHORT> expected = {14106, 14108, 14110, 14112, 14122, 14124, 14126, 14128, 14130,
                                         14202, 14206, 14210, 14214, 14216, 14218, 14222, 14226, 14230, 14234,
-                                        14238, 14242, 14246, 14250, 14262, 14264, 14268, 14272, 14282, 14302,
+                                        14238, 14242, 14246, 14250, 14262, 14264, 14268, 14272, 14276, 14282, 14302,
                                         14304, 14310, 14312, 14314, 14316, 14318, 14320};
   EXPECT_EQ(RequiredHelpPanels(), expected);
 }

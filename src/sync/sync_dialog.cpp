@@ -220,7 +220,7 @@ class SyncDialog : public QDialog {
     addPath("~Left:", leftPath_, DID_SYNC_LEFT);
     addPath("~Right:", rightPath_, DID_SYNC_RIGHT);
 
-    auto* criteriaLabel = Label("~Compare by:");
+    auto* criteriaLabel = Label("Compare ~by:");
     criteria_ = new QComboBox(this);
     criteria_->addItems({"Time and size", "Content"});
     WinSetWindowId(criteria_, DID_SYNC_CRITERIA);
@@ -239,13 +239,13 @@ class SyncDialog : public QDialog {
     empty_ = Check("Include ~empty directories", DID_SYNC_EMPTY, false);
     grid->addWidget(recursive_, row, 0, 1, 2);
     grid->addWidget(empty_, row++, 2, 1, 2);
-    delete_ = Check("Delete what the other side ~lacks", DID_SYNC_DELETE, false);
+    delete_ = Check("Delete what the other side lac~ks", DID_SYNC_DELETE, false);
     forGood_ = Check("For ~good, not into the Trash", DID_SYNC_FOR_GOOD, false);
     grid->addWidget(delete_, row, 0, 1, 2);
     grid->addWidget(forGood_, row++, 2, 1, 2);
     verify_ = Check("~Verify each copy", DID_SYNC_VERIFY, false);
     grid->addWidget(verify_, row++, 0, 1, 2);
-    auto* excludeLabel = Label("Lea~ve out (names, ';' between):");
+    auto* excludeLabel = Label("Le~ave out (names, ';' between):");
     exclude_ = new QLineEdit(".git", this);
     WinSetWindowId(exclude_, DID_SYNC_EXCLUDE);
     excludeLabel->setBuddy(exclude_);
@@ -273,7 +273,7 @@ class SyncDialog : public QDialog {
     actions->addWidget(new QLabel("Selected lines:", this));
     for (auto [text, id, action] : {std::tuple{"\u2192 ~Copy", DID_SYNC_TO_RIGHT, SyncAction::CopyToRight},
                                     std::tuple{"\u2190 C~opy", DID_SYNC_TO_LEFT, SyncAction::CopyToLeft},
-                                    std::tuple{"De~lete", DID_SYNC_REMOVE, SyncAction::DeleteRight},
+                                    std::tuple{"Dele~te", DID_SYNC_REMOVE, SyncAction::DeleteRight},
                                     std::tuple{"~Nothing", DID_SYNC_NOTHING, SyncAction::Nothing}}) {
       auto* b = Button(text, id);
       connect(b, &QPushButton::clicked, this, [this, action = action] { SetSelected(action); });
@@ -320,7 +320,7 @@ class SyncDialog : public QDialog {
       return;
     }
     model_->SetPlan(std::move(plan));
-    list_->resizeColumnToContents(PlanModel::Path);
+    for (int column : {PlanModel::Path, PlanModel::LeftTime, PlanModel::RightTime}) list_->resizeColumnToContents(column);
     ShowCounts();
     run_->setEnabled(true);
   }

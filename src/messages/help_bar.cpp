@@ -24,7 +24,7 @@ struct BarButton {
 constexpr std::array<BarButton, 6> kButtons = {{{cmd::HelpIndex, "Help ~Index", 'I', true},
                                                 {cmd::GeneralHelp, "~General Help", 'G', true},
                                                 {cmd::UsingHelp, "~Using Help", 'U', false},
-                                                {cmd::KeysHelp, "~Key Help", 'K', true},
+                                                {cmd::KeysHelp, "~Key Help", 'K', false},
                                                 {cmd::ProductInfoButton, "~Product Info", 'P', false},
                                                 {cmd::ExitHelp, "Exit ~Help", 'H', false}}};
 // Button 3156's place in the bar template, from the bar's lower edge.

@@ -74,6 +74,7 @@ inline constexpr USHORT Browse = 3084;
 inline constexpr USHORT Zip = 3088;
 inline constexpr USHORT ZipView = 3089;
 inline constexpr USHORT CompareDirectories = 3190;
+inline constexpr USHORT CompareByContent = 3191;
 inline constexpr USHORT Synchronize = 3192;
 inline constexpr USHORT Unzip = 3090;
 inline constexpr USHORT SelectAll = 3120;

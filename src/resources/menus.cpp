@@ -51,6 +51,7 @@ constexpr MenuEntry kFiles[] = {
     Item(cmd::Print, "Print\tAlt+P"),
     Separator(),
     Item(cmd::CompareDirectories, "Compare ~Directories\tAlt+K"),
+    Item(cmd::CompareByContent, "Compare by Content"),
     Item(cmd::Synchronize, "S~ynchronize..."),
     Separator(),
     Item(cmd::SelectAll, "Selec~t All \tAlt+T"),

@@ -353,8 +353,9 @@ bool SynchronizeCommand(USHORT, FileWindowData&) {
   return true;
 }
 
-bool CompareCommand(USHORT, FileWindowData&) {
-  if (!dirsync::CompareWindows(g_fileWindow1, g_fileWindow2)) ReportWarning(msg::SyncNeedsTwoDirectories);
+bool CompareCommand(USHORT command, FileWindowData&) {
+  const auto criteria = command == cmd::CompareByContent ? dirsync::SyncCriteria::Content : dirsync::SyncCriteria::TimeAndSize;
+  if (!dirsync::CompareWindows(g_fileWindow1, g_fileWindow2, criteria)) ReportWarning(msg::SyncNeedsTwoDirectories);
   return true;
 }
 
@@ -486,7 +487,8 @@ constexpr CommandEntry kTable[] = {
     {cmd::Browse, CursoredFileCommand}, {cmd::PrintButton, CursoredFileCommand}, {cmd::Print, CursoredFileCommand},
     {cmd::OpenWith, OpenWithCommand},
     {cmd::SaveList, FileListCommand}, {cmd::PrintList, FileListCommand},
-    {cmd::CompareDirectories, CompareCommand}, {cmd::Synchronize, SynchronizeCommand},
+    {cmd::CompareDirectories, CompareCommand}, {cmd::CompareByContent, CompareCommand},
+    {cmd::Synchronize, SynchronizeCommand},
     {cmd::SelectedButton, SelectAllCommand}, {cmd::SelectAll, SelectAllCommand},
     {cmd::Cut, ClipboardCommand}, {cmd::CopyToClipboard, ClipboardCommand}, {cmd::Paste, ClipboardCommand},
     {cmd::CopyPath, ClipboardCommand},

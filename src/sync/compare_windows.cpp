@@ -4,6 +4,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "core/file_job.h"
+#include "core/pause_strip.h"
 #include "core/worker.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
@@ -51,10 +53,31 @@ bool CompareWindows(FileWindowData* one, FileWindowData* two, SyncCriteria crite
   if (!one || !two || !one->directory[0] || !two->directory[0]) return false;
   const std::string left = one->directory, right = two->directory;
   ReportStatus(msg::ComparingDirectories);
-  return StartWorker(
-      [one, two, left, right, criteria] {
+  // A compare by content reads every file both sides hold: it gets the pause strip on window 1,
+  // whose count moves with the entries seen.
+  std::shared_ptr<JobControl> control;
+  std::shared_ptr<PauseStripFeed> feed;
+  if (criteria == SyncCriteria::Content) {
+    control = std::make_shared<JobControl>();
+    control->EnterStage(JobState::Running);
+    feed = ShowPauseStrip(one->dialog, control);
+  }
+  const bool started = StartWorker(
+      [one, two, left, right, criteria, control, feed] {
         auto difference = std::make_shared<DirectoryDifference>();
-        const APIRET rc = CompareDirectories(left, right, criteria, *difference);
+        PlanProgress progress;
+        if (control) {
+          progress.entries = [feed](std::uint64_t n) {
+            if (feed) feed->SetProgress(n, 0);
+          };
+          progress.stop = [control, feed] {
+            if (control->PauseRequested() && feed) feed->ShowPaused();
+            return !control->WaitWhilePaused();
+          };
+        }
+        const APIRET rc = CompareDirectories(left, right, criteria, *difference, progress);
+        if (feed) ClosePauseStrip(feed);
+        if (control) control->Finish();
         WinSendToGui([&] {
           char format[128], text[CCHMAXPATH + 128];
           if (rc != NO_ERROR) {
@@ -72,6 +95,11 @@ bool CompareWindows(FileWindowData* one, FileWindowData* two, SyncCriteria crite
         });
       },
       kWorkStack);
+  if (!started && control) {
+    ClosePauseStrip(feed);
+    control->Finish();
+  }
+  return started;
 }
 
 }  // namespace dirsync

@@ -154,18 +154,31 @@ namespace {
 
 class SyncDialog;
 
-// What the run tells the dialog: the strip's count, the usual error dialogs, the end.
+// What the run tells the dialog: the strip's count of files with its bar by bytes, the usual
+// error dialogs, the end.
 class SyncObserver : public FileJobObserver {
  public:
-  SyncObserver(QPointer<SyncDialog> dialog, std::shared_ptr<PauseStripFeed> feed) : dialog_(dialog), feed_(std::move(feed)) {}
+  SyncObserver(QPointer<SyncDialog> dialog, QPointer<PauseStrip> strip, std::shared_ptr<PauseStripFeed> feed)
+      : dialog_(dialog), strip_(strip), feed_(std::move(feed)) {}
   void Totals(const JobTotals& totals) override {
     total_ = totals.items;
-    if (feed_) feed_->SetProgress(0, total_);
+    bytesTotal_ = totals.bytes;
+    Show(true);
+  }
+  void ItemProgress(const JobItem&, std::uint64_t done, std::uint64_t) override {
+    inFile_ = done;
+    Show(false);
+  }
+  void ItemDone(const JobItem& item, ItemOutcome) override {
+    bytesDone_ += item.size;
+    inFile_ = 0;
   }
   void Progress(ULONG done, ULONG) override {
-    if (feed_) feed_->SetProgress(done, total_);
+    done_ = done;
+    Show(done_ == total_);
   }
   void Paused() override {
+    Show(true);
     if (feed_) feed_->ShowPaused();
   }
   JobAnswer AskOnError(const JobError& error) override {
@@ -193,9 +206,22 @@ class SyncObserver : public FileJobObserver {
   void Finished(const JobSummary& summary) override;
 
  private:
+  // Now and then, and always when told to: files done of all, the bar by bytes.
+  void Show(bool now) {
+    const auto at = std::chrono::steady_clock::now();
+    if (!now && at - shown_ < std::chrono::milliseconds(50)) return;
+    shown_ = at;
+    WinPostToGui([strip = strip_, done = done_, total = total_, bytes = bytesDone_ + inFile_, all = bytesTotal_] {
+      if (strip) strip->SetProgress(done, total, all ? bytes : done, all ? all : total);
+    });
+  }
+
   QPointer<SyncDialog> dialog_;
+  QPointer<PauseStrip> strip_;
   std::shared_ptr<PauseStripFeed> feed_;
-  ULONG total_ = 0;
+  ULONG done_ = 0, total_ = 0;
+  std::uint64_t bytesDone_ = 0, bytesTotal_ = 0, inFile_ = 0;
+  std::chrono::steady_clock::time_point shown_{};
   std::set<std::string> skipped_;
 };
 
@@ -401,7 +427,7 @@ class SyncDialog : public QDialog {
         [self, stop, options, left, right] {
           auto plan = std::make_shared<SyncPlan>();
           PlanProgress progress;
-          progress.stop = stop.get();
+          progress.stop = [stop] { return stop->load(); };
           auto last = std::chrono::steady_clock::now();
           progress.entries = [&](std::uint64_t n) {
             const auto now = std::chrono::steady_clock::now();
@@ -450,7 +476,7 @@ class SyncDialog : public QDialog {
     strip_->show();
     for (QPushButton* b : {plan_, run_, close_}) b->setEnabled(false);
     SetOptionsEnabled(false);
-    auto observer = std::make_shared<SyncObserver>(QPointer<SyncDialog>(this), strip_->Feed());
+    auto observer = std::make_shared<SyncObserver>(QPointer<SyncDialog>(this), QPointer<PauseStrip>(strip_), strip_->Feed());
     FileJob job = SyncJobOf(plan, forGood_->isChecked(), verify_->isChecked());
     if (!StartFileJob(std::move(job), observer, control_)) RunFinished(JobSummary{});
   }

@@ -70,8 +70,9 @@ class Walker {
     bool same = false;
     const APIRET rc = platform::CompareFileContents(SidePath(plan_.left, line.path).c_str(),
                                                     SidePath(plan_.right, line.path).c_str(), same, [&](std::uint64_t) {
-                                                      return !(progress_.stop && progress_.stop->load());
+                                                      return !(progress_.stop && progress_.stop());
                                                     });
+    if (rc == ERROR_INTERRUPT) interrupted_ = true;
     return rc == NO_ERROR && same;
   }
 
@@ -107,7 +108,7 @@ class Walker {
   // below copies a file or link (an empty branch is made only when asked for).
   APIRET Walk(const std::string& relative, int depth, bool leftHere, bool rightHere, bool descend, bool& carries) {
     carries = false;
-    if (progress_.stop && progress_.stop->load()) return ERROR_INTERRUPT;
+    if (progress_.stop && progress_.stop()) return ERROR_INTERRUPT;
     std::vector<StampedEntry> ls, rs;
     APIRET lrc = leftHere ? List(SidePath(plan_.left, relative), ls, depth == 0) : NO_ERROR;
     APIRET rrc = rightHere ? List(SidePath(plan_.right, relative), rs, depth == 0) : NO_ERROR;
@@ -169,6 +170,9 @@ class Walker {
   const PlanProgress& progress_;
   std::uint64_t seen_ = 0, told_ = 0;
   bool failed_ = false;
+
+ public:
+  bool interrupted_ = false;  // a content compare was stopped in the middle of a file
 };
 
 }  // namespace
@@ -181,7 +185,8 @@ APIRET BuildSyncPlan(const std::string& left, const std::string& right, const Sy
   plan.resolution = std::max(platform::TimeResolutionOf(left), platform::TimeResolutionOf(right));
   Walker walker(options, plan, progress);
   bool carries = false;
-  const APIRET rc = walker.Walk("", 0, true, true, options.recursive, carries);
+  APIRET rc = walker.Walk("", 0, true, true, options.recursive, carries);
+  if (rc == NO_ERROR && walker.interrupted_) rc = ERROR_INTERRUPT;
   if (rc) plan.lines.clear();
   if (progress.entries) progress.entries(plan.lines.size());
   return rc;

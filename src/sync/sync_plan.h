@@ -59,7 +59,9 @@ struct SyncPlan {
 
 struct PlanProgress {
   std::function<void(std::uint64_t entries)> entries;  // now and then, entries seen so far
-  const std::atomic<bool>* stop = nullptr;             // set: the walk ends with ERROR_INTERRUPT
+  // Asked between entries and between the blocks of a content compare (where a pause may
+  // wait); true: the walk ends with ERROR_INTERRUPT.
+  std::function<bool()> stop;
 };
 
 // Walks left and right (drive form) and builds the plan. Answers the first listing error of

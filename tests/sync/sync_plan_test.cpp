@@ -245,9 +245,8 @@ TEST(SyncPlan, ReportsAMissingSideAndStops) {
   dirsync::SyncPlan plan;
   EXPECT_EQ(dirsync::BuildSyncPlan("L:\\", "R:\\missing", {}, plan), ERROR_PATH_NOT_FOUND);
   EXPECT_TRUE(plan.lines.empty());
-  std::atomic<bool> stop{true};
   dirsync::PlanProgress progress;
-  progress.stop = &stop;
+  progress.stop = [] { return true; };
   EXPECT_EQ(dirsync::BuildSyncPlan("L:\\", "R:\\", {}, plan, progress), ERROR_INTERRUPT);
 }
 

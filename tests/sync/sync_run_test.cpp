@@ -228,6 +228,29 @@ TEST_F(SyncRun, AReadOnlySideIsAskedAboutAndNothingChanges) {
   EXPECT_EQ(ReadAll(L("new")), "n");
 }
 
+// Stopped after a few items, the run leaves the rest for the next plan, which finishes it.
+TEST_F(SyncRun, AStoppedRunLeavesTheRestForTheNextPlan) {
+  for (int i = 0; i < 20; ++i) Write('L', "f" + std::to_string(100 + i), std::string(1000, char('a' + i)), kBase);
+  class Stopping : public Recorder {
+   public:
+    JobControl* control = nullptr;
+    void Progress(ULONG done, ULONG) override {
+      if (done == 5) control->Cancel();
+    }
+  } observer;
+  JobControl control;
+  observer.control = &control;
+  const JobSummary summary = RunFileJob(dirsync::SyncJobOf(Plan(), false, false), observer, control);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(summary.done, 5u);
+  EXPECT_EQ(testing_support::Names(drives_.Root('R')).size(), 5u);
+  auto second = Plan();
+  EXPECT_EQ(Left(*second).size(), 15u);
+  Recorder rest;
+  EXPECT_EQ(Run(second, rest).done, 15u);
+  EXPECT_EQ(Left(*Plan()), std::vector<std::string>{});
+}
+
 // The peer runs the plan in its own process; killed in the middle, it leaves each file on the
 // target whole or absent, and the next plan shows only what is left.
 TEST_F(SyncRun, AKilledRunLeavesNothingPartialAndTheRerunFinishes) {

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "core/dialog_registry.h"
+#include "core/pause_strip.h"
 #include "fileops/workers_fixture.h"
 #include "resources/command_ids.h"
 #include "support/wait.h"
@@ -39,6 +40,8 @@ TEST_F(SyncWindows, CompareSelectsInEachWindowWhatTheOtherLacksOrHoldsOtherwise)
   Write("b/both/y", "2", kBase);
   Write("a/new dir/z", "1", kBase);
   Write("b/only there", "x", kBase);
+  Write("a/same size", "abc", kBase);  // what only the content tells
+  Write("b/same size", "abd", kBase);
   Show(g_fileWindow1, "a");
   Show(g_fileWindow2, "b");
   Select(g_fileWindow1, {"same"});  // what was selected before goes
@@ -49,6 +52,12 @@ TEST_F(SyncWindows, CompareSelectsInEachWindowWhatTheOtherLacksOrHoldsOtherwise)
   EXPECT_EQ(SelectedNames(g_fileWindow1), (std::vector<std::string>{"newer", "only here"}));
   EXPECT_EQ(SelectedNames(g_fileWindow2), (std::vector<std::string>{"newer", "only there"}));
   EXPECT_EQ(g_fileWindow1->model->Selection().Count(), 2u);
+
+  ASSERT_TRUE(SendClientCommand(cmd::CompareByContent));
+  ASSERT_TRUE(WaitUntil([&] { return LastInfo() == "Compared: 3 differ in window 1, 3 in window 2."; })) << LastInfo();
+  EXPECT_EQ(SelectedNames(g_fileWindow1), (std::vector<std::string>{"newer", "only here", "same size"}));
+  EXPECT_EQ(SelectedNames(g_fileWindow2), (std::vector<std::string>{"newer", "only there", "same size"}));
+  EXPECT_TRUE(WaitUntil([&] { return g_fileWindow1->dialog->findChildren<PauseStrip*>().isEmpty(); }));
 }
 
 TEST_F(SyncWindows, TheDialogPlansListsTakesAChangeOfActionAndRuns) {

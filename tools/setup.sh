@@ -6,7 +6,7 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev libasound2-dev libfontconfig-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip fonts-dejavu-core
+  zip unzip rsync fonts-dejavu-core
   libarchive-dev libarchive-tools 7zip xorriso cpio xz-utils bzip2 zstd lz4 binutils
   xvfb xdotool imagemagick xterm x11-utils
   xdg-utils cups-client openbox at-spi2-core python3-pyatspi dbus-x11 desktop-file-utils)

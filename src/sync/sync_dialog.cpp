@@ -371,6 +371,17 @@ class SyncDialog : public QDialog {
     StartPlan();
   }
 
+ protected:
+  // While the plan runs, Esc pauses it as the strip says; else it closes the dialog.
+  void reject() override {
+    if (strip_) {
+      strip_->Pause();
+      if (strip_->FocusButton()) strip_->FocusButton()->setFocus();
+      return;
+    }
+    QDialog::reject();
+  }
+
  private:
   QLabel* Label(const char* text) { return new QLabel(QString::fromUtf8(text).replace(QLatin1Char('~'), QLatin1Char('&')), this); }
   QCheckBox* Check(const char* text, USHORT id, bool on) {
@@ -474,6 +485,7 @@ class SyncDialog : public QDialog {
     strip_ = new PauseStrip(this, control_, PauseStrip::Placement::Placed);
     buttons_->addWidget(strip_);
     strip_->show();
+    strip_->PauseButton()->setFocus();
     for (QPushButton* b : {plan_, run_, close_}) b->setEnabled(false);
     SetOptionsEnabled(false);
     auto observer = std::make_shared<SyncObserver>(QPointer<SyncDialog>(this), QPointer<PauseStrip>(strip_), strip_->Feed());

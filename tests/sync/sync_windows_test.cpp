@@ -11,6 +11,7 @@
 #include "core/pause_strip.h"
 #include "fileops/workers_fixture.h"
 #include "resources/command_ids.h"
+#include "support/fs_scratch.h"
 #include "support/wait.h"
 #include "sync/sync_dialog.h"
 
@@ -104,6 +105,32 @@ TEST_F(SyncWindows, TheDialogPlansListsTakesAChangeOfActionAndRuns) {
   // A new plan follows the run and shows nothing left to do.
   ASSERT_TRUE(WaitUntil([&] { return ButtonOf(dialog, DID_SYNC_RUN)->isEnabled(); }));
   for (int row = 0; row < model->rowCount(); ++row) EXPECT_EQ(cell(row, dirsync::PlanModel::Action), "") << row;
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil([&] { return !OpenDialogOfKind(DialogKind::Synchronize); }));
+}
+
+// Esc during the run pauses it at the strip among the buttons; Continue finishes it.
+TEST_F(SyncWindows, EscPausesTheRunAndContinueFinishesIt) {
+  constexpr int kFiles = 500;
+  for (int i = 0; i < kFiles; ++i) Write("a/f" + std::to_string(i), std::string(16 * 1024, 'x'), kBase);
+  drives_.MakeDir('C', "b");
+  Show(g_fileWindow1, "a");
+  Show(g_fileWindow2, "b");
+  HWND dialog = dirsync::OpenSyncDialog(g_fileWindow1, g_fileWindow2);
+  ASSERT_TRUE(dialog);
+  ButtonOf(dialog, DID_SYNC_PLAN)->click();
+  ASSERT_TRUE(WaitUntil([&] { return ButtonOf(dialog, DID_SYNC_RUN)->isEnabled(); }));
+  ButtonOf(dialog, DID_SYNC_RUN)->click();
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  auto* strip = dialog->findChild<PauseStrip*>();
+  ASSERT_TRUE(strip) << "Esc paused, the dialog stays";
+  ASSERT_TRUE(WaitUntil([&] { return strip->ContinueButton()->isVisible(); }));
+  const std::size_t copied = testing_support::Names(Dir("b")).size();
+  EXPECT_LT(copied, std::size_t(kFiles));
+  EXPECT_TRUE(testing_support::StrayTemporaries(Dir("b")).empty()) << "paused between files";
+  strip->ContinueButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return LastInfo() == "Synchronized: 500 of 500 done."; }, 20000)) << LastInfo();
+  EXPECT_EQ(testing_support::Names(Dir("b")).size(), std::size_t(kFiles));
   QTest::keyClick(dialog, Qt::Key_Escape);
   EXPECT_TRUE(WaitUntil([&] { return !OpenDialogOfKind(DialogKind::Synchronize); }));
 }

@@ -137,7 +137,7 @@ TEST_F(CommandsTest, EveryAcceleratorKeyReachesTheDispatcher) {
     if (a.key >= 'A' && a.key <= 'Z' && (a.modifiers & (AF_ALT | AF_CTRL)) && !listed)
       presses.push_back({a.key, shifted, a.command});
   }
-  ASSERT_EQ(AcceleratorTable().size(), 45u);
+  ASSERT_EQ(AcceleratorTable().size(), 46u);
   // The directory dialogs and the notebook a key opened would take the next keys: each press starts without them,
   // once whatever the last key set going has arrived.
   auto closeDirectoryDialogs = [&] {

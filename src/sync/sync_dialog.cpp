@@ -414,6 +414,7 @@ class SyncDialog : public QDialog {
   SyncOptions Options() const {
     SyncOptions o;
     o.recursive = recursive_->isChecked();
+    o.walkNewBranches = o.recursive;  // without subdirectories no branch is carried, new or not
     o.criteria = criteria_->currentIndex() == 1 ? SyncCriteria::Content : SyncCriteria::TimeAndSize;
     o.direction = static_cast<SyncDirection>(direction_->currentIndex());
     o.includeEmptyDirectories = empty_->isChecked();

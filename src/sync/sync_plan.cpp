@@ -143,7 +143,11 @@ class Walker {
       const bool pair = leftDir && rightDir;
       if (pair && !descend) continue;
       if (!pair && !options_.walkNewBranches) {
-        plan_.lines[at].action = plan_.lines[at].proposed;
+        // Unwalked, a copy would make the directory alone: only when empty ones are wanted.
+        PlanLine& l = plan_.lines[at];
+        if (!options_.includeEmptyDirectories && (l.proposed == SyncAction::CopyToRight || l.proposed == SyncAction::CopyToLeft))
+          l.proposed = SyncAction::Nothing;
+        l.action = l.proposed;
         continue;
       }
       failed_ = false;

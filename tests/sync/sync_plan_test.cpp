@@ -196,8 +196,19 @@ TEST(SyncPlan, EachDifferenceProposesItsAction) {
          s.File('R', "d/y", "1");
          s.File('L', "n/x", "1");
        },
-       [](dirsync::SyncOptions& o) { o.recursive = false; },
-       {{"d", SyncAction::Nothing}, {"n", SyncAction::CopyToRight}, {"n\\x", SyncAction::CopyToRight}}},
+       [](dirsync::SyncOptions& o) {
+         o.recursive = false;
+         o.walkNewBranches = false;
+       },
+       {{"d", SyncAction::Nothing}, {"n", SyncAction::Nothing}}},
+      {"not recursive, empty directories made",
+       [](Sides& s) { s.File('L', "n/x", "1"); },
+       [](dirsync::SyncOptions& o) {
+         o.recursive = false;
+         o.walkNewBranches = false;
+         o.includeEmptyDirectories = true;
+       },
+       {{"n", SyncAction::CopyToRight}}},
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,6 +50,8 @@ struct FileWindowData {
   // The tree and the drive the window shows in the tree pane are the tree floor's
   // (TreeStateOf, src/tree/tree_state.h).
   WindowPartSlot treePart;
+  // How the window follows its directory for changes from outside (src/filewin/window_watch.h).
+  WindowPartSlot watchPart;
 
   // file window
   HWND leftPane;                      // detail view: the name column's pane

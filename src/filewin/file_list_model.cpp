@@ -134,6 +134,7 @@ void FileListModel::AppendBatch(FileRecordBatch&& batch) {
     FileRecord* record = &batch.records[i];
     record->row = static_cast<ULONG>(order_.size());
     order_.push_back(record);
+    IndexName(record);
     if (record->emphasis & CRA_SELECTED) {
       record->emphasis &= ~CRA_SELECTED;
       marked = selection_.Mark(record, true) || marked;
@@ -157,6 +158,8 @@ void FileListModel::RemoveAll() {
   batches_.clear();
   renamed_.clear();
   cursored_ = nullptr;
+  byName_.clear();
+  indexed_ = false;
   endResetModel();
   if (hadSelection) emit selection_.Changed();
 }
@@ -193,6 +196,7 @@ void FileListModel::RemoveRecords(FileRecord* const* records, ULONG count) {
     const ULONG first = rows[begin];
     const ULONG last = rows[end - 1];
     beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
+    for (ULONG row = first; row <= last; ++row) UnindexName(order_[row]);
     order_.erase(order_.begin() + first, order_.begin() + last + 1);
     for (ULONG row = first; row < order_.size(); ++row) order_[row]->row = row;
     endRemoveRows();
@@ -270,11 +274,161 @@ void FileListModel::RenameRecord(FileRecord* record, std::string_view name) {
   auto copy = std::make_unique<char[]>(name.size() + 1);
   std::memcpy(copy.get(), name.data(), name.size());
   copy[name.size()] = '\0';
+  const bool shown = IndexOf(record).isValid();
+  if (shown) UnindexName(record);
   record->name = copy.get();
   record->nameLength = static_cast<USHORT>(name.size());
+  if (shown) IndexName(record);
   record->icon = 0;  // the new name may be another type
   renamed_.push_back(std::move(copy));
   if (const QModelIndex at = IndexOf(record); at.isValid()) emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+void FileListModel::UnindexName(const FileRecord* record) {
+  if (!indexed_) return;
+  auto found = byName_.find(std::string_view(record->name, record->nameLength));
+  if (found != byName_.end() && found->second == record) byName_.erase(found);
+}
+
+FileRecord* FileListModel::RecordNamed(std::string_view name) {
+  if (!indexed_) {
+    byName_.reserve(order_.size());
+    for (FileRecord* record : order_) byName_.emplace(std::string_view(record->name, record->nameLength), record);
+    indexed_ = true;
+  }
+  auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second;
+}
+
+bool FileListModel::UpdateRecordFields(FileRecord* record, const FileRecord& from) {
+  const bool same = record->size == from.size && record->allocatedSize == from.allocatedSize &&
+                    std::memcmp(&record->date, &from.date, sizeof from.date) == 0 &&
+                    std::memcmp(&record->time, &from.time, sizeof from.time) == 0 &&
+                    record->directoryLink == from.directoryLink &&
+                    (from.attributesPending ? record->attributesPending ||
+                                                  std::memcmp(record->attributeText, from.attributeText, 8) == 0
+                                            : std::memcmp(record->attributeText, from.attributeText, 8) == 0);
+  if (same) return false;
+  // The selection's bytes are of the size it was selected with: taken out and put back.
+  const bool selected = record->emphasis & CRA_SELECTED;
+  if (selected) selection_.Mark(record, false);
+  record->size = from.size;
+  record->allocatedSize = from.allocatedSize;
+  record->date = from.date;
+  record->time = from.time;
+  record->directoryLink = from.directoryLink;
+  std::memcpy(record->attributeText, from.attributeText, sizeof record->attributeText);
+  record->attributesPending = from.attributesPending;
+  if (selected) selection_.Mark(record, true);
+  if (const QModelIndex at = IndexOf(record); at.isValid()) emit dataChanged(at, at);
+  if (selected) emit selection_.Changed();
+  return true;
+}
+
+void FileListModel::RemoveMany(std::vector<FileRecord*>& gone) {
+  std::vector<char> going(order_.size(), 0);
+  ULONG count = 0;
+  for (FileRecord* record : gone)
+    if (IndexOf(record).isValid() && !going[record->row]) going[record->row] = 1, ++count;
+  if (count == 0) return;
+  if (count <= 16) {
+    std::vector<FileRecord*> few;
+    for (ULONG row = 0; row < order_.size(); ++row)
+      if (going[row]) few.push_back(order_[row]);
+    RemoveRecords(few.data(), static_cast<ULONG>(few.size()));
+    return;
+  }
+  bool deselected = false;
+  FileRecord* heir = nullptr;
+  if (cursored_ && going[cursored_->row]) {
+    // The record now at its place: the next one that stays, else the last that stays.
+    for (ULONG row = cursored_->row + 1; row < order_.size() && !heir; ++row)
+      if (!going[row]) heir = order_[row];
+    for (ULONG row = cursored_->row; row-- > 0 && !heir;)
+      if (!going[row]) heir = order_[row];
+    cursored_->emphasis &= ~CRA_CURSORED;
+    cursored_ = nullptr;
+  }
+  if (selection_.anchor_ && IndexOf(selection_.anchor_).isValid() && going[selection_.anchor_->row])
+    selection_.anchor_ = nullptr;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList persistent = persistentIndexList();
+  std::vector<FileRecord*> held;
+  held.reserve(persistent.size());
+  for (const QModelIndex& index : persistent) held.push_back(order_[index.row()]);
+  std::vector<FileRecord*> staying, leaving;
+  staying.reserve(order_.size() - count);
+  leaving.reserve(count);
+  for (ULONG row = 0; row < order_.size(); ++row) {
+    FileRecord* record = order_[row];
+    if (going[row]) {
+      deselected = selection_.Mark(record, false) || deselected;
+      UnindexName(record);
+      leaving.push_back(record);
+    } else {
+      staying.push_back(record);
+    }
+  }
+  const ULONG kept = static_cast<ULONG>(staying.size());
+  order_ = std::move(staying);
+  order_.insert(order_.end(), leaving.begin(), leaving.end());
+  for (ULONG row = 0; row < order_.size(); ++row) order_[row]->row = row;
+  QModelIndexList moved;
+  moved.reserve(persistent.size());
+  for (std::size_t i = 0; i < held.size(); ++i) moved.push_back(index(static_cast<int>(held[i]->row), persistent[i].column()));
+  changePersistentIndexList(persistent, moved);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  beginRemoveRows(QModelIndex(), static_cast<int>(kept), static_cast<int>(order_.size()) - 1);
+  order_.resize(kept);
+  endRemoveRows();
+  if (heir) SetEmphasis(heir, CRA_CURSORED, true);
+  selection_.Settle(deselected);
+}
+
+void FileListModel::ApplyDiskChanges(std::vector<FileRecord*> gone, std::vector<FileRecord*> resorted,
+                                     FileRecordBatch&& added, FileComparator compare) {
+  RemoveMany(gone);
+  const ULONG firstAdded = Count();
+  const ULONG addedCount = added.count;
+  AppendBatch(std::move(added));
+  std::erase_if(resorted, [this](FileRecord* record) { return !IndexOf(record).isValid(); });
+  if (!compare || (addedCount == 0 && resorted.empty()) || order_.size() < 2) return;
+
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList persistent = persistentIndexList();
+  std::vector<FileRecord*> held;
+  held.reserve(persistent.size());
+  for (const QModelIndex& index : persistent) held.push_back(order_[index.row()]);
+  // The records that stay where they are are in order already; the rest are sorted among
+  // themselves and merged in.
+  std::vector<char> moving(order_.size(), 0);
+  for (FileRecord* record : resorted) moving[record->row] = 1;
+  for (ULONG row = firstAdded; row < order_.size(); ++row) moving[row] = 1;
+  std::vector<FileRecord*> still, placed;
+  still.reserve(order_.size());
+  for (ULONG row = 0; row < order_.size(); ++row) (moving[row] ? placed : still).push_back(order_[row]);
+  std::vector<SortItem> items(placed.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].record = placed[i];
+    items[i].complete = MakeKey(compare, placed[i], items[i].key0, items[i].key1);
+  }
+  std::stable_sort(items.begin(), items.end(), [compare](const SortItem& a, const SortItem& b) {
+    if (a.key0 != b.key0) return a.key0 < b.key0;
+    if (a.key1 != b.key1) return a.key1 < b.key1;
+    if (a.complete && b.complete) return false;
+    return compare(a.record, b.record) < 0;
+  });
+  std::size_t i = 0, j = 0, row = 0;
+  while (i < still.size() || j < items.size()) {
+    const bool takeStill = j == items.size() || (i < still.size() && compare(items[j].record, still[i]) >= 0);
+    order_[row++] = takeStill ? still[i++] : items[j++].record;
+  }
+  for (ULONG r = 0; r < order_.size(); ++r) order_[r]->row = r;
+  QModelIndexList moved;
+  moved.reserve(persistent.size());
+  for (std::size_t k = 0; k < held.size(); ++k) moved.push_back(index(static_cast<int>(held[k]->row), persistent[k].column()));
+  changePersistentIndexList(persistent, moved);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QModelIndex FileListModel::IndexOf(const FileRecord* record) const {

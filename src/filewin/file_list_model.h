@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "filewin/file_record.h"
@@ -109,6 +110,20 @@ class FileListModel : public QAbstractListModel {
   // The record shows name from now on (the model keeps the bytes); no re-sort.
   void RenameRecord(FileRecord* record, std::string_view name);
 
+  // The record of exactly this name, or nullptr. The index behind it is made on the first call
+  // and kept from then on until the records go (RemoveAll).
+  FileRecord* RecordNamed(std::string_view name);
+  // The record takes the file's new fields (size, dates, attributes; not its name), its
+  // selected bytes counted anew. False when nothing it shows changed.
+  bool UpdateRecordFields(FileRecord* record, const FileRecord& from);
+  // One batch of what changed on the disk, in place: the records gone leave, the records
+  // resorted (their sort key may have changed) and the added ones take their places by the
+  // comparator (none: the added ones stay at the end). The cursor and the selection stay on the
+  // records that stay; a gone cursored record hands the cursor on as RemoveRecords does. Linear
+  // in the records shown plus the batch, whatever its size.
+  void ApplyDiskChanges(std::vector<FileRecord*> gone, std::vector<FileRecord*> resorted, FileRecordBatch&& added,
+                        FileComparator compare);
+
   ULONG Count() const { return static_cast<ULONG>(order_.size()); }
   FileRecord* RecordAt(ULONG row) const { return row < order_.size() ? order_[row] : nullptr; }
   FileRecord* First() const { return RecordAt(0); }
@@ -135,12 +150,20 @@ class FileListModel : public QAbstractListModel {
   friend class FileSelection;
   // One dataChanged over the rows low..high.
   void EmphasisRowsChanged(ULONG low, ULONG high);
+  // Many records out at once: moved to the end in one layout change, removed in one removal.
+  void RemoveMany(std::vector<FileRecord*>& gone);
+  void IndexName(FileRecord* record) {
+    if (indexed_) byName_.emplace(std::string_view(record->name, record->nameLength), record);
+  }
+  void UnindexName(const FileRecord* record);
 
   FileSelection selection_{this};
   std::vector<FileRecordBatch> batches_;
   std::vector<std::unique_ptr<char[]>> renamed_;
   std::vector<FileRecord*> order_;
   FileRecord* cursored_ = nullptr;
+  std::unordered_map<std::string_view, FileRecord*> byName_;
+  bool indexed_ = false;
   std::string directory_;
   bool lowerCase_ = false;
   bool iconsWanted_ = false;

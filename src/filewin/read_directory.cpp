@@ -15,6 +15,7 @@
 #include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
 #include "filewin/panel_fields.h"
+#include "filewin/window_watch.h"
 #include "messages/messages.h"
 #include "platform/directory_listing.h"
 #include "platform/app_heap.h"
@@ -156,6 +157,8 @@ void ReadDirectory(FileWindowData* window) {
   const std::string spec = BuildSearchSpec(window->directory, g_globals->filterPattern);
   DosSetCurrentDir(window->directory);
 
+  // Watched from before the listing on: nothing made while it lists is missed.
+  FollowWindowDirectory(window);
   const ULONG oldSelection = SelectedCount(window);
   ClearFileWindow(window);
   const bool lowerCase = g_settings->mixedCase == 0;
@@ -227,6 +230,7 @@ void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes) {
       window->currentRecord = first;
     }
     if (window->container) WinEnableWindowUpdate(window->container, 1);
+    EndWindowRead(window);
     // The panel shows the active window; a window read in the background leaves it alone.
     const bool showsPanel = !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
     if (showsPanel) {

@@ -4,6 +4,7 @@
 // a name that is not valid UTF-8 passes through every call unchanged.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_errors.h"
 #include "platform/os2types.h"
@@ -26,6 +27,10 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, ULONG attributes, void* buff
                     ULONG* count, ULONG level);
 APIRET DosFindNext(HDIR handle, void* buffer, ULONG length, ULONG* count);
 APIRET DosFindClose(HDIR handle);
+// The one entry name of directory (drive form or native) as a search with the mask would list
+// it; the name is only ever itself, never a pattern. ERROR_NO_MORE_FILES when there is no such
+// entry or the mask leaves it out.
+APIRET DosFindEntry(const char* directory, std::string_view name, ULONG attributes, FILEFINDBUF3* entry);
 
 // FIL_STANDARD fills a FILESTATUS3; FIL_QUERYFULLNAME writes the full drive-form name.
 APIRET DosQueryPathInfo(const char* path, ULONG level, void* buffer, ULONG length);

@@ -321,6 +321,25 @@ APIRET OpenSearch(const char* spec, ULONG attributes, std::shared_ptr<Search>& o
 
 }  // namespace
 
+APIRET DosFindEntry(const char* directory, std::string_view name, ULONG attributes, FILEFINDBUF3* entry) {
+  if (!directory || !entry) return ERROR_INVALID_PARAMETER;
+  if (name.empty() || name.size() > CCHMAXPATHCOMP - 1 || name.find('\0') != std::string_view::npos ||
+      name.find('/') != std::string_view::npos || name == "." || name == "..")
+    return ERROR_NO_MORE_FILES;
+  std::string native;
+  if (APIRET rc = platform::ToNativePath(directory, native)) return rc;
+  Search s;
+  s.mask = attributes;
+  s.nativeDir = native;
+  s.dirFd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_PATH);
+  if (s.dirFd < 0) {
+    const int err = errno;
+    return err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(err);
+  }
+  const std::string own(name);
+  return MakeEntry(s, own.c_str(), DT_UNKNOWN, *entry) ? NO_ERROR : ERROR_NO_MORE_FILES;
+}
+
 APIRET DosFindFirst(const char* spec, HDIR* handle, ULONG attributes, void* buffer, ULONG length, ULONG* count,
                     ULONG level) {
   if (!spec || !handle || !buffer || !count || *count == 0) return ERROR_INVALID_PARAMETER;

@@ -162,7 +162,8 @@
   X(SyncPlanCounts, 7686)             \
   X(SyncDone, 7687)                   \
   X(ArchiveReadOnly, 7690)            \
-  X(ArchiveUnreadable, 7691)
+  X(ArchiveUnreadable, 7691)          \
+  X(WatchLimitReached, 7700)
 
 namespace msg {
 

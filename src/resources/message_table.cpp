@@ -186,6 +186,7 @@ constexpr MessageEntry kMessages[] = {
     {msg::SyncDone, "Synchronized: %lu of %lu done."},
     {msg::ArchiveReadOnly, "%s archives are read-only: Add, Delete and Edit cannot change them."},
     {msg::ArchiveUnreadable, "The archive cannot be read: %s"},
+    {msg::WatchLimitReached, "Drive %s: the system can follow no more directories; changes made there show after Rescan."},
     // A program or the zip directory typed on the notebook's Path page that is not there: kept
     // as typed, since it may yet be installed or mounted.
     {msg::ProgramNotFound, "Program %s not found. It is kept as the setting."},

@@ -260,3 +260,50 @@ TEST(FileSelection, CountBytesListAndAnchorFollowEveryChangeWithOneSignal) {
   model.AppendBatch(std::move(marked));
   expect("a batch arriving marked", {"y"}, 1);
 }
+
+// Changes from the disk in one batch: many gone (past the few that go one run at a time),
+// fields changed, new ones merged in by name. The marks, the cursor and the name index follow.
+TEST(FileListModel, DiskChangesKeepMarksCursorAndOrder) {
+  FileListModel model;
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back("f" + std::to_string(100 + i));
+  model.AppendBatch(MakeBatch(names));
+  for (ULONG row = 0; row < model.Count(); ++row) model.RecordAt(row)->allocatedSize = 10;
+  model.Sort(CompareByName);
+  FileRecord* kept = model.RecordAt(51);   // f151, stays selected
+  FileRecord* cursored = model.RecordAt(20);  // f120, goes: the cursor goes to f140
+  model.SetEmphasis(cursored, CRA_CURSORED | CRA_SELECTED, true);
+  model.SetEmphasis(kept, CRA_SELECTED, true);
+  QPersistentModelIndex held = model.IndexOf(kept);
+  ASSERT_EQ(model.RecordNamed("f151"), kept);
+
+  std::vector<FileRecord*> gone;
+  for (ULONG row = 10; row < 40; ++row) gone.push_back(model.RecordAt(row));  // f110..f139
+  FileRecord grown = *kept;
+  grown.allocatedSize = 25;
+  EXPECT_TRUE(model.UpdateRecordFields(kept, grown));
+  EXPECT_FALSE(model.UpdateRecordFields(kept, grown));  // the same again changes nothing
+  model.ApplyDiskChanges(gone, {}, MakeBatch({"f1305", "a", "zz"}), CompareByName);
+
+  std::vector<std::string> expected{"a"};
+  for (int i = 0; i < 60; ++i)
+    if (i < 10 || i >= 40) expected.push_back("f" + std::to_string(100 + i));
+  expected.insert(expected.begin() + 11, "f1305");  // between f109 and f140
+  expected.push_back("zz");
+  EXPECT_EQ(Order(model), expected);
+  ASSERT_NE(model.Cursored(), nullptr);
+  EXPECT_STREQ(model.Cursored()->name, "f140");
+  EXPECT_EQ(model.Selection().Count(), 1u);
+  EXPECT_EQ(model.Selection().Bytes(), 25u);
+  EXPECT_EQ(held.row(), static_cast<int>(kept->row));
+  for (ULONG row = 0; row < model.Count(); ++row) EXPECT_EQ(model.RecordAt(row)->row, row);
+  EXPECT_EQ(model.RecordNamed("f120"), nullptr);
+  ASSERT_NE(model.RecordNamed("f1305"), nullptr);
+  EXPECT_EQ(model.RecordNamed("f1305")->row, 11u);
+  // A rename moves the record in the index.
+  model.RenameRecord(kept, "b151");
+  EXPECT_EQ(model.RecordNamed("f151"), nullptr);
+  EXPECT_EQ(model.RecordNamed("b151"), kept);
+  model.ApplyDiskChanges({}, {kept}, FileRecordBatch{}, CompareByName);
+  EXPECT_EQ(model.RecordAt(1), kept);
+}

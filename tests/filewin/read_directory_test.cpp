@@ -26,6 +26,7 @@
 #include "filewin/read_directory.h"
 #include "filewin/file_window.h"
 #include "filewin/file_window_hooks.h"
+#include "filewin/window_watch.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos_errors.h"
@@ -470,6 +471,9 @@ TEST_F(ReadDirectoryTest, NoMemoryForTheSearchShowsTheBoxAndKeepsTheRecords) {
   ASSERT_EQ(model_.Count(), 1u);
   FileRecord* kept = window_.currentRecord;
 
+  // Only the failed read is asked about here: the window does not follow the directory, which
+  // would show new.txt by itself.
+  StopFollowingWindow(&window_);
   drives_.WriteFile('C', "K/new.txt", "1");
   platform::AppHeap tiny(4096);  // no room for the search buffer
   platform::SetProgramHeap(&tiny);

@@ -1,0 +1,312 @@
+#include "filewin/window_watch.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/app_records.h"
+#include "core/file_job.h"
+#include "core/worker.h"
+#include "filewin/drive_space.h"
+#include "filewin/file_list_model.h"
+#include "filewin/panel_fields.h"
+#include "filewin/read_directory.h"
+#include "messages/messages.h"
+#include "platform/directory_watch.h"
+#include "platform/dos.h"
+#include "platform/drive_map.h"
+#include "platform/find_match.h"
+#include "platform/pm.h"
+#include "resources/message_ids.h"
+
+namespace {
+
+// What one report comes to, made off the GUI thread: the names that are no longer shown as
+// they were, with what each is now (present) or that it is gone.
+struct Update {
+  ULONG generation = 0;
+  std::vector<FileRecord> present;  // names point into presentNames
+  std::unique_ptr<char[]> presentNames;
+  std::vector<std::string> gone;
+  std::vector<std::pair<std::string, std::string>> renames;
+};
+
+// What outlives the window's part for the reports posted to the GUI thread.
+struct Life {
+  std::atomic<bool> alive{true};
+  std::atomic<ULONG> generation{0};
+  std::atomic<bool> reading{false};
+  std::vector<std::shared_ptr<Update>> waiting;  // GUI thread
+};
+
+struct WindowWatch : WindowPart {
+  std::mutex mutex;
+  ULONG watch = 0;
+  std::string directory;  // drive form, of the watch
+  std::shared_ptr<Life> life = std::make_shared<Life>();
+  ~WindowWatch() override {
+    life->alive = false;
+    platform::StopWatch(watch);
+  }
+};
+
+WindowWatch& WatchOf(FileWindowData* window) {
+  if (WindowPart* part = window->watchPart.Get()) return static_cast<WindowWatch&>(*part);
+  return static_cast<WindowWatch&>(*window->watchPart.Fill(std::make_unique<WindowWatch>()));
+}
+
+std::atomic<WatchedDirectoryGone> g_gone{nullptr};
+// The drives (bit 0 = A:) that have said their watches ran out.
+std::atomic<ULONG> g_limitTold{0};
+
+// The listing's rules for a window: the mask and whether the stored attributes wait (as in
+// ReadDirectory).
+ULONG ListingMask(bool& deferred) {
+  const ULONG attributes = std::atomic_ref<ULONG>(g_globals->searchAttributes).load();
+  deferred = (attributes & (FILE_HIDDEN | FILE_SYSTEM)) == (FILE_HIDDEN | FILE_SYSTEM) &&
+             (attributes & (MUST_HAVE_HIDDEN | MUST_HAVE_SYSTEM | (FILE_ARCHIVED << 8))) == 0;
+  return (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS | (deferred ? FIND_STAT_ATTRIBUTES_ONLY : 0);
+}
+
+void RecordFromEntry(const FILEFINDBUF3& entry, bool deferred, FileRecord& record) {
+  record = FileRecord{};
+  record.size = entry.cbFile;
+  record.allocatedSize = entry.cbFileAlloc;
+  SetRecordLastWrite(record, entry.fdateLastWrite, entry.ftimeLastWrite);
+  record.directoryLink = (entry.attrFile & FILE_DIRECTORY) != 0;
+  if (record.directoryLink)
+    std::memcpy(record.attributeText, kDirectoryLinkText, sizeof kDirectoryLinkText);
+  else
+    AttributeText(entry.attrFile, record.attributeText);
+  record.attributesPending = deferred && !record.directoryLink;
+}
+
+// Reader thread: each touched name asked of the file system as the window's listing would see it.
+std::shared_ptr<Update> Examine(const std::string& directory, ULONG generation, platform::DirectoryChanges& changes) {
+  auto update = std::make_shared<Update>();
+  update->generation = generation;
+  update->renames = std::move(changes.renames);
+  bool deferred = false;
+  const ULONG mask = ListingMask(deferred);
+  const std::string pattern = g_globals->filterPattern;
+  const bool matchAll = pattern == "*" || pattern == "*.*";
+  std::vector<FILEFINDBUF3> entries;
+  std::size_t nameBytes = 0;
+  for (const std::string& name : changes.names) {
+    FILEFINDBUF3 entry;
+    if ((matchAll || platform::MatchWildcard(pattern, name)) &&
+        DosFindEntry(directory.c_str(), name, mask, &entry) == NO_ERROR) {
+      entries.push_back(entry);
+      nameBytes += entry.cchName + 1u;
+    } else {
+      update->gone.push_back(name);
+    }
+  }
+  update->present.resize(entries.size());
+  update->presentNames.reset(new char[nameBytes ? nameBytes : 1]);
+  char* at = update->presentNames.get();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    FileRecord& record = update->present[i];
+    RecordFromEntry(entries[i], deferred, record);
+    std::memcpy(at, entries[i].achName, entries[i].cchName);
+    at[entries[i].cchName] = '\0';
+    record.name = at;
+    record.nameLength = entries[i].cchName;
+    at += entries[i].cchName + 1u;
+  }
+  return update;
+}
+
+bool ShowsPanel(const FileWindowData* window) {
+  return !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
+}
+
+// GUI thread: the update into the window's records.
+void Apply(FileWindowData* window, Update& update) {
+  FileListModel* model = window->model;
+  if (!model) return;
+  const FileRecord* cursoredBefore = model->Cursored();
+  const std::uint64_t selectedBefore = model->Selection().Bytes();
+  bool cursoredChanged = false;
+  std::uint64_t bytes = window->totalBytes;
+  const USHORT sortKey = window->sortKey;
+  const FileComparator compare = ComparatorForKey(sortKey);
+  const bool keyOfFields = compare == CompareBySize || compare == CompareByDate;
+  std::vector<FileRecord*> resorted;
+
+  // A rename keeps its record, and with it the cursor and the selection.
+  for (const auto& [from, to] : update.renames) {
+    FileRecord* record = model->RecordNamed(from);
+    if (!record || model->RecordNamed(to)) continue;
+    bool arrived = false;
+    for (const FileRecord& now : update.present)
+      if (std::string_view(now.name, now.nameLength) == to) arrived = true;
+    if (!arrived) continue;
+    model->RenameRecord(record, to);
+    resorted.push_back(record);
+    if (record == cursoredBefore) cursoredChanged = true;
+  }
+
+  std::vector<const FileRecord*> added;
+  std::size_t nameBytes = 0;
+  for (const FileRecord& now : update.present) {
+    const std::string_view name(now.name, now.nameLength);
+    if (FileRecord* record = model->RecordNamed(name)) {
+      const std::uint64_t old = record->size;
+      if (model->UpdateRecordFields(record, now)) {
+        bytes = bytes - old + record->size;
+        if (keyOfFields) resorted.push_back(record);
+        if (record == cursoredBefore) cursoredChanged = true;
+      }
+      continue;
+    }
+    added.push_back(&now);
+    nameBytes += now.nameLength + 1u;
+    bytes += now.size;
+  }
+  std::vector<FileRecord*> gone;
+  for (const std::string& name : update.gone)
+    if (FileRecord* record = model->RecordNamed(name)) {
+      gone.push_back(record);
+      bytes -= record->size;
+    }
+  if (gone.empty() && added.empty() && resorted.empty() && !cursoredChanged) return;
+
+  FileRecordBatch batch;
+  if (!added.empty()) {
+    batch.records.reset(new FileRecord[added.size()]);
+    batch.names.reset(new char[nameBytes]);
+    char* name = batch.names.get();
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      FileRecord& record = batch.records[i];
+      record = *added[i];
+      std::memcpy(name, added[i]->name, added[i]->nameLength + 1u);
+      record.name = name;
+      name += added[i]->nameLength + 1u;
+      record.next = i + 1 < added.size() ? &batch.records[i + 1] : nullptr;
+    }
+    batch.count = static_cast<ULONG>(added.size());
+  }
+  const bool wasEmpty = model->Count() == 0;
+  model->ApplyDiskChanges(std::move(gone), std::move(resorted), std::move(batch), compare);
+
+  const ULONG count = model->Count();
+  // An empty window that gets files begins as a read does: the first one selected and cursored.
+  if (wasEmpty && count != 0 && !model->Cursored()) model->SetEmphasis(model->First(), CRA_SELECTED | CRA_CURSORED, true);
+  window->currentRecord = model->Cursored();
+  window->fileCount = count;
+  window->totalBytes = bytes;
+  if (window->dialog) WinSetDlgItemText(window->dialog, window->statusLineId, TotalsLine(count, bytes).c_str());
+  if (!ShowsPanel(window)) return;
+  if (model->Cursored() != cursoredBefore) cursoredChanged = true;
+  if (model->Selection().Bytes() != selectedBefore || cursoredChanged) {
+    if (window->currentRecord) {
+      ShowSelectedBytes(model->Selection().Bytes());
+      ShowCursoredFile(window);
+    } else {
+      ClearFileFields();
+      window->cursoredPath[0] = '\0';
+    }
+    LogFileWindowFields();
+  }
+}
+
+void Reread(FileWindowData* window) {
+  StartWorker(
+      [window] {
+        const ActivityHold hold(window->activity.BeginWhenIdle(OP_DRIVE));
+        ReadDirectory(window);
+      },
+      kReadStack);
+}
+
+void SayLimitOnce(const std::string& directory) {
+  const ULONG drive = DriveNumberOfPath(directory.c_str());
+  const ULONG bit = drive >= 1 && drive <= 26 ? 1u << (drive - 1) : 0;
+  if (bit && (g_limitTold.fetch_or(bit) & bit)) return;
+  char format[160];
+  char text[200];
+  WinLoadMessage(0, nullptr, msg::WatchLimitReached, sizeof format, format);
+  const char letter[2] = {drive >= 1 && drive <= 26 ? char('A' + drive - 1) : '?', '\0'};
+  std::snprintf(text, sizeof text, format, letter);
+  ReportWarningText(text);
+}
+
+}  // namespace
+
+void SetWatchedDirectoryGone(WatchedDirectoryGone handler) { g_gone = handler; }
+
+void FollowWindowDirectory(FileWindowData* window) {
+  WindowWatch& part = WatchOf(window);
+  std::shared_ptr<Life> life = part.life;
+  life->reading = true;
+  const std::string directory = window->directory;
+  std::lock_guard lock(part.mutex);
+  if (part.watch && part.directory == directory) return;
+  platform::StopWatch(part.watch);
+  part.watch = 0;
+  part.directory = directory;
+  const ULONG generation = ++life->generation;
+  std::string native;
+  if (directory.empty() || platform::ToNativePath(directory, native) != NO_ERROR) return;
+  auto report = [window, life, directory, generation](platform::DirectoryChanges&& changes) {
+    if (!life->alive || life->generation != generation) return;
+    if (changes.gone || changes.overflowed) {
+      const bool gone = changes.gone;
+      WinPostToGui([window, life, generation, gone] {
+        if (!life->alive || life->generation != generation) return;
+        if (gone) {
+          // Nothing more comes of this watch; the next read watches afresh.
+          WindowWatch& part = WatchOf(window);
+          {
+            std::lock_guard lock(part.mutex);
+            if (life->generation == generation) part.watch = 0;
+          }
+          if (WatchedDirectoryGone handler = g_gone) handler(window);
+        } else {
+          Reread(window);
+        }
+      });
+      if (gone) return;
+    }
+    std::shared_ptr<Update> update = Examine(directory, generation, changes);
+    WinPostToGui([window, life, update] {
+      if (!life->alive || life->generation != update->generation) return;
+      if (life->reading) {
+        life->waiting.push_back(update);
+        return;
+      }
+      Apply(window, *update);
+    });
+  };
+  switch (platform::WatchDirectory(native, std::move(report), &part.watch)) {
+    case platform::WatchStart::Watching: break;
+    case platform::WatchStart::LimitReached: SayLimitOnce(directory); break;
+    case platform::WatchStart::Failed: break;
+  }
+}
+
+void EndWindowRead(FileWindowData* window) {
+  WindowWatch& part = WatchOf(window);
+  std::shared_ptr<Life> life = part.life;
+  life->reading = false;
+  std::vector<std::shared_ptr<Update>> waiting = std::move(life->waiting);
+  life->waiting.clear();
+  for (const auto& update : waiting)
+    if (update->generation == life->generation) Apply(window, *update);
+}
+
+void StopFollowingWindow(FileWindowData* window) {
+  WindowWatch& part = WatchOf(window);
+  std::lock_guard lock(part.mutex);
+  ++part.life->generation;
+  platform::StopWatch(part.watch);
+  part.watch = 0;
+  part.directory.clear();
+}

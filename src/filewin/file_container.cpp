@@ -177,11 +177,15 @@ FileContainer::FileContainer(FileWindowData* window, FileListModel* model, const
                                   static_cast<QAbstractItemView*>(right_)})
     WireView(view);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileContainer::ViewSelectionChanged);
-  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { ViewCurrentChanged(current); });
+  // Only the view shown moves the cursor: the hidden one's current row also moves when rows
+  // before it go, and must not take the cursor along.
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (ActiveSelection() == list_->selectionModel()) ViewCurrentChanged(current);
+  });
   connect(left_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileContainer::ViewSelectionChanged);
-  connect(left_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { ViewCurrentChanged(current); });
+  connect(left_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (ActiveSelection() == left_->selectionModel()) ViewCurrentChanged(current);
+  });
   connect(model, &QAbstractItemModel::dataChanged, this, &FileContainer::RecordsChanged);
   connect(model, &QAbstractItemModel::layoutChanged, this, [this] { SyncFromRecords(); });
   connect(model, &FileListModel::MarksReset, this, [this] { SyncFromRecords(); });

@@ -15,7 +15,6 @@
 #include "filewin/drive_space.h"
 #include "filewin/file_list_model.h"
 #include "filewin/panel_fields.h"
-#include "filewin/window_watch.h"
 #include "messages/messages.h"
 #include "platform/directory_listing.h"
 #include "platform/app_heap.h"

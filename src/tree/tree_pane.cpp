@@ -450,4 +450,5 @@ void InstallTreeServices() {
   services.loadTreeFromCache = LoadTreeFromCache;
   services.saveTreeCache = [](FileWindowData* window, const TreeRecord* root) { return SaveTreeCache(window, root); };
   SetTreeServices(services);
+  InstallTreeWatch();
 }

@@ -205,6 +205,7 @@ TreeModel* AttachTreeModel(FileWindowData* window) {
                                                                          : QCoreApplication::instance();
     state.treeModel = new TreeModel(owner);
     if (view) view->setModel(state.treeModel);
+    FollowTreeBranches(window);
   });
   return state.treeModel;
 }

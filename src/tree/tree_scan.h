@@ -39,3 +39,9 @@ void SelectTreeRecord(FileWindowData* window, TreeRecord* record);
 TreeModel* AttachTreeModel(FileWindowData* window);
 // "%4d Directories".
 void FormatDirectoryCount(ULONG count, char* text);
+
+// The tree follows the disk (tree_scan_watch.cpp): InstallTreeWatch sends a file window whose
+// directory is removed to its nearest existing parent; FollowTreeBranches (GUI thread, once the
+// window's tree model is on its view) watches the directories of the branches the view expands.
+void InstallTreeWatch();
+void FollowTreeBranches(FileWindowData* window);

@@ -26,7 +26,6 @@
 #include "filewin/read_directory.h"
 #include "filewin/file_window.h"
 #include "filewin/file_window_hooks.h"
-#include "filewin/window_watch.h"
 #include "messages/messages.h"
 #include "platform/app_heap.h"
 #include "platform/dos_errors.h"

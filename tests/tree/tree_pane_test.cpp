@@ -32,6 +32,8 @@
 #include "core/dialog_registry.h"
 #include "tree/target_dialogs.h"
 #include "tree/tree_pane.h"
+#include "tree/drives.h"
+#include "filewin/read_directory.h"
 #include "tree/tree_scan.h"
 #include "tree/tree_state.h"
 
@@ -173,6 +175,8 @@ TEST_F(TreePaneTest, ShowingAWindowWhoseDirectoryIsGoneGoesToTheNearestParentOnI
   Activate(0);
   Load(0, "D:\\AREA\\TEMP\\DEEP");
   ASSERT_EQ(TreeStateOf(windows_[0]).directoryCount, 5u);  // D:\, AREA, TEMP, DEEP, WORK
+  // As on a drive whose watches ran out: the window does not follow its directory by itself.
+  StopFollowingWindow(&windows_[0]);
   std::filesystem::remove_all(drives_.Native('D', "AREA/TEMP"));
 
   // The other window chooses D: first: the drive's remembered directory is gone too.
@@ -475,3 +479,59 @@ TEST_F(TreePaneTest, PopUpMenuShowsTheRulesTheCheckAndTheDeleteText) {
 }
 
 }  // namespace
+
+// Another process removes the directory a window shows: the window goes to the nearest parent
+// still there, with its files and its tree, by itself and without a warning; the active window
+// and the one in the background alike.
+TEST_F(TreePaneTest, AWindowWhoseDirectoryIsRemovedFromOutsideGoesToItsNearestParent) {
+  drives_.MakeDir('D', "AREA/TEMP/DEEP");
+  drives_.WriteFile('D', "AREA/w.txt", "w");
+  Activate(0);
+  Load(0, "D:\\AREA\\TEMP\\DEEP");
+  Load(1, "C:\\DATA\\OLD");
+  ASSERT_EQ(std::system(("rm -r '" + drives_.Native('D', "AREA/TEMP") + "' '" + drives_.Native('C', "DATA/OLD") + "'").c_str()), 0);
+
+  const struct {
+    int window;
+    const char* parent;
+    const char* file;
+    ULONG directories;
+  } cases[] = {{0, "D:\\AREA", "w.txt", 3}, {1, "C:\\DATA", "a.txt", 3}};
+  for (const auto& c : cases) {
+    FileWindowData& w = windows_[c.window];
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == c.parent && Lists(w, c.file); }))
+        << c.window << ": " << w.directory;
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return BusyMark(w) == 0; }));
+    ASSERT_NE(TreeStateOf(w).directoryRecord, nullptr) << c.window;
+    EXPECT_STREQ(TreeStateOf(w).directoryRecord->fullPath, c.parent);
+    EXPECT_EQ(TreeStateOf(w).directoryCount, c.directories) << c.window;
+  }
+  EXPECT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), TreeStateOf(windows_[0]).directoryRecord);
+  EXPECT_EQ(WinQueryWindowText(Pane(1331)), "   3 Directories");
+  EXPECT_TRUE(Warnings().empty());
+}
+
+// The expanded branches of a tree follow what another process makes, removes and renames there;
+// a file made there is no directory of the tree, and a collapsed branch is not followed.
+TEST_F(TreePaneTest, ExpandedBranchesFollowDirectoriesMadeRemovedAndRenamedOutside) {
+  drives_.MakeDir('C', "PROG/TOOLS");
+  drives_.MakeDir('C', "SHUT");
+  Activate(0);
+  Load(0, "C:\\DATA");
+  TreeModel* model = TreeStateOf(windows_[0]).treeModel;
+  Tree(0)->expand(model->IndexOf(Record(0, "C:\\DATA")));
+  Tree(0)->collapse(model->IndexOf(Record(0, "C:\\SHUT")));
+  const std::string c = drives_.Native('C', "");
+  ASSERT_EQ(std::system(("cd '" + c + "' && mkdir NEW DATA/SUB SHUT/IN && mv PROG PROGRAMS && rm -r DATA/OLD && touch afile").c_str()), 0);
+
+  auto has = [&](const char* path) { return TreeRecordOfPath(model->Root(), path) != nullptr; };
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] { return has("C:\\NEW") && has("C:\\DATA\\SUB") && has("C:\\PROGRAMS") && !has("C:\\PROG") && !has("C:\\DATA\\OLD"); }));
+  EXPECT_TRUE(has("C:\\PROGRAMS\\TOOLS"));  // the renamed branch keeps what is below it
+  EXPECT_FALSE(has("C:\\afile"));
+  EXPECT_FALSE(has("C:\\SHUT\\IN"));
+  ULONG records = 0;
+  for (const TreeRecord* r = model->Root(); r; r = NextInPreOrder(r)) ++records;
+  EXPECT_EQ(TreeStateOf(windows_[0]).directoryCount, records);
+  EXPECT_EQ(WinQueryWindowText(Pane(1331)), "   7 Directories");  // C:\, DATA, SUB, NEW, PROGRAMS, TOOLS, SHUT
+}

@@ -1,5 +1,7 @@
-#include "filewin/window_watch.h"
+// Following the directory a file window shows.
+#include "filewin/read_directory.h"
 
+#include <QAbstractItemView>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,9 +17,9 @@
 #include "core/file_job.h"
 #include "core/worker.h"
 #include "filewin/drive_space.h"
+#include "filewin/file_container.h"
 #include "filewin/file_list_model.h"
 #include "filewin/panel_fields.h"
-#include "filewin/read_directory.h"
 #include "messages/messages.h"
 #include "platform/directory_watch.h"
 #include "platform/dos.h"
@@ -31,8 +34,8 @@ namespace {
 // they were, with what each is now (present) or that it is gone.
 struct Update {
   ULONG generation = 0;
-  std::vector<FileRecord> present;  // names point into presentNames
-  std::unique_ptr<char[]> presentNames;
+  std::vector<FileRecord> present;  // names point into nameStore
+  std::vector<std::unique_ptr<char[]>> nameStore;
   std::vector<std::string> gone;
   std::vector<std::pair<std::string, std::string>> renames;
 };
@@ -43,6 +46,11 @@ struct Life {
   std::atomic<ULONG> generation{0};
   std::atomic<bool> reading{false};
   std::vector<std::shared_ptr<Update>> waiting;  // GUI thread
+  // Reports on their way to the GUI thread: however many pile up while it is busy, they are
+  // applied as one.
+  std::mutex queueMutex;
+  std::vector<std::shared_ptr<Update>> queue;
+  bool drainPosted = false;
 };
 
 struct WindowWatch : WindowPart {
@@ -109,8 +117,8 @@ std::shared_ptr<Update> Examine(const std::string& directory, ULONG generation, 
     }
   }
   update->present.resize(entries.size());
-  update->presentNames.reset(new char[nameBytes ? nameBytes : 1]);
-  char* at = update->presentNames.get();
+  update->nameStore.emplace_back(new char[nameBytes ? nameBytes : 1]);
+  char* at = update->nameStore.back().get();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     FileRecord& record = update->present[i];
     RecordFromEntry(entries[i], deferred, record);
@@ -194,8 +202,21 @@ void Apply(FileWindowData* window, Update& update) {
     batch.count = static_cast<ULONG>(added.size());
   }
   const bool wasEmpty = model->Count() == 0;
+  // The record at the top of the view stays there: what came or went above it does not move
+  // what the user looks at.
+  QAbstractItemView* view = nullptr;
+  if (FileContainer* container = ContainerOf(window)) view = container->CurrentView();
+  const FileRecord* top = nullptr;
+  int column = 0;
+  if (view && view->model()) {
+    const QModelIndex at = view->indexAt(QPoint(1, 1));
+    if (at.isValid()) top = model->RecordAt(static_cast<ULONG>(at.row())), column = at.column();
+  }
+  const ULONG topRow = top ? top->row : 0;
   model->ApplyDiskChanges(std::move(gone), std::move(resorted), std::move(batch), compare);
 
+  if (top && model->IndexOf(top).isValid() && top->row != topRow)
+    view->scrollTo(view->model()->index(static_cast<int>(top->row), column), QAbstractItemView::PositionAtTop);
   const ULONG count = model->Count();
   // An empty window that gets files begins as a read does: the first one selected and cursored.
   if (wasEmpty && count != 0 && !model->Cursored()) model->SetEmphasis(model->First(), CRA_SELECTED | CRA_CURSORED, true);
@@ -217,6 +238,48 @@ void Apply(FileWindowData* window, Update& update) {
   }
 }
 
+// A later update over an earlier one: for a name in both, the later state counts.
+void Merge(Update& into, Update& later) {
+  std::unordered_set<std::string_view> touched;
+  for (const FileRecord& now : later.present) touched.insert(std::string_view(now.name, now.nameLength));
+  for (const std::string& name : later.gone) touched.insert(name);
+  std::erase_if(into.present, [&](const FileRecord& r) { return touched.count(std::string_view(r.name, r.nameLength)) != 0; });
+  std::erase_if(into.gone, [&](const std::string& name) { return touched.count(name) != 0; });
+  into.present.insert(into.present.end(), later.present.begin(), later.present.end());
+  for (std::string& name : later.gone) into.gone.push_back(std::move(name));
+  for (auto& rename : later.renames) into.renames.push_back(std::move(rename));
+  for (auto& store : later.nameStore) into.nameStore.push_back(std::move(store));
+}
+
+// GUI thread: the updates of the window's current watch, as one.
+void ApplyAll(FileWindowData* window, Life& life, std::vector<std::shared_ptr<Update>>& updates) {
+  std::shared_ptr<Update> all;
+  for (auto& update : updates) {
+    if (update->generation != life.generation) continue;
+    if (!all)
+      all = update;
+    else
+      Merge(*all, *update);
+  }
+  updates.clear();
+  if (all) Apply(window, *all);
+}
+
+void Drain(FileWindowData* window, const std::shared_ptr<Life>& life) {
+  std::vector<std::shared_ptr<Update>> updates;
+  {
+    std::lock_guard lock(life->queueMutex);
+    updates.swap(life->queue);
+    life->drainPosted = false;
+  }
+  if (!life->alive) return;
+  if (life->reading) {
+    for (auto& update : updates) life->waiting.push_back(std::move(update));
+    return;
+  }
+  ApplyAll(window, *life, updates);
+}
+
 void Reread(FileWindowData* window) {
   StartWorker(
       [window] {
@@ -226,8 +289,10 @@ void Reread(FileWindowData* window) {
       kReadStack);
 }
 
-void SayLimitOnce(const std::string& directory) {
-  const ULONG drive = DriveNumberOfPath(directory.c_str());
+}  // namespace
+
+void SayWatchLimitOnce(const char* path) {
+  const ULONG drive = DriveNumberOfPath(path);
   const ULONG bit = drive >= 1 && drive <= 26 ? 1u << (drive - 1) : 0;
   if (bit && (g_limitTold.fetch_or(bit) & bit)) return;
   char format[160];
@@ -237,8 +302,6 @@ void SayLimitOnce(const std::string& directory) {
   std::snprintf(text, sizeof text, format, letter);
   ReportWarningText(text);
 }
-
-}  // namespace
 
 void SetWatchedDirectoryGone(WatchedDirectoryGone handler) { g_gone = handler; }
 
@@ -276,18 +339,17 @@ void FollowWindowDirectory(FileWindowData* window) {
       if (gone) return;
     }
     std::shared_ptr<Update> update = Examine(directory, generation, changes);
-    WinPostToGui([window, life, update] {
-      if (!life->alive || life->generation != update->generation) return;
-      if (life->reading) {
-        life->waiting.push_back(update);
-        return;
-      }
-      Apply(window, *update);
-    });
+    {
+      std::lock_guard lock(life->queueMutex);
+      life->queue.push_back(std::move(update));
+      if (life->drainPosted) return;
+      life->drainPosted = true;
+    }
+    WinPostToGui([window, life] { Drain(window, life); });
   };
   switch (platform::WatchDirectory(native, std::move(report), &part.watch)) {
     case platform::WatchStart::Watching: break;
-    case platform::WatchStart::LimitReached: SayLimitOnce(directory); break;
+    case platform::WatchStart::LimitReached: SayWatchLimitOnce(directory.c_str()); break;
     case platform::WatchStart::Failed: break;
   }
 }
@@ -298,8 +360,7 @@ void EndWindowRead(FileWindowData* window) {
   life->reading = false;
   std::vector<std::shared_ptr<Update>> waiting = std::move(life->waiting);
   life->waiting.clear();
-  for (const auto& update : waiting)
-    if (update->generation == life->generation) Apply(window, *update);
+  ApplyAll(window, *life, waiting);
 }
 
 void StopFollowingWindow(FileWindowData* window) {

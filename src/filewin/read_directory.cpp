@@ -125,6 +125,7 @@ std::string TotalsLine(ULONG count, std::uint64_t bytes) {
 }
 
 void ClearFileWindow(FileWindowData* window) {
+  HoldWindowUpdates(window);
   window->currentRecord = nullptr;
   if (FileListModel* model = window->model) WinSendToGui([model] { model->RemoveAll(); });
 }

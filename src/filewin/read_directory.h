@@ -46,6 +46,9 @@ void ScrollToCursored(FileWindowData* window, QAbstractItemView* view);
 void FollowWindowDirectory(FileWindowData* window);
 // The read has ended (GUI thread): what waited is applied.
 void EndWindowRead(FileWindowData* window);
+// The window's records are emptied without a read (any thread): what the watch finds waits
+// for the next read.
+void HoldWindowUpdates(FileWindowData* window);
 // The window's watch ends (GUI thread), as when the window goes.
 void StopFollowingWindow(FileWindowData* window);
 

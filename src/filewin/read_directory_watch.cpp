@@ -274,7 +274,19 @@ void Drain(FileWindowData* window, const std::shared_ptr<Life>& life) {
   }
   if (!life->alive) return;
   if (life->reading) {
+    // However long the window waits, what waits stays one update.
     for (auto& update : updates) life->waiting.push_back(std::move(update));
+    std::vector<std::shared_ptr<Update>> held = std::move(life->waiting);
+    life->waiting.clear();
+    std::shared_ptr<Update> all;
+    for (auto& update : held) {
+      if (update->generation != life->generation) continue;
+      if (!all)
+        all = update;
+      else
+        Merge(*all, *update);
+    }
+    if (all) life->waiting.push_back(all);
     return;
   }
   ApplyAll(window, *life, updates);
@@ -362,6 +374,8 @@ void EndWindowRead(FileWindowData* window) {
   life->waiting.clear();
   ApplyAll(window, *life, waiting);
 }
+
+void HoldWindowUpdates(FileWindowData* window) { WatchOf(window).life->reading = true; }
 
 void StopFollowingWindow(FileWindowData* window) {
   WindowWatch& part = WatchOf(window);

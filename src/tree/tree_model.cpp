@@ -149,6 +149,70 @@ void TreeModel::Rename(TreeRecord* record, const char* name, const char* fullPat
   emit layoutChanged();
 }
 
+std::vector<TreeRecord*> TreeModel::ChangeChildren(TreeRecord* parent,
+                                                   const std::vector<std::pair<std::string, std::string>>& added,
+                                                   std::vector<TreeRecord*> gone) {
+  std::vector<TreeRecord*> made;
+  if (!parent) return made;
+  std::erase_if(gone, [parent](TreeRecord* r) { return !r || r->parent != parent; });
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  // A few go and come one at a time; many in one layout change and one removal or insertion.
+  constexpr std::size_t kFew = 8;
+  if (gone.size() <= kFew) {
+    for (TreeRecord* r : gone) Remove(r);
+  } else {
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<char> going(parent->children.size(), 0);
+    for (TreeRecord* r : gone) going[r->row] = 1;
+    std::vector<std::unique_ptr<TreeRecord>> staying, leaving;
+    for (std::size_t i = 0; i < parent->children.size(); ++i)
+      (going[i] ? leaving : staying).push_back(std::move(parent->children[i]));
+    const int kept = int(staying.size());
+    parent->children = std::move(staying);
+    for (auto& r : leaving) parent->children.push_back(std::move(r));
+    Renumber(parent);
+    QModelIndexList after;
+    for (const QModelIndex& index : before) after.append(IndexOf(RecordAt(index)));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    beginRemoveRows(IndexOf(parent), kept, int(parent->children.size()) - 1);
+    ULONG removed = 0;
+    for (std::size_t i = kept; i < parent->children.size(); ++i) removed += CountRecords(parent->children[i].get());
+    parent->children.resize(kept);
+    tree_.count -= removed;
+    endRemoveRows();
+  }
+  if (added.size() <= kFew) {
+    for (const auto& [name, fullPath] : added)
+      if (TreeRecord* r = Insert(parent, name.c_str(), fullPath.c_str())) made.push_back(r);
+    return made;
+  }
+  std::vector<std::unique_ptr<TreeRecord>> records;
+  for (const auto& [name, fullPath] : added)
+    if (auto record = MakeRecord(name.c_str(), fullPath.c_str())) records.push_back(std::move(record));
+  if (records.empty()) return made;
+  const int first = int(parent->children.size());
+  beginInsertRows(IndexOf(parent), first, first + int(records.size()) - 1);
+  for (auto& record : records) {
+    record->parent = parent;
+    made.push_back(record.get());
+    parent->children.push_back(std::move(record));
+  }
+  Renumber(parent);
+  tree_.count += ULONG(made.size());
+  endInsertRows();
+  emit layoutAboutToBeChanged();
+  const QModelIndexList before = persistentIndexList();
+  SortChildren(parent);
+  QModelIndexList after;
+  for (const QModelIndex& index : before) after.append(IndexOf(RecordAt(index)));
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
+  return made;
+}
+
 QModelIndex TreeModel::IndexOf(const TreeRecord* record) const {
   if (!record) return {};
   return createIndex(record->row, 0, const_cast<TreeRecord*>(record));

@@ -3,6 +3,8 @@
 // siblings in name order, shown by the window's tree container through TreeModel.
 #include <QAbstractItemModel>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os2types.h"
@@ -53,6 +55,11 @@ class TreeModel : public QAbstractItemModel {
   // The record takes a new name and path; every record below it whose path lies inside the old
   // path (whole components) takes the new one in its place. It moves to its name position.
   void Rename(TreeRecord* record, const char* name, const char* fullPath);
+  // Many children of parent at once: the new ones (name, full path) at their name places, the
+  // gone ones (children of parent) with their subtrees. Linear in parent's children and the
+  // batch, however many come and go. Answers the records made.
+  std::vector<TreeRecord*> ChangeChildren(TreeRecord* parent, const std::vector<std::pair<std::string, std::string>>& added,
+                                          std::vector<TreeRecord*> gone);
 
   QModelIndex IndexOf(const TreeRecord* record) const;
   static TreeRecord* RecordAt(const QModelIndex& index);

@@ -4,6 +4,7 @@
 #include <QTreeView>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,14 +54,6 @@ std::map<FileWindowData*, std::unique_ptr<Branches>>& AllBranches() {
   return *all;
 }
 
-TreeRecord* ChildNamed(TreeRecord* parent, const std::string& name) {
-  for (auto& child : parent->children) {
-    const char* slash = std::strrchr(child->fullPath, '\\');
-    if (slash && name == slash + 1) return child.get();
-  }
-  return nullptr;
-}
-
 bool Below(const TreeRecord* r, const TreeRecord* top) {
   for (; r; r = r->parent)
     if (r == top) return true;
@@ -97,10 +90,11 @@ void ApplyBranch(FileWindowData* window, const std::string& path, const std::vec
     StopBranch(*mine->second, path);  // the branch left the tree
     return;
   }
+  std::unordered_map<std::string, bool> directoryNow;
+  for (const BranchChange& c : changes) directoryNow[c.name] = c.directory;
   auto isDirectory = [&](const std::string& name) {
-    for (const BranchChange& c : changes)
-      if (c.name == name) return c.directory;
-    return false;
+    auto found = directoryNow.find(name);
+    return found != directoryNow.end() && found->second;
   };
   const bool keepCase = g_settings && g_settings->mixedCase != 0;
   auto shownName = [keepCase](std::string name) {
@@ -109,40 +103,56 @@ void ApplyBranch(FileWindowData* window, const std::string& path, const std::vec
         if (c >= 'A' && c <= 'Z') c = char(c + 32);
     return name;
   };
+  // The children by their names on the disk, for lookups that do not grow with the branch.
+  std::unordered_map<std::string, TreeRecord*> children;
+  children.reserve(parent->children.size());
+  for (auto& child : parent->children) {
+    const char* slash = std::strrchr(child->fullPath, '\\');
+    children.emplace(slash ? slash + 1 : child->fullPath, child.get());
+  }
+  auto childNamed = [&](const std::string& name) -> TreeRecord* {
+    auto found = children.find(name);
+    return found == children.end() ? nullptr : found->second;
+  };
   bool counted = false;
   for (const auto& [from, to] : renames) {
-    TreeRecord* record = ChildNamed(parent, from);
-    if (!record || ChildNamed(parent, to) || !isDirectory(to)) continue;
+    TreeRecord* record = childNamed(from);
+    if (!record || childNamed(to) || !isDirectory(to)) continue;
     std::string full;
     if (platform::JoinPath(path.c_str(), to, full) != NO_ERROR || full.size() >= CCHMAXPATH) continue;
     const std::string old = record->fullPath;
     model->Rename(record, shownName(to).c_str(), full.c_str());
+    children.erase(from);
+    children[to] = record;
     if (QTreeView* view = qobject_cast<QTreeView*>(window->treeContainer))
       if (view->isExpanded(model->IndexOf(record))) WatchBranch(window, *mine->second, full);
     StopBranch(*mine->second, old);
   }
+  std::vector<std::pair<std::string, std::string>> added;
+  std::vector<TreeRecord*> gone;
+  ULONG removed = 0;
   for (const BranchChange& c : changes) {
-    TreeRecord* record = ChildNamed(parent, c.name);
+    TreeRecord* record = childNamed(c.name);
     if (c.directory && !record) {
       std::string full;
       if (!platform::IsNameUsable(c.name) || platform::JoinPath(path.c_str(), c.name, full) != NO_ERROR ||
           full.size() >= CCHMAXPATH)
         continue;
-      if (model->Insert(parent, shownName(c.name).c_str(), full.c_str())) {
-        ++state.directoryCount;
-        counted = true;
-      }
+      added.emplace_back(shownName(c.name), full);
     } else if (!c.directory && record) {
-      ULONG removed = 0;
       for (const TreeRecord* r = record; r && Below(r, record); r = NextInPreOrder(r)) ++removed;
       if (Below(state.selectedRecord, record)) state.selectedRecord = nullptr;
       if (Below(state.recentRecord, record)) state.recentRecord = nullptr;
       if (Below(state.directoryRecord, record)) state.directoryRecord = nullptr;
       StopBranch(*mine->second, record->fullPath);
-      model->Remove(record);
-      state.directoryCount = state.directoryCount > removed ? state.directoryCount - removed : 1;
-      counted = true;
+      gone.push_back(record);
+      children.erase(c.name);
     }
+  }
+  if (!added.empty() || !gone.empty()) {
+    const ULONG made = ULONG(model->ChangeChildren(parent, added, std::move(gone)).size());
+    state.directoryCount = state.directoryCount + made > removed ? state.directoryCount + made - removed : 1;
+    counted = true;
   }
   if (counted && window->dialog && g_windows && window->dialog == g_windows->activeFileWindow) WriteTreeCount(window);
 }

@@ -534,4 +534,19 @@ TEST_F(TreePaneTest, ExpandedBranchesFollowDirectoriesMadeRemovedAndRenamedOutsi
   for (const TreeRecord* r = model->Root(); r; r = NextInPreOrder(r)) ++records;
   EXPECT_EQ(TreeStateOf(windows_[0]).directoryCount, records);
   EXPECT_EQ(WinQueryWindowText(Pane(1331)), "   7 Directories");  // C:\, DATA, SUB, NEW, PROGRAMS, TOOLS, SHUT
+
+  // Many at once come and go in name order, the view's current record kept.
+  TreeRecord* data = Record(0, "C:\\DATA");
+  Tree(0)->setCurrentIndex(model->IndexOf(TreeRecordOfPath(model->Root(), "C:\\DATA\\SUB")));
+  ASSERT_EQ(std::system(("cd '" + c + "/DATA' && seq -f 'D%03g' 300 | xargs mkdir").c_str()), 0);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return data->children.size() == 301; })) << data->children.size();
+  for (std::size_t i = 1; i < data->children.size(); ++i)
+    EXPECT_LT(CompareNameTexts(data->children[i - 1]->name, data->children[i]->name), 0) << i;
+  EXPECT_STREQ(TreeModel::RecordAt(Tree(0)->currentIndex())->fullPath, "C:\\DATA\\SUB");
+  EXPECT_EQ(TreeStateOf(windows_[0]).directoryCount, 307u);
+  ASSERT_EQ(std::system(("cd '" + c + "/DATA' && seq -f 'D%03g' 300 | xargs rmdir").c_str()), 0);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return data->children.size() == 1; })) << data->children.size();
+  EXPECT_STREQ(TreeModel::RecordAt(Tree(0)->currentIndex())->fullPath, "C:\\DATA\\SUB");
+  EXPECT_EQ(TreeStateOf(windows_[0]).directoryCount, 7u);
+  EXPECT_EQ(model->RecordCount(), 7u);
 }

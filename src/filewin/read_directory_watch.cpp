@@ -2,6 +2,7 @@
 #include "filewin/read_directory.h"
 
 #include <QAbstractItemView>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/app_records.h"
+#include "core/commands.h"
 #include "core/file_job.h"
 #include "core/worker.h"
 #include "filewin/drive_space.h"
@@ -51,6 +53,7 @@ struct Life {
   std::mutex queueMutex;
   std::vector<std::shared_ptr<Update>> queue;
   bool drainPosted = false;
+  bool retryPending = false;  // GUI thread: a look again once the window is free
 };
 
 struct WindowWatch : WindowPart {
@@ -70,6 +73,7 @@ WindowWatch& WatchOf(FileWindowData* window) {
 }
 
 std::atomic<WatchedDirectoryGone> g_gone{nullptr};
+constexpr int kRetryInterval = static_cast<int>(platform::kWatchReportInterval);
 // The drives (bit 0 = A:) that have said their watches ran out.
 std::atomic<ULONG> g_limitTold{0};
 
@@ -265,6 +269,19 @@ void ApplyAll(FileWindowData* window, Life& life, std::vector<std::shared_ptr<Up
   if (all) Apply(window, *all);
 }
 
+void Drain(FileWindowData* window, const std::shared_ptr<Life>& life);
+
+// While an operation runs on the window it holds records of the window (its files); they are
+// changed once it is done.
+void RetryWhenFree(FileWindowData* window, const std::shared_ptr<Life>& life) {
+  if (life->retryPending) return;
+  life->retryPending = true;
+  QTimer::singleShot(kRetryInterval, [window, life] {
+    life->retryPending = false;
+    if (life->alive) Drain(window, life);
+  });
+}
+
 void Drain(FileWindowData* window, const std::shared_ptr<Life>& life) {
   std::vector<std::shared_ptr<Update>> updates;
   {
@@ -273,7 +290,9 @@ void Drain(FileWindowData* window, const std::shared_ptr<Life>& life) {
     life->drainPosted = false;
   }
   if (!life->alive) return;
-  if (life->reading) {
+  const bool busy = BusyMark(*window) != 0;
+  if (life->reading || busy) {
+    if (busy && !life->reading) RetryWhenFree(window, life);
     // However long the window waits, what waits stays one update.
     for (auto& update : updates) life->waiting.push_back(std::move(update));
     std::vector<std::shared_ptr<Update>> held = std::move(life->waiting);
@@ -289,7 +308,10 @@ void Drain(FileWindowData* window, const std::shared_ptr<Life>& life) {
     if (all) life->waiting.push_back(all);
     return;
   }
-  ApplyAll(window, *life, updates);
+  for (auto& update : updates) life->waiting.push_back(std::move(update));
+  std::vector<std::shared_ptr<Update>> all = std::move(life->waiting);
+  life->waiting.clear();
+  ApplyAll(window, *life, all);
 }
 
 void Reread(FileWindowData* window) {

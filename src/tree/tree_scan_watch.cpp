@@ -3,6 +3,8 @@
 // window whose directory goes is sent to the nearest parent still there.
 #include <QTreeView>
 #include <cstring>
+#include <QTimer>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "core/app_records.h"
+#include "core/commands.h"
 #include "core/file_job.h"
 #include "core/worker.h"
 #include "filewin/read_directory.h"
@@ -40,9 +43,19 @@ struct BranchChange {
 };
 
 // The watches of one window's expanded branches, by full path (GUI thread).
+struct BranchReport {
+  std::string path;
+  std::vector<BranchChange> changes;
+  std::vector<std::pair<std::string, std::string>> renames;
+};
+
 struct Branches {
   std::map<std::string, ULONG> watches;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Reports in their order, held while work on the window (a directory operation, a scan)
+  // holds records of its tree.
+  std::deque<BranchReport> held;
+  bool retryPending = false;
   ~Branches() {
     *alive = false;
     for (const auto& [path, watch] : watches) platform::StopWatch(watch);
@@ -140,10 +153,14 @@ void ApplyBranch(FileWindowData* window, const std::string& path, const std::vec
         continue;
       added.emplace_back(shownName(c.name), full);
     } else if (!c.directory && record) {
-      for (const TreeRecord* r = record; r && Below(r, record); r = NextInPreOrder(r)) ++removed;
-      if (Below(state.selectedRecord, record)) state.selectedRecord = nullptr;
-      if (Below(state.recentRecord, record)) state.recentRecord = nullptr;
-      if (Below(state.directoryRecord, record)) state.directoryRecord = nullptr;
+      // The window's pointers into what goes are let go; they are compared, never followed,
+      // since one may be stale already.
+      for (const TreeRecord* r = record; r && Below(r, record); r = NextInPreOrder(r)) {
+        ++removed;
+        if (r == state.selectedRecord) state.selectedRecord = nullptr;
+        if (r == state.recentRecord) state.recentRecord = nullptr;
+        if (r == state.directoryRecord) state.directoryRecord = nullptr;
+      }
       StopBranch(*mine->second, record->fullPath);
       gone.push_back(record);
       children.erase(c.name);
@@ -155,6 +172,32 @@ void ApplyBranch(FileWindowData* window, const std::string& path, const std::vec
     counted = true;
   }
   if (counted && window->dialog && g_windows && window->dialog == g_windows->activeFileWindow) WriteTreeCount(window);
+}
+
+// GUI thread: the held reports in order, once the window is free.
+void ApplyHeld(FileWindowData* window, const std::shared_ptr<bool>& alive) {
+  auto& all = AllBranches();
+  auto mine = all.find(window);
+  if (mine == all.end()) return;
+  Branches& branches = *mine->second;
+  if (BusyMark(*window) != 0) {
+    if (branches.retryPending) return;
+    branches.retryPending = true;
+    QTimer::singleShot(static_cast<int>(platform::kWatchReportInterval), [window, alive] {
+      if (!*alive) return;
+      auto& all = AllBranches();
+      if (auto mine = all.find(window); mine != all.end()) mine->second->retryPending = false;
+      ApplyHeld(window, alive);
+    });
+    return;
+  }
+  while (!branches.held.empty()) {
+    BranchReport report = std::move(branches.held.front());
+    branches.held.pop_front();
+    ApplyBranch(window, report.path, report.changes, report.renames);
+    // The branches may have gone with what the report removed.
+    if (!*alive || AllBranches().find(window) == AllBranches().end()) return;
+  }
 }
 
 void WatchBranch(FileWindowData* window, Branches& branches, const std::string& path) {
@@ -177,9 +220,17 @@ void WatchBranch(FileWindowData* window, Branches& branches, const std::string& 
       const bool directory = name[0] != '.' && DosFindEntry(path.c_str(), name, kBranchAttributes, &entry) == NO_ERROR;
       found->push_back({name, directory});
     }
-    auto renames = std::make_shared<std::vector<std::pair<std::string, std::string>>>(std::move(changes.renames));
-    WinPostToGui([window, alive, path, found, renames] {
-      if (*alive) ApplyBranch(window, path, *found, *renames);
+    auto report = std::make_shared<BranchReport>();
+    report->path = path;
+    report->changes = std::move(*found);
+    report->renames = std::move(changes.renames);
+    WinPostToGui([window, alive, report] {
+      if (!*alive) return;
+      auto& all = AllBranches();
+      auto mine = all.find(window);
+      if (mine == all.end()) return;
+      mine->second->held.push_back(std::move(*report));
+      ApplyHeld(window, alive);
     });
   };
   ULONG watch = 0;

@@ -164,6 +164,7 @@ const Expected kExpected[] = {
     {7687, "Synchronized: %lu of %lu done."},
     {7690, "%s archives are read-only: Add, Delete and Edit cannot change them."},
     {7691, "The archive cannot be read: %s"},
+    {7700, "Drive %s: the system can follow no more directories; changes made there show after Rescan."},
     {7632, "An edited member is still open in its editor. Close the editor first."},
     {7620, "Program %s not found. It is kept as the setting."},
     {7621, "Directory %s not found. It is kept as the setting."},

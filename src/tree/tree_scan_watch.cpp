@@ -17,12 +17,14 @@
 #include "core/file_job.h"
 #include "core/worker.h"
 #include "filewin/read_directory.h"
+#include "messages/messages.h"
 #include "platform/directory_watch.h"
 #include "platform/dos.h"
 #include "platform/drive_map.h"
 #include "platform/environment.h"
 #include "platform/fixed_text.h"
 #include "platform/pm.h"
+#include "resources/message_ids.h"
 #include "settings/settings.h"
 #include "tree/drives.h"
 #include "tree/tree_scan.h"
@@ -247,13 +249,14 @@ void DirectoryGone(FileWindowData* window) {
       [window] {
         const ActivityHold hold(window->activity.BeginWhenIdle(DRIVE_BUSY));
         if (platform::IsDirectory(window->directory)) return;  // made again meanwhile
-        // Quietly, unlike a directory found gone when the user asks for it: nobody asked.
-        if (!MoveToExistingDirectory(window)) return;
+        // As when the window is shown with its directory gone: the warning, the nearest parent.
         const bool active = !g_windows || !g_windows->activeFileWindow || window->dialog == g_windows->activeFileWindow;
         if (active && CurrentTreeServices().showWindowTree) {
-          CurrentTreeServices().showWindowTree(window, true);
+          CurrentTreeServices().showWindowTree(window, false);
           return;
         }
+        ReportWarning(msg::PathNotFound);
+        if (!MoveToExistingDirectory(window)) return;
         WinSendToGui([window] {
           TreeState& state = TreeStateOf(window);
           state.selectedRecord = state.directoryRecord;

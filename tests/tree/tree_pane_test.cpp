@@ -481,8 +481,8 @@ TEST_F(TreePaneTest, PopUpMenuShowsTheRulesTheCheckAndTheDeleteText) {
 }  // namespace
 
 // Another process removes the directory a window shows: the window goes to the nearest parent
-// still there, with its files and its tree, by itself and without a warning; the active window
-// and the one in the background alike.
+// still there, with its files and its tree, by itself and with the warning a window shown with
+// its directory gone gives; the active window and the one in the background alike.
 TEST_F(TreePaneTest, AWindowWhoseDirectoryIsRemovedFromOutsideGoesToItsNearestParent) {
   drives_.MakeDir('D', "AREA/TEMP/DEEP");
   drives_.WriteFile('D', "AREA/w.txt", "w");
@@ -508,7 +508,10 @@ TEST_F(TreePaneTest, AWindowWhoseDirectoryIsRemovedFromOutsideGoesToItsNearestPa
   }
   EXPECT_EQ(TreeModel::RecordAt(Tree(0)->currentIndex()), TreeStateOf(windows_[0]).directoryRecord);
   EXPECT_EQ(WinQueryWindowText(Pane(1331)), "   3 Directories");
-  EXPECT_TRUE(Warnings().empty());
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"Invalid path/path not found.", "Invalid path/path not found."}));
+  // Shown again, the window warns no more.
+  ASSERT_TRUE(ShowWindowTree(&windows_[0], false));
+  EXPECT_EQ(Warnings().size(), 2u);
 }
 
 // The expanded branches of a tree follow what another process makes, removes and renames there;

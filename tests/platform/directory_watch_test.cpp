@@ -82,11 +82,13 @@ TEST(DirectoryWatch, ReportsWhatAnotherProcessDoesInCoalescedBatches) {
 
   // A burst: 3000 files by one child in several runs.
   Shell("cd " + dir + " && for i in 1 2 3 4 5 6; do seq -f b$i-%g 500 | xargs touch; sleep 0.1; done");
-  ASSERT_TRUE(reports.WaitFor([&](const auto&) {
-    std::size_t burst = 0;
-    for (const auto& c : reports.all)
-      for (const auto& n : c.names) burst += n[0] == 'b';
-    return burst == 3000;
+  // A name may come again in a later report (touch makes, then closes); every one comes.
+  ASSERT_TRUE(reports.WaitFor([&](const auto& all) {
+    std::set<std::string> burst;
+    for (const auto& c : all)
+      for (const auto& n : c.names)
+        if (n[0] == 'b') burst.insert(n);
+    return burst.size() == 3000;
   }));
   {
     std::lock_guard lock(reports.mutex);

@@ -42,8 +42,18 @@ struct Update {
   std::vector<std::pair<std::string, std::string>> renames;
 };
 
+// The listing's rules of the window's last read: what a reported name is asked with. Each change
+// of the filter comes with a read, so they follow it; the reader thread never reads the records.
+struct ListingRules {
+  ULONG mask = 0;
+  bool deferred = false;
+  std::string pattern = "*";
+};
+
 // What outlives the window's part for the reports posted to the GUI thread.
 struct Life {
+  std::mutex rulesMutex;
+  ListingRules rules;
   std::atomic<bool> alive{true};
   std::atomic<ULONG> generation{0};
   std::atomic<bool> reading{false};
@@ -77,13 +87,16 @@ constexpr int kRetryInterval = static_cast<int>(platform::kWatchReportInterval);
 // The drives (bit 0 = A:) that have said their watches ran out.
 std::atomic<ULONG> g_limitTold{0};
 
-// The listing's rules for a window: the mask and whether the stored attributes wait (as in
-// ReadDirectory).
-ULONG ListingMask(bool& deferred) {
+// The rules as ReadDirectory lists with them.
+ListingRules CurrentRules() {
+  ListingRules rules;
+  if (!g_globals) return rules;
   const ULONG attributes = std::atomic_ref<ULONG>(g_globals->searchAttributes).load();
-  deferred = (attributes & (FILE_HIDDEN | FILE_SYSTEM)) == (FILE_HIDDEN | FILE_SYSTEM) &&
-             (attributes & (MUST_HAVE_HIDDEN | MUST_HAVE_SYSTEM | (FILE_ARCHIVED << 8))) == 0;
-  return (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS | (deferred ? FIND_STAT_ATTRIBUTES_ONLY : 0);
+  rules.deferred = (attributes & (FILE_HIDDEN | FILE_SYSTEM)) == (FILE_HIDDEN | FILE_SYSTEM) &&
+                   (attributes & (MUST_HAVE_HIDDEN | MUST_HAVE_SYSTEM | (FILE_ARCHIVED << 8))) == 0;
+  rules.mask = (attributes & ~ULONG(FILE_DIRECTORY)) | FIND_DIRECTORY_LINKS | (rules.deferred ? FIND_STAT_ATTRIBUTES_ONLY : 0);
+  rules.pattern = g_globals->filterPattern;
+  return rules;
 }
 
 void RecordFromEntry(const FILEFINDBUF3& entry, bool deferred, FileRecord& record) {
@@ -100,13 +113,14 @@ void RecordFromEntry(const FILEFINDBUF3& entry, bool deferred, FileRecord& recor
 }
 
 // Reader thread: each touched name asked of the file system as the window's listing would see it.
-std::shared_ptr<Update> Examine(const std::string& directory, ULONG generation, platform::DirectoryChanges& changes) {
+std::shared_ptr<Update> Examine(const std::string& directory, ULONG generation, const ListingRules& rules,
+                                platform::DirectoryChanges& changes) {
   auto update = std::make_shared<Update>();
   update->generation = generation;
   update->renames = std::move(changes.renames);
-  bool deferred = false;
-  const ULONG mask = ListingMask(deferred);
-  const std::string pattern = g_globals->filterPattern;
+  const bool deferred = rules.deferred;
+  const ULONG mask = rules.mask;
+  const std::string& pattern = rules.pattern;
   const bool matchAll = pattern == "*" || pattern == "*.*";
   std::vector<FILEFINDBUF3> entries;
   std::size_t nameBytes = 0;
@@ -343,6 +357,10 @@ void FollowWindowDirectory(FileWindowData* window) {
   WindowWatch& part = WatchOf(window);
   std::shared_ptr<Life> life = part.life;
   life->reading = true;
+  {
+    std::lock_guard lock(life->rulesMutex);
+    life->rules = CurrentRules();
+  }
   const std::string directory = window->directory;
   std::lock_guard lock(part.mutex);
   if (part.watch && part.directory == directory) return;
@@ -372,7 +390,12 @@ void FollowWindowDirectory(FileWindowData* window) {
       });
       if (gone) return;
     }
-    std::shared_ptr<Update> update = Examine(directory, generation, changes);
+    ListingRules rules;
+    {
+      std::lock_guard lock(life->rulesMutex);
+      rules = life->rules;
+    }
+    std::shared_ptr<Update> update = Examine(directory, generation, rules, changes);
     {
       std::lock_guard lock(life->queueMutex);
       life->queue.push_back(std::move(update));

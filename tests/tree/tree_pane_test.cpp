@@ -499,9 +499,9 @@ TEST_F(TreePaneTest, AWindowWhoseDirectoryIsRemovedFromOutsideGoesToItsNearestPa
   } cases[] = {{0, "D:\\AREA", "w.txt", 3}, {1, "C:\\DATA", "a.txt", 3}};
   for (const auto& c : cases) {
     FileWindowData& w = windows_[c.window];
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return std::string(w.directory) == c.parent && Lists(w, c.file); }))
-        << c.window << ": " << w.directory;
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return BusyMark(w) == 0; }));
+    // The records are the GUI thread's; the directory is read once the move's worker is done.
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return Lists(w, c.file) && BusyMark(w) == 0; })) << c.window;
+    EXPECT_STREQ(w.directory, c.parent);
     ASSERT_NE(TreeStateOf(w).directoryRecord, nullptr) << c.window;
     EXPECT_STREQ(TreeStateOf(w).directoryRecord->fullPath, c.parent);
     EXPECT_EQ(TreeStateOf(w).directoryCount, c.directories) << c.window;

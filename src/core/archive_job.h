@@ -7,8 +7,13 @@
 
 #include "core/file_job.h"
 
+// What a new archive is written as: zip through the archiver, the others through the archive
+// library (src/zip/archive_rewrite.h).
+enum class ArchiveWriteFormat { Zip, Tar, TarGz, TarBz2, TarXz, TarZst, TarLz4, SevenZip };
+
 struct ArchiveOptions : JobKindOptions {
   std::string switches;  // the archiver's switch string
+  ArchiveWriteFormat format = ArchiveWriteFormat::Zip;  // zip: the archive a zip job writes
 };
 
 class ArchiveObserver {

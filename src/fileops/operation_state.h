@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/archive_job.h"
 #include "core/file_window_data.h"
 #include "core/file_job.h"
 #include "platform/os2types.h"
@@ -25,6 +26,7 @@ struct OperationState {
   char changeDirectory[CCHMAXPATH];  // attribute and date/time workers
   char causeText[128];               // shown after "Cause:"
   char switchString[40];             // zip and unzip switches
+  ArchiveWriteFormat archiveFormat;  // zip: what the new archive is written as
   HWND sourceDialog;                 // the source file window (owner of the pause strip)
   HWND targetDialog;                 // the other file window (unzip: the source window)
   HWND sourceContainer;

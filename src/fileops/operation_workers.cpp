@@ -553,6 +553,7 @@ bool StartWindowOperation(FileWindowData* source, USHORT code, const char* targe
   if (code == OP_ZIP || code == OP_UNZIP) {
     ArchiveOptions archive;
     archive.switches = state->switchString;
+    if (code == OP_ZIP) archive.format = state->archiveFormat;
     job.SetOptions(archive);
   }
   SetOptionsOfSettings(job);

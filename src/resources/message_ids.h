@@ -161,6 +161,11 @@
   X(SyncPlanNotBuilt, 7685)           \
   X(SyncPlanCounts, 7686)             \
   X(SyncDone, 7687)                   \
+  X(ArchiveRewriteStopped, 7670)      \
+  X(ArchiveRewriteFailed, 7671)       \
+  X(ArchiveCreateStopped, 7672)       \
+  X(ArchiveCreateFailed, 7673)        \
+  X(ArchiveMemberGone, 7674)          \
   X(ArchiveReadOnly, 7690)            \
   X(ArchiveUnreadable, 7691)          \
   X(WatchLimitReached, 7700)

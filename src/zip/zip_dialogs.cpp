@@ -1,6 +1,7 @@
 #include "zip/zip_dialogs.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -36,6 +37,7 @@
 #include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "tree/target_dialogs.h"
+#include "zip/archive_rewrite.h"
 #include "zip/archiver.h"
 #include "zip/switch_boxes.h"
 #include "zip/zip_jobs.h"
@@ -61,6 +63,11 @@ constexpr Layout kUnzipLayout{
     DID_UNZIP_REASON,   "~Unzip",        OP_UNZIP,         DialogKind::Unzip};
 
 QString ResourceText(const char* text) { return MenuTextFromResource(text).label; }
+
+// The choices of 2511, in their order.
+constexpr ArchiveWriteFormat kFormats[] = {ArchiveWriteFormat::Zip, ArchiveWriteFormat::TarGz, ArchiveWriteFormat::TarXz,
+                                           ArchiveWriteFormat::TarZst, ArchiveWriteFormat::SevenZip};
+constexpr const char* kFormatNames[] = {"zip", "tar.gz", "tar.xz", "tar.zst", "7z"};
 
 void FocusFileWindow(const FileWindowData* window) {
   if (!window) return;
@@ -97,11 +104,23 @@ class ArchiveDialog : public OperationDialogFrame {
     switches_ = Field(layout.switches, kSwitchStringLimit, false, withLabel, "Switches");
     grid->addWidget(withLabel, 3, 0);
     grid->addWidget(switches_, 3, 1);
+    if (layout.code == OP_ZIP) {
+      // Zip writes zip archives; the other formats are written by the archive library.
+      auto* asLabel = formatLabel_ = new QLabel(ResourceText("~as"), this);
+      format_ = new QComboBox(this);
+      WinSetWindowId(format_, DID_ZIP_FORMAT);
+      for (const char* name : kFormatNames) format_->addItem(name);
+      format_->setAccessibleName("Archive format");
+      asLabel->setBuddy(format_);
+      grid->addWidget(asLabel, 4, 0);
+      grid->addWidget(format_, 4, 1);
+      connect(format_, &QComboBox::currentIndexChanged, this, [this] { FormatChanged(); });
+    }
     reason_ = new QLabel(this);
     WinSetWindowId(reason_, layout.reason);
     WinAnnounceText(reason_, "Why the target cannot be used");
     reason_->setMinimumHeight(reason_->fontMetrics().height());
-    grid->addWidget(reason_, 4, 1);
+    grid->addWidget(reason_, 5, 1);
     connect(target_, &QLineEdit::textChanged, this, [this] {
       if (isVisible()) Validate();
     });
@@ -111,6 +130,7 @@ class ArchiveDialog : public OperationDialogFrame {
     auto* cancel = Button(layout.cancel, "~Cancel");
     auto* help = Button(layout.help, "~Help");
     auto* options = Button(layout.options, "~Options");
+    options_ = options;
     WinSetHelpButton(help);
     grid->addWidget(start_, 0, 2);
     grid->addWidget(cancel, 1, 2);
@@ -126,7 +146,20 @@ class ArchiveDialog : public OperationDialogFrame {
     });
     auto* hint = new QLabel(kHint, this);
     hint->setAccessibleName(kHint);
-    grid->addWidget(hint, 5, 0, 1, 3);
+    grid->addWidget(hint, 6, 0, 1, 3);
+  }
+
+  // The format chosen (zip where there is no choice).
+  ArchiveWriteFormat Format() const {
+    if (!format_ || format_->isHidden()) return ArchiveWriteFormat::Zip;
+    const int index = format_->currentIndex();
+    return index > 0 && index < static_cast<int>(std::size(kFormats)) ? kFormats[index] : ArchiveWriteFormat::Zip;
+  }
+  // An archive that exists already keeps its own format: the choice goes.
+  void HideFormat() {
+    if (!format_) return;
+    format_->hide();
+    formatLabel_->hide();
   }
 
   // Members of the zip viewer's archive instead of a file window's selection.
@@ -196,6 +229,13 @@ class ArchiveDialog : public OperationDialogFrame {
  private:
   void Start();
 
+  // zip's switches and options are for zip alone.
+  void FormatChanged() {
+    const bool zip = Format() == ArchiveWriteFormat::Zip;
+    switches_->setEnabled(zip);
+    if (options_) options_->setEnabled(zip);
+  }
+
   // A change of a window's records: shown once the event that made it is done.
   void SelectionChanged(FileWindowData* window) {
     changed_ = window;
@@ -247,6 +287,9 @@ class ArchiveDialog : public OperationDialogFrame {
   bool showPending_ = false;
   QLineEdit* target_ = nullptr;
   QLineEdit* switches_ = nullptr;
+  QComboBox* format_ = nullptr;
+  QLabel* formatLabel_ = nullptr;
+  QPushButton* options_ = nullptr;
   QPushButton* start_ = nullptr;
   QLabel* reason_ = nullptr;
 };
@@ -259,8 +302,9 @@ void ArchiveDialog::Start() {
   const bool zip = layout_.code == OP_ZIP;
   const std::string target = TextBytes(target_->text());
   const std::string switches = TextBytes(switches_->text());
+  const ArchiveWriteFormat format = Format();
   std::string why;
-  if (!(zip ? ValidZipSwitches(switches, &why) : ValidUnzipSwitches(switches, &why))) {
+  if (format == ArchiveWriteFormat::Zip && !(zip ? ValidZipSwitches(switches, &why) : ValidUnzipSwitches(switches, &why))) {
     std::string_view format;
     LookupMessage(msg::SwitchesRefused, &format);
     char text[128];
@@ -296,7 +340,8 @@ void ArchiveDialog::Start() {
   if (zip) {
     char full[CCHMAXPATH];
     DosQueryPathInfo(target.c_str(), FIL_QUERYFULLNAME, full, sizeof full);
-    CopyText(state->targetPath, ArchiveMadeOf(full));
+    CopyText(state->targetPath, ArchiveNameFor(full, format));
+    state->archiveFormat = format;
   } else {
     CopyText(state->target, target);
   }
@@ -507,6 +552,7 @@ HWND OpenAddDialog(QWidget* owner, const std::string& archive, bool create, AddS
   }
   auto* dialog = new ArchiveDialog(kZipLayout, owner ? owner : g_windows->client);
   dialog->setWindowFlag(Qt::Dialog);
+  dialog->HideFormat();
   dialog->onAdd = std::move(start);
   dialog->onCancel = std::move(cancelled);
   dialog->setWindowTitle(QString::fromUtf8(((create ? "Create " : "Add to ") + archive).c_str()));
@@ -531,6 +577,13 @@ HWND OpenAddDialog(QWidget* owner, const std::string& archive, bool create, AddS
   dialog->activateWindow();
   dialog->Validate();
   return dialog;
+}
+
+std::string ArchiveNameFor(const std::string& full, ArchiveWriteFormat format) {
+  if (format == ArchiveWriteFormat::Zip) return ArchiveMadeOf(full);
+  const std::size_t last = full.find_last_of("\\/:");
+  const std::string name = last == std::string::npos ? full : full.substr(last + 1);
+  return name.find('.') == std::string::npos ? full + ArchiveWriteExtension(format) : full;
 }
 
 HWND OpenZipOptionsDialog() { return OpenOptions(SwitchSet::Zip); }

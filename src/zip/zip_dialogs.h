@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/archive_job.h"
 #include "platform/os2types.h"
 #include "platform/pm.h"
 
@@ -16,6 +17,7 @@ constexpr USHORT DLG_ZIP_OPTIONS = 6650;
 constexpr USHORT DLG_UNZIP_OPTIONS = 6750;
 constexpr USHORT DID_ZIP_ARCHIVE = 2506;
 constexpr USHORT DID_ZIP_SWITCHES = 2507;
+constexpr USHORT DID_ZIP_FORMAT = 2511;  // the new archive's format: zip, tar.gz, tar.xz, tar.zst, 7z
 constexpr USHORT DID_ZIP_START = 2514;
 constexpr USHORT DID_ZIP_OPTIONS = 2519;
 constexpr USHORT DID_ZIP_REASON = 2515, DID_ZIP_CANCEL = 2516, DID_ZIP_HELP = 2518;
@@ -28,6 +30,9 @@ constexpr USHORT DID_UNZIP_REASON = 2535, DID_UNZIP_CANCEL = 2536, DID_UNZIP_HEL
 // The commands: a selection in the window and no such dialog open (Unzip: the cursored file must be
 // a .ZIP, else msg::NotZipFile). The archiver must be found, else msg::ZipNotFound and no dialog.
 void ZipCommand(FileWindowData* window);
+// The Zip dialog's archive name for a format: zip's rule (ArchiveMadeOf) for zip, else the
+// format's extension added to a last name without one.
+std::string ArchiveNameFor(const std::string& full, ArchiveWriteFormat format);
 void UnzipCommand(FileWindowData* window);
 HWND OpenZipDialog(FileWindowData* window);
 // The Unzip dialog 2520 on members of the zip viewer's archive: the first member, the "other

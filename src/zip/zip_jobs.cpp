@@ -12,6 +12,7 @@
 #include "resources/message_ids.h"
 #include "resources/message_table.h"
 #include "zip/archive_listing.h"
+#include "zip/archive_rewrite.h"
 #include "zip/archiver.h"
 #include "zip/safe_unpack.h"
 #include "zip/switch_boxes.h"
@@ -143,6 +144,10 @@ std::string ZipTitle(const std::string& archive) { return std::string(kZipProgra
 std::string UnzipTitle(const std::string& archive) { return std::string(kUnzipProgram) + " - " + archive; }
 
 JobSummary RunZipJob(const FileJob& job, FileJobObserver& observer, JobControl& control) {
+  // Another format, or an archive of a kind the library writes under the name: not zip's.
+  if (job.OptionsOf<ArchiveOptions>().format != ArchiveWriteFormat::Zip) return RunLibraryZipJob(job, observer, control);
+  if (const std::string native = ArchiverPath(job.target); !native.empty() && ArchiveWritable(native))
+    return RunLibraryZipJob(job, observer, control);
   std::string why;
   if (!ValidZipSwitches(SwitchesOf(job), &why)) return Refuse(job, observer, nullptr, "ZIP.EXE not started: " + why + ".");
   const std::string program = ArchiverProgram(kZipProgram);

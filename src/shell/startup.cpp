@@ -55,7 +55,6 @@
 #include "tree/drive_pane.h"
 #include "tree/tree_enter.h"
 #include "tree/tree_pane.h"
-#include "zip/archive_rewrite.h"
 #include "zip/member_jobs.h"
 #include "zip/viewer_actions.h"
 #include "zip/zip_viewer.h"
@@ -212,7 +211,6 @@ void InstallShellServices() {
   InstallZipJobs();
   InstallMemberJobs();
   dirsync::InstallSyncJobs();
-  InstallArchiveRewrite();
   InstallZipViewer();
   InstallViewerActions();
   InstallFocusRing();

@@ -16,7 +16,7 @@
 #include "core/archive_job.h"
 #include "core/file_job.h"
 #include "core/job_engine.h"
-#include "zip/archive_actions.h"
+#include "platform/os2types.h"
 
 // ".tar.gz" and the like ("": zip, whose name the archiver's rule makes).
 const char* ArchiveWriteExtension(ArchiveWriteFormat format);
@@ -75,14 +75,9 @@ RewriteOutcome CreateArchive(const std::string& archive, ArchiveWriteFormat form
 // The leftovers of rewrites that died in that directory: removed when no live run holds them.
 void RemoveDeadRewriteScratch(const std::string& directory);
 
-// The viewer's Delete and Edit on such an archive, as the zip ones (archive_actions.h): the
-// archive in drive form or native; a directory's name takes what lies below it. memberDone: each
-// member written.
-ArchiveOutcome DeleteLibraryMembers(const std::string& archive, const std::vector<std::string>& members,
-                                    const ArchiveRunHooks& hooks = {});
-ArchiveOutcome RepackLibraryMember(const std::string& archive, const MemberCopy& copy, const ArchiveRunHooks& hooks = {});
+// A message of the table with its %s filled in by the words given, in order, cut to fit the
+// message line.
+std::string RewriteMessage(USHORT id, const std::string& first, const std::string& second = "");
 // The zip job's work for an archive the library writes: a new one of the format, or (an archive
 // of a writable kind already there) that one with the files added. Progress as the bytes go.
 JobSummary RunLibraryZipJob(const FileJob& job, FileJobObserver& observer, JobControl& control);
-// Hands the writer to the viewer and the member jobs, once at start-up.
-void InstallArchiveRewrite();

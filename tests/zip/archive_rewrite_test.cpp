@@ -21,6 +21,7 @@
 #include "support/fs_scratch.h"
 #include "zip/archive_rewrite.h"
 #include "zip/archiver.h"
+#include "zip/library_members.h"
 
 namespace {
 

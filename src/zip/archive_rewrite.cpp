@@ -4,6 +4,8 @@
 #include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +243,19 @@ void Expand(const std::string& source, const std::string& member, std::vector<Ad
   for (const std::string& name : names) Expand(source + "/" + name, member + "/" + name, out, warnings, bytes);
 }
 
+// The owner's and group's names beside their numbers, as the tar tools store them.
+void NameOwners(archive_entry* entry, const struct stat& status) {
+  std::vector<char> buffer(16384);
+  struct passwd user {};
+  struct passwd* foundUser = nullptr;
+  if (getpwuid_r(status.st_uid, &user, buffer.data(), buffer.size(), &foundUser) == 0 && foundUser)
+    archive_entry_copy_uname(entry, foundUser->pw_name);
+  struct group group {};
+  struct group* foundGroup = nullptr;
+  if (getgrgid_r(status.st_gid, &group, buffer.data(), buffer.size(), &foundGroup) == 0 && foundGroup)
+    archive_entry_copy_gname(entry, foundGroup->gr_name);
+}
+
 // The data of a regular file into the writer. false with why on a failure; stopped when asked.
 bool StreamFile(int fd, const std::string& path, archive* writer, const RewriteHooks& hooks, std::uint64_t& done,
                 std::uint64_t total, std::vector<char>& buffer, std::string& why, bool& stopped) {
@@ -303,14 +318,24 @@ struct Run {
       const std::string name = Normal(archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "");
       if (Dropped(name, drop, exact)) {
         ++outcome.dropped;
+        droppedNames.insert(name);
+        if (hooks.dropped) hooks.dropped(name);
         archive_read_data_skip(reader);
         Progress(reader, archiveSize);
         continue;
       }
+      // A hard link holds no data of its own: with its file gone it would name nothing, and
+      // its data would be lost with it.
+      if (const char* target = archive_entry_hardlink(entry); target && droppedNames.count(Normal(target)))
+        return Fail(Normal(target) + " is also in the archive as " + name + " (a hard link): delete both.");
+      // The data is written whole: the holes of a sparse member are its zeros now.
+      archive_entry_sparse_clear(entry);
       if (hooks.member) hooks.member(name);
       const auto replaced = std::find_if(replace.begin(), replace.end(),
                                          [&name](const auto& pair) { return Normal(pair.first) == name; });
-      if (replaced != replace.end() && archive_entry_filetype(entry) == AE_IFREG) {
+      // A file, or a hard link to one (whose type some formats leave unset).
+      const bool file = archive_entry_filetype(entry) == AE_IFREG || archive_entry_hardlink(entry);
+      if (replaced != replace.end() && file) {
         if (!WriteReplaced(reader, writer, entry, replaced->second)) return false;
         replacedNames.insert(name);
         ++outcome.replaced;
@@ -342,7 +367,7 @@ struct Run {
     done = read;
   }
 
-  std::set<std::string> replacedNames;
+  std::set<std::string> replacedNames, droppedNames;
 
   bool WriteReplaced(archive* reader, archive* writer, archive_entry* old, const std::string& path) {
     archive_read_data_skip(reader);
@@ -352,6 +377,10 @@ struct Run {
     if (fd.fd < 0 || fstat(fd.fd, &status) != 0) return Fail(Errno("Cannot read the edited copy", path, errno));
     if (!S_ISREG(status.st_mode)) return Fail("The edited copy " + path + " is no file.");
     Entry entry(archive_entry_clone(old), archive_entry_free);
+    // An edited hard link becomes a file of its own.
+    archive_entry_set_hardlink(entry.get(), nullptr);
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_sparse_clear(entry.get());
     archive_entry_set_size(entry.get(), status.st_size);
     archive_entry_set_mtime(entry.get(), status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
     if (archive_write_header(writer, entry.get()) < ARCHIVE_WARN)
@@ -359,7 +388,7 @@ struct Run {
     std::string why;
     bool stopped = false;
     std::uint64_t ignored = done;
-    if (!StreamFile(fd.fd, path, writer, RewriteHooks{hooks.cancelled, hooks.pausePoint, {}, {}}, ignored, total,
+    if (!StreamFile(fd.fd, path, writer, RewriteHooks{hooks.cancelled, hooks.pausePoint, {}, {}, {}}, ignored, total,
                     buffer, why, stopped))
       return stopped ? Stop() : Fail(why);
     if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
@@ -393,6 +422,7 @@ struct Run {
       archive_entry_set_perm(entry.get(), status.st_mode & 0777);
       archive_entry_set_nlink(entry.get(), 1);
     }
+    NameOwners(entry.get(), added.status);
     if (archive_write_header(writer, entry.get()) < ARCHIVE_WARN)
       return Fail(LibraryError(writer, "Cannot add " + added.source));
     if (fd.fd >= 0) {

@@ -54,6 +54,8 @@ struct RewriteHooks {
   std::function<void(std::uint64_t done, std::uint64_t total)> progress;
   // A member begun (old or added), by its name.
   std::function<void(const std::string& member)> member;
+  // An old member left out, by its name.
+  std::function<void(const std::string& member)> dropped;
 };
 
 struct RewriteOutcome {

@@ -6,15 +6,16 @@
 
 namespace {
 
-// The archiver's hooks as the rewrite's: a pause holds the rewrite between blocks.
-RewriteHooks HooksOf(const ArchiveRunHooks& hooks) {
+// The archiver's hooks as the rewrite's: a pause holds the rewrite between blocks; the count
+// follows the members deleted (as zip's does) or written.
+RewriteHooks HooksOf(const ArchiveRunHooks& hooks, bool countDropped) {
   RewriteHooks rewrite;
   rewrite.cancelled = hooks.cancelled;
   if (hooks.pauseRequested && hooks.whilePaused)
     rewrite.pausePoint = [&hooks] {
       if (hooks.pauseRequested()) hooks.whilePaused();
     };
-  if (hooks.memberDone) rewrite.member = [&hooks](const std::string&) { hooks.memberDone(); };
+  if (hooks.memberDone) (countDropped ? rewrite.dropped : rewrite.member) = [&hooks](const std::string&) { hooks.memberDone(); };
   return rewrite;
 }
 
@@ -41,7 +42,7 @@ ArchiveOutcome DeleteLibraryMembers(const std::string& archive, const std::vecto
   RewritePlan plan;
   plan.archive = native;
   plan.drop = members;
-  return OutcomeOf(RewriteArchive(plan, HooksOf(hooks)), archive);
+  return OutcomeOf(RewriteArchive(plan, HooksOf(hooks, true)), archive);
 }
 
 ArchiveOutcome RepackLibraryMember(const std::string& archive, const MemberCopy& copy, const ArchiveRunHooks& hooks) {
@@ -55,7 +56,7 @@ ArchiveOutcome RepackLibraryMember(const std::string& archive, const MemberCopy&
   RewritePlan plan;
   plan.archive = native;
   plan.replace[copy.member] = from;
-  const RewriteOutcome rewrite = RewriteArchive(plan, HooksOf(hooks));
+  const RewriteOutcome rewrite = RewriteArchive(plan, HooksOf(hooks, false));
   outcome = OutcomeOf(rewrite, archive);
   // A member that went meanwhile (or is no file) is said so, not packed somewhere else.
   if (!rewrite.notReplaced.empty()) outcome.failure = RewriteMessage(msg::ArchiveMemberGone, copy.member, archive);

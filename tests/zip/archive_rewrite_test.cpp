@@ -404,6 +404,59 @@ TEST_F(ArchiveRewriteTest, NewArchivesInTheLibraryFormats) {
   EXPECT_TRUE(testing_support::StrayTemporaries(top_).empty());
 }
 
+// A hard link's data lives in its file's member, a sparse member's holes are not in the archive:
+// neither is lost by a rewrite.
+TEST_F(ArchiveRewriteTest, HardLinksAndSparseMembersKeepTheirData) {
+  const std::string src = Path("src");
+  fs::create_directories(src);
+  Write(src + "/file", "shared data\n");
+  ASSERT_EQ(link((src + "/file").c_str(), (src + "/hard").c_str()), 0);
+  Write(src + "/other", "other\n");
+  {
+    // 4 MiB of hole and a few bytes at the end.
+    const int fd = open((src + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "end", 3, 4 << 20), 3);
+    close(fd);
+  }
+  const std::string archive = Path("a.tar.gz");
+  Tool("/usr/bin/tar", {"-S", "-czf", archive, "file", "hard", "other", "sparse"}, src);
+  ASSERT_NE(Tool("/usr/bin/tar", {"-tvzf", archive}).find("link to file"), std::string::npos);
+
+  // The file alone cannot go: its hard link would lose the data.
+  const std::string before = ReadAll(archive);
+  RewritePlan plan;
+  plan.archive = archive;
+  plan.drop = {"file"};
+  RewriteOutcome outcome = RewriteArchive(plan);
+  EXPECT_FALSE(outcome.done);
+  EXPECT_NE(outcome.failure.find("hard"), std::string::npos) << outcome.failure;
+  EXPECT_EQ(ReadAll(archive), before);
+
+  plan.drop = {"other"};
+  outcome = RewriteArchive(plan);
+  ASSERT_TRUE(outcome.done) << outcome.failure;
+  std::string back = Extracted(archive, "back");
+  EXPECT_EQ(ReadAll(back + "/hard"), "shared data\n");
+  EXPECT_EQ(ReadAll(back + "/sparse"), std::string(4 << 20, '\0') + "end");
+
+  // An edited hard link becomes a file of its own; the file keeps its data.
+  Write(Path("edited"), "edited link\n");
+  plan.drop.clear();
+  plan.replace["hard"] = Path("edited");
+  outcome = RewriteArchive(plan);
+  ASSERT_TRUE(outcome.done) << outcome.failure;
+  back = Extracted(archive, "back2");
+  EXPECT_EQ(ReadAll(back + "/hard"), "edited link\n");
+  EXPECT_EQ(ReadAll(back + "/file"), "shared data\n");
+
+  plan.replace.clear();
+  plan.drop = {"file", "hard"};
+  outcome = RewriteArchive(plan);
+  ASSERT_TRUE(outcome.done) << outcome.failure;
+  EXPECT_EQ(Listed(archive), std::set<std::string>{"sparse"});
+}
+
 // The viewer's Delete and Edit through the rewrite, with the archiver's hooks.
 TEST_F(ArchiveRewriteTest, ViewerDeleteAndEditOfALibraryArchive) {
   const std::string src = MakeSource("src", true);
@@ -414,7 +467,7 @@ TEST_F(ArchiveRewriteTest, ViewerDeleteAndEditOfALibraryArchive) {
   ArchiveOutcome deleted = DeleteLibraryMembers(archive, {kPattern, kBadUtf8, "sub/"}, hooks);
   ASSERT_TRUE(deleted.done) << deleted.failure;
   EXPECT_EQ(Listed(archive), (std::set<std::string>{"a b.txt", "keep.bin", "link"}));
-  EXPECT_EQ(taken, 3u);
+  EXPECT_EQ(taken, 4u) << "the members deleted: sub/ and sub/inner.txt count one each";
 
   // No members never means every member.
   const std::string before = ReadAll(archive);

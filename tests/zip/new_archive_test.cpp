@@ -104,6 +104,34 @@ TEST_F(NewArchiveTest, EachFormatWritesItsArchiveOfTheSelection) {
   EXPECT_TRUE(fs::exists(Dir("OUT/noname00.zip")));
 }
 
+// The zip viewer's Add on a tar archive goes this way: the Zip job on an existing archive of a
+// kind the library writes adds the files to it (one of an old member's name replaces it).
+TEST_F(NewArchiveTest, ZipOntoAnExistingTarArchiveAddsToIt) {
+  fs::create_directories(Dir("OLD"));
+  drives_.WriteFile('C', "OLD/keep.txt", "kept\n");
+  drives_.WriteFile('C', "OLD/a b.txt", "the old one\n");
+  ArchiverRun make;
+  make.program = "/usr/bin/bsdtar";
+  make.arguments = {"-czf", Dir("OUT/old.tar.gz"), "keep.txt", "a b.txt"};
+  make.workingDirectory = Dir("OLD");
+  ASSERT_FALSE(RunArchiver(make).Failed());
+  HWND dialog = OpenWithFormat("zip");
+  ASSERT_NE(dialog, nullptr);
+  Control<QLineEdit>(dialog, DID_ZIP_ARCHIVE)->setText("C:\\OUT\\old.tar.gz");
+  Control<QPushButton>(dialog, DID_ZIP_START)->click();
+  WaitIdle();
+  EXPECT_EQ(Listed(Dir("OUT/old.tar.gz")), (std::set<std::string>{"keep.txt", "a b.txt", "star*?[].txt", "link"}));
+  EXPECT_EQ(LastInfo(), "Archiving complete - C:\\OUT\\old.tar.gz");
+  ArchiverRun read;
+  read.program = "/usr/bin/bsdtar";
+  read.arguments = {"-xOf", Dir("OUT/old.tar.gz"), "a b.txt"};
+  std::string content;
+  read.line = [&](std::string_view line) { content += std::string(line) + "\n"; };
+  ASSERT_FALSE(RunArchiver(read).Failed());
+  EXPECT_EQ(content, "blank\n");
+  EXPECT_EQ(testing_support::Names(Dir("OUT")), std::vector<std::string>{"old.tar.gz"}) << "no zip beside it";
+}
+
 // Held by the strip before the first byte, then continued or stopped: a stopped one leaves
 // nothing in the target directory.
 TEST_F(NewArchiveTest, PauseThenContinueOrAbort) {

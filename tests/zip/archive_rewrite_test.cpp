@@ -469,6 +469,27 @@ TEST_F(ArchiveRewriteTest, ViewerDeleteAndEditOfALibraryArchive) {
   EXPECT_EQ(Listed(archive), (std::set<std::string>{"a b.txt", "keep.bin", "link"}));
   EXPECT_EQ(taken, 4u) << "the members deleted: sub/ and sub/inner.txt count one each";
 
+  // A pause holds the rewrite where it is; a stop while held ends it and the archive stays.
+  {
+    const std::string was = ReadAll(archive);
+    bool stop = false;
+    unsigned paused = 0;
+    ArchiveRunHooks held;
+    held.pauseRequested = [&] { return !stop; };
+    held.whilePaused = [&] {
+      ++paused;
+      EXPECT_EQ(ReadAll(archive), was) << "nothing replaced while held";
+      stop = true;
+    };
+    held.cancelled = [&] { return stop; };
+    const ArchiveOutcome stopped = DeleteLibraryMembers(archive, {"keep.bin"}, held);
+    EXPECT_FALSE(stopped.done);
+    EXPECT_EQ(paused, 1u);
+    EXPECT_NE(stopped.failure.find("stays as it was"), std::string::npos) << stopped.failure;
+    EXPECT_EQ(ReadAll(archive), was);
+    EXPECT_TRUE(testing_support::StrayTemporaries(top_).empty());
+  }
+
   // No members never means every member.
   const std::string before = ReadAll(archive);
   EXPECT_FALSE(DeleteLibraryMembers(archive, {}).done);

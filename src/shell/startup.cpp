@@ -55,6 +55,7 @@
 #include "tree/drive_pane.h"
 #include "tree/tree_enter.h"
 #include "tree/tree_pane.h"
+#include "zip/library_members.h"
 #include "zip/member_jobs.h"
 #include "zip/viewer_actions.h"
 #include "zip/zip_viewer.h"
@@ -211,6 +212,7 @@ void InstallShellServices() {
   InstallZipJobs();
   InstallMemberJobs();
   dirsync::InstallSyncJobs();
+  InstallArchiveRewrite();
   InstallZipViewer();
   InstallViewerActions();
   InstallFocusRing();

@@ -1,6 +1,7 @@
 #include "zip/library_members.h"
 
 #include "resources/message_ids.h"
+#include "zip/archive_formats.h"
 #include "zip/archive_rewrite.h"
 #include "zip/archiver.h"
 
@@ -61,4 +62,19 @@ ArchiveOutcome RepackLibraryMember(const std::string& archive, const MemberCopy&
   // A member that went meanwhile (or is no file) is said so, not packed somewhere else.
   if (!rewrite.notReplaced.empty()) outcome.failure = RewriteMessage(msg::ArchiveMemberGone, copy.member, archive);
   return outcome;
+}
+
+void InstallArchiveRewrite() {
+  ArchiveWriter writer;
+  writer.writable = [](const ArchiveKind& kind) {
+    if (kind.format == ArchiveFormat::SevenZip) return kind.filter.empty();
+    if (kind.format != ArchiveFormat::Tar) return false;
+    for (const char* filter : {"", "gzip", "bzip2", "xz", "zstd", "lz4"})
+      if (kind.filter == filter) return true;
+    return false;
+  };
+  writer.deleteMembers = DeleteLibraryMembers;
+  writer.repackMember = RepackLibraryMember;
+  // Add takes the zip Add dialog's way: the Zip job hands an archive of these kinds to the rewrite.
+  SetArchiveWriter(writer);
 }

@@ -14,3 +14,6 @@ ArchiveOutcome DeleteLibraryMembers(const std::string& archive, const std::vecto
 // The member gets the copy's data; a member that is gone or no file fails, and the archive stays.
 // memberDone: each member written.
 ArchiveOutcome RepackLibraryMember(const std::string& archive, const MemberCopy& copy, const ArchiveRunHooks& hooks = {});
+// Hands them to the viewer and the member jobs (ArchiveWriter, archive_formats.h), once at
+// start-up.
+void InstallArchiveRewrite();

@@ -16,6 +16,7 @@
 #include "shell/command_table.h"
 #include "viewer_fixture.h"
 #include "zip/archive_formats.h"
+#include "zip/library_members.h"
 #include "zip/archive_listing.h"
 #include "zip/viewer_actions.h"
 #include "zip/zip_viewer.h"
@@ -30,6 +31,8 @@ class ArchiveViewerTest : public ZipViewerFixture {
   void SetUp() override {
     ZipViewerFixture::SetUp();
     InstallViewerActions();
+    // These tests read: no writer unless a test sets one; the program's comes back after.
+    SetArchiveWriter({});
     drives_.WriteFile('C', "DATA/src/big.txt", std::string(5000, 'b'));
     drives_.WriteFile('C', "DATA/src/a.txt", "alpha\n");
     drives_.WriteFile('C', "DATA/src/sub/c.txt", std::string(300, 'c'));
@@ -38,7 +41,7 @@ class ArchiveViewerTest : public ZipViewerFixture {
     CopyText(g_settings->zipPath, drives_.Native('C', "PROG/NOZIP"));
   }
   void TearDown() override {
-    SetArchiveWriter({});
+    InstallArchiveRewrite();
     ZipViewerFixture::TearDown();
   }
   void Make(const std::string& command) {

@@ -19,6 +19,8 @@
 #include "support/temp_drives.h"
 #include "zip/archive_actions.h"
 #include "zip/archiver.h"
+#include "zip/archive_formats.h"
+#include "zip/library_members.h"
 #include "zip/member_jobs.h"
 
 namespace {
@@ -364,13 +366,31 @@ TEST_F(MemberJobsTest, ATarRunsTheSameKindsWithoutAnArchiver) {
     EXPECT_EQ(seen.finished.done, stop ? 0u : 1500u);
   }
   {
+    // Without a writer of the kind the archive is read-only.
+    SetArchiveWriter({});
     const auto before = fs::file_size(drives_.Native('C', "a.bin"));
     JobControl control;
     Recorder seen(control);
     RunFileJob(MemberJob(JobKind::MemberDelete, some, options()), seen, control);
+    InstallArchiveRewrite();
     EXPECT_EQ(seen.finished.done, 0u);
     ASSERT_FALSE(seen.failures.empty());
     EXPECT_NE(seen.failures.front().find("read-only"), std::string::npos) << seen.failures.front();
     EXPECT_EQ(fs::file_size(drives_.Native('C', "a.bin")), before);
+  }
+  {
+    // The program's writer rewrites it without them, on the same job.
+    JobControl control;
+    Recorder seen(control);
+    RunFileJob(MemberJob(JobKind::MemberDelete, some, options()), seen, control);
+    EXPECT_EQ(seen.finished.done, 10u);
+    EXPECT_TRUE(seen.failures.empty());
+    const std::string list = "bsdtar -tf '" + drives_.Native('C', "a.bin") + "' | wc -l > '" +
+                             drives_.Native('C', "count.txt") + "'";
+    ASSERT_EQ(std::system(list.c_str()), 0);
+    std::ifstream count(drives_.Native('C', "count.txt"));
+    int members = 0;
+    count >> members;
+    EXPECT_EQ(members, 1490);
   }
 }

@@ -3,11 +3,13 @@
 #include <QSignalSpy>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "file_window_fixture.h"
 #include "filewin/panel_fields.h"
+#include "messages/messages.h"
 #include "platform/directory_watch.h"
 
 namespace {
@@ -119,4 +121,45 @@ TEST_F(WindowWatchTest, ABurstIsCoalescedAndAReadMeanwhileShowsNoFileTwice) {
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   EXPECT_EQ(names.size(), 3203u);
   EXPECT_EQ(TotalsOf(window), TotalsLine(3203, 1 + 2 + 3));
+}
+
+// Where the system follows no more directories, a window keeps the way without watching (what
+// another process changes shows after a Rescan) and says so once for the drive, however many
+// windows read there. The limit is the user namespace's own: a child run of this test lowers it to
+// none, so the machine's watches are untouched.
+TEST_F(WindowWatchTest, WatchesRunOutTheWindowSaysSoOnceAndARescanShowsTheChanges) {
+  constexpr const char* kChild = "CORVALIN_WATCH_LIMIT_CHILD";
+  if (!std::getenv(kChild)) {
+    if (std::system("unshare -U -r sh -c 'echo 0 > /proc/sys/user/max_inotify_watches' 2>/dev/null") != 0)
+      GTEST_SKIP() << "no user namespace with a watch limit of its own here";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string run = std::string(kChild) + "=1 unshare -U -r sh -c "
+                            "'echo 0 > /proc/sys/user/max_inotify_watches && exec \"$0\" --gtest_filter=\"$1\"' '" +
+                            self + "' " + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                            "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    EXPECT_EQ(std::system(run.c_str()), 0) << "the child run failed: its output is above";
+    return;
+  }
+  auto told = [] {
+    char entries[10][128];
+    CopyMessageHistory(MessageHistory::Warning, entries);
+    int n = 0;
+    for (const auto& entry : entries) n += std::string(entry).find("Drive C: the system can follow no more") == 0;
+    return n;
+  };
+  FileWindowData* window = g_fileWindow1;
+  Fill(window, 3);
+  ASSERT_TRUE(WaitUntil([&] { return told() == 1; })) << told();
+  CopyText(g_fileWindow2->directory, "C:\\DATA");
+  CopyText(g_fileWindow2->driveRoot, "C:\\");
+  ReadDirectory(g_fileWindow2);
+  ReadDirectory(window);
+
+  Shell("touch '" + drives_.Native('C', "DATA") + "/new.txt'");
+  QTest::qWait(3 * platform::kWatchReportInterval);
+  EXPECT_EQ(window->model->RecordNamed("new.txt"), nullptr) << "nothing follows the disk here";
+  EXPECT_EQ(told(), 1) << "said once for the drive";
+  ReadDirectory(window);
+  EXPECT_TRUE(WaitUntil([&] { return window->model->RecordNamed("new.txt") != nullptr; }));
+  EXPECT_EQ(TotalsOf(window), TotalsLine(4, 1 + 2 + 3));
 }

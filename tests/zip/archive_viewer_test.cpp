@@ -48,29 +48,6 @@ class ArchiveViewerTest : public ZipViewerFixture {
     const std::string line = "cd '" + drives_.Native('C', "DATA/src") + "' && " + command + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(line.c_str()), 0) << command;
   }
-  void Cursor(const char* name) {
-    CopyText(window_->directory, "C:\\DATA");
-    CopyText(window_->driveRoot, "C:\\");
-    ReadDirectory(window_);
-    for (ULONG row = 0; row < window_->model->Count(); ++row)
-      if (std::string(window_->model->RecordAt(row)->name) == name) {
-        window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_CURSORED, true);
-        return;
-      }
-    FAIL() << name << " is not in C:\\DATA";
-  }
-  ZipViewData* Enter(const char* name) {
-    Cursor(name);
-    OpenCursoredFile(window_);
-    ZipViewData* viewer = OpenViewer();
-    if (viewer) EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
-    return viewer;
-  }
-  static std::vector<std::string> Names(const ZipViewData* viewer) {
-    std::vector<std::string> names;
-    for (ULONG row = 0; row < ViewerRecordCount(viewer); ++row) names.push_back(ViewerRecord(viewer, row)->name);
-    return names;
-  }
   static bool Enabled(const ZipViewData* viewer, USHORT id) { return WinWindowFromID(viewer->dialog, id)->isEnabled(); }
   static std::string StatusLine(const ZipViewData* viewer) {
     return WinQueryWindowText(WinWindowFromID(viewer->dialog, ID_ZIP_STATUS));

@@ -10,6 +10,7 @@
 
 #include "../fileops/workers_fixture.h"
 #include "support/fs_scratch.h"
+#include "support/history.h"
 #include "core/dialog_registry.h"
 #include "core/pause_strip.h"
 #include "core/settings_record.h"
@@ -18,15 +19,10 @@
 
 namespace {
 
+using testing_support::Newest;
 using testing_support::WaitUntil;
 using workers_test::WorkersFixture;
 namespace fs = std::filesystem;
-
-std::string Newest(MessageHistory which) {
-  char entries[10][128];
-  CopyMessageHistory(which, entries);
-  return entries[0];
-}
 
 class NewArchiveTest : public WorkersFixture {
  protected:

@@ -3,12 +3,18 @@
 // and C:\PROG\WORKDIR as the work directory; at the end the open viewer is closed once it is free.
 #include <QCoreApplication>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "../shell/window_fixture.h"
 #include "core/worker.h"
+#include "filewin/file_list_model.h"
+#include "filewin/file_window.h"
+#include "filewin/read_directory.h"
 #include "launch/launch.h"
 #include "support/wait.h"
+#include "zip/archive_listing.h"
 #include "zip/archiver.h"
 #include "zip/zip_viewer.h"
 
@@ -62,6 +68,33 @@ class ZipViewerFixture : public MainWindowFixture {
     RemoveLaunchers();
     QCoreApplication::processEvents();  // the closed viewer's deferred deletion
     MainWindowFixture::TearDown();
+  }
+
+  // Reads C:\DATA into the active window and puts the cursor on the named file.
+  void Cursor(const char* name) {
+    CopyText(window_->directory, "C:\\DATA");
+    CopyText(window_->driveRoot, "C:\\");
+    ReadDirectory(window_);
+    for (ULONG row = 0; row < window_->model->Count(); ++row)
+      if (std::string(window_->model->RecordAt(row)->name) == name) {
+        window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_CURSORED, true);
+        return;
+      }
+    FAIL() << name << " is not in C:\\DATA";
+  }
+  // Enter on the file, and the listing run to its end.
+  ZipViewData* Enter(const char* name) {
+    Cursor(name);
+    OpenCursoredFile(window_);
+    ZipViewData* viewer = OpenViewer();
+    if (viewer) EXPECT_TRUE(testing_support::WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+    return viewer;
+  }
+  // The viewer's member names in the order it shows them.
+  static std::vector<std::string> Names(const ZipViewData* viewer) {
+    std::vector<std::string> names;
+    for (ULONG row = 0; row < ViewerRecordCount(viewer); ++row) names.push_back(ViewerRecord(viewer, row)->name);
+    return names;
   }
 
   FileWindowData* window_ = nullptr;

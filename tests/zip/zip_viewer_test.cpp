@@ -58,37 +58,10 @@ class ZipViewerTest : public ZipViewerFixture {
     const ToolRun zip = RunTool("/usr/bin/zip", arguments, drives_.Native('C', "DATA"), input);
     ASSERT_TRUE(zip.ok) << zip.errors;
   }
-  // Reads C:\DATA into the active window and puts the cursor on the named file.
-  void Cursor(const char* name) {
-    CopyText(window_->directory, "C:\\DATA");
-    CopyText(window_->driveRoot, "C:\\");
-    ReadDirectory(window_);
-    for (ULONG row = 0; row < window_->model->Count(); ++row)
-      if (std::string(window_->model->RecordAt(row)->name) == name) {
-        window_->model->SetEmphasis(window_->model->RecordAt(row), CRA_CURSORED, true);
-        return;
-      }
-    FAIL() << name << " is not in C:\\DATA";
-  }
-  // Enter on the file, and the listing run to its end.
-  ZipViewData* Enter(const char* name) {
-    Cursor(name);
-    OpenCursoredFile(window_);
-    ZipViewData* viewer = OpenViewer();
-    if (viewer) {
-      EXPECT_TRUE(WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
-    }
-    return viewer;
-  }
   static std::string StatusLine(const ZipViewData* viewer) {
     return WinQueryWindowText(WinWindowFromID(viewer->dialog, ID_ZIP_STATUS));
   }
   static std::string MessageLine() { return WinQueryWindowText(WinWindowFromID(g_windows->statusPanel, 1064)); }
-  static std::vector<std::string> Names(const ZipViewData* viewer) {
-    std::vector<std::string> names;
-    for (ULONG row = 0; row < ViewerRecordCount(viewer); ++row) names.push_back(ViewerRecord(viewer, row)->name);
-    return names;
-  }
   // The three members of the first check: a name with '%' and a blank, one in a subdirectory
   // (deflated), one stored, and a member comment.
   void MakeThree() {

@@ -15,6 +15,7 @@
 #include "core/dialog_registry.h"
 #include "core/settings_record.h"
 #include "fileops/pause_strip.h"
+#include "support/history.h"
 #include "zip/archiver.h"
 #include "zip/switch_boxes.h"
 #include "zip/zip_dialogs.h"
@@ -25,14 +26,9 @@ namespace {
 
 using workers_test::ReadAll;
 using workers_test::WorkersFixture;
+using testing_support::Newest;
 using testing_support::WaitUntil;
 namespace fs = std::filesystem;
-
-std::string Newest(MessageHistory which) {
-  char entries[10][128];
-  CopyMessageHistory(which, entries);
-  return entries[0];
-}
 
 class ZipWorkersTest : public WorkersFixture {
  protected:

@@ -16,6 +16,25 @@ const char* Extension(const char* name) {
 
 }  // namespace
 
+FileRecordBatch CopyIntoBatch(const std::vector<const FileRecord*>& records) {
+  std::size_t nameBytes = 0;
+  for (const FileRecord* record : records) nameBytes += record->nameLength + 1u;
+  FileRecordBatch batch;
+  batch.records.reset(new FileRecord[records.size()]);
+  batch.names.reset(new char[nameBytes]);
+  char* name = batch.names.get();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    FileRecord& record = batch.records[i];
+    record = *records[i];
+    std::memcpy(name, records[i]->name, records[i]->nameLength + 1u);
+    record.name = name;
+    name += records[i]->nameLength + 1u;
+    record.next = i + 1 < records.size() ? &batch.records[i + 1] : nullptr;
+  }
+  batch.count = static_cast<ULONG>(records.size());
+  return batch;
+}
+
 void SetRecordLastWrite(FileRecord& record, FDATE date, FTIME time) {
   record.date = {static_cast<UCHAR>(date.day), static_cast<UCHAR>(date.month), static_cast<USHORT>(date.year + 80)};
   record.time = {static_cast<UCHAR>(time.hours), static_cast<UCHAR>(time.minutes),

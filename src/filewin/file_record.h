@@ -2,6 +2,7 @@
 // The record of one file in a file window, its comparators and the small text helpers.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/os2types.h"
 
@@ -45,6 +46,10 @@ struct FileRecordBatch {
   std::unique_ptr<char[]> names;
   ULONG count = 0;
 };
+
+// Copies of the records in a batch of their own, names included, chained in the order given.
+// Watched changes and copied files join a window's records through it.
+FileRecordBatch CopyIntoBatch(const std::vector<const FileRecord*>& records);
 
 // The record's date and time from the file system's last-write fields.
 void SetRecordLastWrite(FileRecord& record, FDATE date, FTIME time);

@@ -274,14 +274,12 @@ bool AddCopiedRecords(FileWindowData* window, const std::vector<const FileRecord
     oldSelection = model->Selection().Count();
     model->Selection().DeselectAll();
     std::vector<const FileRecord*> added;
-    std::size_t nameBytes = 0;
     for (const FileRecord* from : copied) {
       const std::string_view name(from->name, from->nameLength);
       if (!matchAll && !platform::MatchWildcard(pattern, name)) continue;
       auto found = shown.find(name);
       if (found == shown.end()) {
         added.push_back(from);
-        nameBytes += from->nameLength + 1u;
         continue;
       }
       // A replaced file: its record takes the new file's fields.
@@ -295,22 +293,14 @@ bool AddCopiedRecords(FileWindowData* window, const std::vector<const FileRecord
       record->directoryLink = from->directoryLink;
     }
     if (!added.empty()) {
-      FileRecordBatch batch;
-      batch.records.reset(new FileRecord[added.size()]);
-      batch.names.reset(new char[nameBytes]);
-      char* name = batch.names.get();
-      for (std::size_t i = 0; i < added.size(); ++i) {
+      // The copies arrive as a read makes records: unselected, unplaced, without an icon.
+      FileRecordBatch batch = CopyIntoBatch(added);
+      for (ULONG i = 0; i < batch.count; ++i) {
         FileRecord& record = batch.records[i];
-        record = *added[i];
-        std::memcpy(name, added[i]->name, added[i]->nameLength + 1u);
-        record.name = name;
-        name += added[i]->nameLength + 1u;
         record.emphasis = 0;
         record.row = 0;
         record.icon = 0;
-        record.next = i + 1 < added.size() ? &batch.records[i + 1] : nullptr;
       }
-      batch.count = static_cast<ULONG>(added.size());
       model->AppendBatch(std::move(batch));
     }
     count = model->Count();

@@ -180,7 +180,6 @@ void Apply(FileWindowData* window, Update& update) {
   }
 
   std::vector<const FileRecord*> added;
-  std::size_t nameBytes = 0;
   for (const FileRecord& now : update.present) {
     const std::string_view name(now.name, now.nameLength);
     if (FileRecord* record = model->RecordNamed(name)) {
@@ -193,7 +192,6 @@ void Apply(FileWindowData* window, Update& update) {
       continue;
     }
     added.push_back(&now);
-    nameBytes += now.nameLength + 1u;
     bytes += now.size;
   }
   std::vector<FileRecord*> gone;
@@ -205,20 +203,7 @@ void Apply(FileWindowData* window, Update& update) {
   if (gone.empty() && added.empty() && resorted.empty() && !cursoredChanged) return;
 
   FileRecordBatch batch;
-  if (!added.empty()) {
-    batch.records.reset(new FileRecord[added.size()]);
-    batch.names.reset(new char[nameBytes]);
-    char* name = batch.names.get();
-    for (std::size_t i = 0; i < added.size(); ++i) {
-      FileRecord& record = batch.records[i];
-      record = *added[i];
-      std::memcpy(name, added[i]->name, added[i]->nameLength + 1u);
-      record.name = name;
-      name += added[i]->nameLength + 1u;
-      record.next = i + 1 < added.size() ? &batch.records[i + 1] : nullptr;
-    }
-    batch.count = static_cast<ULONG>(added.size());
-  }
+  if (!added.empty()) batch = CopyIntoBatch(added);
   const bool wasEmpty = model->Count() == 0;
   // The record at the top of the view stays there: what came or went above it does not move
   // what the user looks at.

@@ -144,14 +144,8 @@ BENCHMARK(BM_LibarchiveWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  char templ[] = "/tmp/corvalin-archivebench-XXXXXX";
-  if (!mkdtemp(templ)) return 1;
-  g_root = templ;
-  std::filesystem::create_directories(g_root + "/PROG/WORKDIR");
-  if (!MakeArchives()) return 1;
   static platform::AppHeap heap;
-  if (!bench_support::LoadBenchWindow(heap, g_root)) return 1;
-  CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
+  if (!bench_support::LoadArchiveBenchWindow(heap, "corvalin-archivebench", g_root, MakeArchives)) return 1;
 
   benchmark::Initialize(&argc, argv);
   bench_support::SecondsReporter reporter(g_seconds);
@@ -163,16 +157,16 @@ int main(int argc, char** argv) {
   const double bsdtarExtract = g_seconds["BM_BsdtarExtract/iterations:5"];
   const double extract = g_seconds["BM_LibarchiveExtract/iterations:5"];
   const double writeOnly = g_seconds["BM_LibarchiveWriteOnly/iterations:5"];
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   std::printf("\ntar.gz of %d members (and their directories)\n", kListed);
   std::printf("bsdtar -tvf >/dev/null %.1f ms, listed into the zip viewer %.1f ms; goal 1.2x, ratio %.2f\n",
-              bsdtarList * 1e3, viewer * 1e3, ratio(viewer, bsdtarList));
-  std::printf("The reading alone, without the window: %.1f ms, ratio %.2f\n", reading * 1e3, ratio(reading, bsdtarList));
+              bsdtarList * 1e3, viewer * 1e3, bench_support::Ratio(viewer, bsdtarList));
+  std::printf("The reading alone, without the window: %.1f ms, ratio %.2f\n", reading * 1e3,
+              bench_support::Ratio(reading, bsdtarList));
   std::printf("First members shown after %.1f ms; goal 200 ms\n", g_firstShown * 1e3);
   std::printf("tar.zst of %d x 4 KiB: bsdtar -xf %.1f ms, extracted here %.1f ms; goal 1.3x, ratio %.2f\n", kExtracted,
-              bsdtarExtract * 1e3, extract * 1e3, ratio(extract, bsdtarExtract));
+              bsdtarExtract * 1e3, extract * 1e3, bench_support::Ratio(extract, bsdtarExtract));
   std::printf("The writing alone, into a fresh directory without placing: %.1f ms, ratio %.2f\n", writeOnly * 1e3,
-              ratio(writeOnly, bsdtarExtract));
+              bench_support::Ratio(writeOnly, bsdtarExtract));
   std::fflush(stdout);
 
   CloseZipViewer();

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +40,27 @@ inline long ReaddirStat(const std::string& directory, std::uint64_t& bytes) {
   }
   closedir(dir);
   return count;
+}
+
+// a over b for the printed ratios; 0 where b did not run.
+inline double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+// Runs the command found along PATH and answers its exit status; -1 where it did not start or
+// did not end by itself. quiet sends what it prints to /dev/null.
+inline int RunCommand(const std::vector<std::string>& args, bool quiet = false) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (quiet) dup2(open("/dev/null", O_WRONLY), 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Serves the GUI thread's events until done() holds. The thread sleeps between events as the

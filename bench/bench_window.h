@@ -2,6 +2,7 @@
 // The real main window (offscreen) on drive C: over a temporary root, as start-up leaves it, for
 // the benchmarks that run the program's own workers; C:\PROG is the program directory.
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,20 @@ inline bool LoadBenchWindow(platform::AppHeap& heap, const std::string& root,
     CopyText(window->driveRoot, "C:\\");
     window->driveNumber = 3;
   }
+  return true;
+}
+
+// A fresh root "/tmp/<prefix>-XXXXXX" (into root) with C:\PROG\WORKDIR, what make() puts there,
+// and the window over it with that directory as the work directory the archive runs use.
+inline bool LoadArchiveBenchWindow(platform::AppHeap& heap, const char* prefix, std::string& root,
+                                   const std::function<bool()>& make) {
+  std::string templ = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (!mkdtemp(templ.data())) return false;
+  root = templ;
+  std::filesystem::create_directories(root + "/PROG/WORKDIR");
+  if (!make()) return false;
+  if (!LoadBenchWindow(heap, root)) return false;
+  CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
   return true;
 }
 

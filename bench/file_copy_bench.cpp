@@ -51,20 +51,7 @@ std::string FileSystemType(const std::string& path) {
   return type + " (mounted on " + mountPoint + ")";
 }
 
-bool Run(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool Run(const std::vector<std::string>& args) { return bench_support::RunCommand(args) == 0; }
 
 void MakeTrees() {
   fs::create_directories(g_root + "/src/small");

@@ -41,20 +41,8 @@ std::string g_root;
 bool g_big = false;
 
 bool Run(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) <= 1;  // cmp answers 1 for files that differ
+  const int status = bench_support::RunCommand(args, true);
+  return status >= 0 && status <= 1;  // cmp answers 1 for files that differ
 }
 
 void WriteFile(const std::string& path, const std::string& data, std::int64_t seconds) {

@@ -133,14 +133,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const int turns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  char templ[] = "/tmp/corvalin-zipdelete-XXXXXX";
-  if (!mkdtemp(templ)) return 1;
-  g_root = templ;
-  std::filesystem::create_directories(g_root + "/PROG/WORKDIR");
-  if (!MakeArchive()) return 1;
   static platform::AppHeap heap;
-  if (!bench_support::LoadBenchWindow(heap, g_root)) return 1;
-  CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
+  if (!bench_support::LoadArchiveBenchWindow(heap, "corvalin-zipdelete", g_root, MakeArchive)) return 1;
   InstallZipViewer();
 
   std::vector<double> bare, shown, stalls;

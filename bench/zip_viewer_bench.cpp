@@ -93,14 +93,8 @@ BENCHMARK(BM_ViewerListing)->Unit(benchmark::kMillisecond)->Iterations(10);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  char templ[] = "/tmp/corvalin-zipbench-XXXXXX";
-  if (!mkdtemp(templ)) return 1;
-  g_root = templ;
-  std::filesystem::create_directories(g_root + "/PROG/WORKDIR");
-  if (!MakeArchive()) return 1;
   static platform::AppHeap heap;
-  if (!bench_support::LoadBenchWindow(heap, g_root)) return 1;
-  CopyText(g_globals->workDirectory, "C:\\PROG\\WORKDIR");
+  if (!bench_support::LoadArchiveBenchWindow(heap, "corvalin-zipbench", g_root, MakeArchive)) return 1;
 
   benchmark::Initialize(&argc, argv);
   bench_support::SecondsReporter reporter(g_seconds);
@@ -110,13 +104,12 @@ int main(int argc, char** argv) {
   const double piped = g_seconds["BM_UnzipIntoPipe/iterations:10"];
   const double viewer = g_seconds["BM_ViewerListing/iterations:10"];
   const double reading = g_seconds["BM_ListArchive/iterations:10"];
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   std::printf("\nArchive of %d members\n", kMembers);
   std::printf("floors: unzip -v >/dev/null %.1f ms, unzip -v | cat %.1f ms\n", unzip * 1e3, piped * 1e3);
   std::printf("listed into the zip viewer %.1f ms; goal 1.2x: ratio %.2f to the pipe, %.2f to /dev/null\n",
-              viewer * 1e3, ratio(viewer, piped), ratio(viewer, unzip));
+              viewer * 1e3, bench_support::Ratio(viewer, piped), bench_support::Ratio(viewer, unzip));
   std::printf("The run and the reading alone, without the window: %.1f ms, ratio %.2f to the pipe, %.2f to /dev/null\n",
-              reading * 1e3, ratio(reading, piped), ratio(reading, unzip));
+              reading * 1e3, bench_support::Ratio(reading, piped), bench_support::Ratio(reading, unzip));
   std::fflush(stdout);
 
   CloseZipViewer();

@@ -30,6 +30,7 @@
 #include "platform/session.h"
 #include "zip/archive_listing.h"
 #include "zip/archiver.h"
+#include "zip/safe_unpack.h"
 
 namespace {
 
@@ -273,16 +274,6 @@ std::uint64_t RoomAt(const std::string& native) {
   struct statvfs fs{};
   if (statvfs(native.c_str(), &fs) != 0) return UINT64_MAX;
   return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-}
-
-std::string Cause(APIRET rc) {
-  switch (rc) {
-    case ERROR_WRITE_PROTECT: return "the drive is read-only";
-    case ERROR_ACCESS_DENIED: return "access denied";
-    case ERROR_DISK_FULL: return "the disk is full";
-    case ERROR_NOT_SAME_DEVICE: return "another file system is mounted on its way";
-    default: return "error " + std::to_string(rc);
-  }
 }
 
 void Limit(std::vector<std::string>& notArrived) {
@@ -580,7 +571,7 @@ LibarchiveUnpackResult LibarchiveUnpack(const LibarchiveUnpackRequest& request) 
     // What a run that died left here goes first; a live run's stays (it holds its directory).
     platform::RemoveUnheldDirectories(request.target.c_str(), kUnpackStagingPrefix);
     if (APIRET rc = held.Make(request.target.c_str(), kUnpackStagingPrefix)) {
-      result.failure = "Cannot extract into " + request.target + ": " + Cause(rc) + ".";
+      result.failure = "Cannot extract into " + request.target + ": " + PlaceCause(rc) + ".";
       return result;
     }
     into = held.Path();
@@ -649,25 +640,10 @@ LibarchiveUnpackResult LibarchiveUnpack(const LibarchiveUnpackRequest& request) 
       }
     platform::PlaceResult placed;
     const APIRET rc = platform::PlaceBranch(held.Path().c_str(), request.target.c_str(), rules, placed);
-    if (rc != NO_ERROR) result.notArrived.push_back("Nothing extracted into " + request.target + ": " + Cause(rc) + ".");
+    if (rc != NO_ERROR) result.notArrived.push_back("Nothing extracted into " + request.target + ": " + PlaceCause(rc) + ".");
     result.unpacked = rc == NO_ERROR;
     result.placed = whole + static_cast<unsigned>(placed.placed.size());
-    for (const platform::PlaceStayed& stayed : placed.stayed) {
-      std::string why;
-      switch (stayed.why) {
-        case platform::PlaceWhy::NotNewer:
-        case platform::PlaceWhy::NotThere: continue;
-        case platform::PlaceWhy::Exists:
-          if (keep) continue;
-          why = "Not extracted, a file of that name is there: ";
-          break;
-        case platform::PlaceWhy::LinkInTheWay: why = "Not extracted, a link or file is in the way of its directory: "; break;
-        case platform::PlaceWhy::LinkLeadsOut: why = "Not extracted, the link leads outside the target: "; break;
-        case platform::PlaceWhy::NotPlaceable: why = "Not extracted, not a file: "; break;
-        case platform::PlaceWhy::Failed: why = "Not extracted (" + Cause(stayed.code) + "): "; break;
-      }
-      result.notArrived.push_back(why + stayed.name);
-    }
+    AddStayed(placed, "extracted", keep, result.notArrived);
   } else if (run.ok) {
     result.unpacked = true;
     result.placed = run.written;

@@ -9,17 +9,6 @@
 
 namespace {
 
-// What a failed target or private directory means to the user.
-std::string Cause(APIRET rc) {
-  switch (rc) {
-    case ERROR_WRITE_PROTECT: return "the drive is read-only";
-    case ERROR_ACCESS_DENIED: return "access denied";
-    case ERROR_DISK_FULL: return "the disk is full";
-    case ERROR_NOT_SAME_DEVICE: return "another file system is mounted on its way";
-    default: return "error " + std::to_string(rc);
-  }
-}
-
 bool Has(const std::vector<std::string>& words, char letter) {
   for (const std::string& word : words)
     if (word.size() > 1 && word[0] == '-' && word.find(letter, 1) != std::string::npos) return true;
@@ -41,6 +30,36 @@ bool NoteBegun(std::string_view line, std::vector<std::string>& begun) {
 }
 
 }  // namespace
+
+std::string PlaceCause(APIRET rc) {
+  switch (rc) {
+    case ERROR_WRITE_PROTECT: return "the drive is read-only";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_DISK_FULL: return "the disk is full";
+    case ERROR_NOT_SAME_DEVICE: return "another file system is mounted on its way";
+    default: return "error " + std::to_string(rc);
+  }
+}
+
+void AddStayed(const platform::PlaceResult& placed, const std::string& verb, bool keep,
+               std::vector<std::string>& lines) {
+  for (const platform::PlaceStayed& stayed : placed.stayed) {
+    std::string why;
+    switch (stayed.why) {
+      case platform::PlaceWhy::NotNewer:
+      case platform::PlaceWhy::NotThere: continue;  // what freshening leaves alone
+      case platform::PlaceWhy::Exists:
+        if (keep) continue;
+        why = "Not " + verb + ", a file of that name is there: ";
+        break;
+      case platform::PlaceWhy::LinkInTheWay: why = "Not " + verb + ", a link or file is in the way of its directory: "; break;
+      case platform::PlaceWhy::LinkLeadsOut: why = "Not " + verb + ", the link leads outside the target: "; break;
+      case platform::PlaceWhy::NotPlaceable: why = "Not " + verb + ", not a file: "; break;
+      case platform::PlaceWhy::Failed: why = "Not " + verb + " (" + PlaceCause(stayed.code) + "): "; break;
+    }
+    lines.push_back(why + stayed.name);
+  }
+}
 
 std::string UnzipCause(const ArchiverResult& result) {
   const std::vector<std::string> lines = result.ErrorLines();
@@ -81,7 +100,7 @@ SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
   platform::RemoveUnheldDirectories(request.target.c_str(), kUnzipStagingPrefix);
   platform::HeldDirectory held;
   if (APIRET rc = held.Make(request.target.c_str(), kUnzipStagingPrefix)) {
-    result.refused = "Cannot unzip into " + request.target + ": " + Cause(rc) + ".";
+    result.refused = "Cannot unzip into " + request.target + ": " + PlaceCause(rc) + ".";
     return result;
   }
   const std::string staging = held.Path();
@@ -115,25 +134,10 @@ SafeUnpackResult SafeUnpack(const SafeUnpackRequest& request) {
     const bool quietKeep = Has(given, 'n');  // unzip -n keeps what is there without a word
     platform::PlaceResult placed;
     const APIRET rc = platform::PlaceBranch(staging.c_str(), request.target.c_str(), rules, placed);
-    if (rc != NO_ERROR) result.notArrived.push_back("Nothing unzipped into " + request.target + ": " + Cause(rc) + ".");
+    if (rc != NO_ERROR) result.notArrived.push_back("Nothing unzipped into " + request.target + ": " + PlaceCause(rc) + ".");
     result.unpacked = rc == NO_ERROR;
     result.placed = static_cast<unsigned>(placed.placed.size());
-    for (const platform::PlaceStayed& stayed : placed.stayed) {
-      std::string why;
-      switch (stayed.why) {
-        case platform::PlaceWhy::NotNewer:
-        case platform::PlaceWhy::NotThere: continue;  // what freshening leaves alone
-        case platform::PlaceWhy::Exists:
-          if (quietKeep) continue;
-          why = "Not unzipped, a file of that name is there: ";
-          break;
-        case platform::PlaceWhy::LinkInTheWay: why = "Not unzipped, a link or file is in the way of its directory: "; break;
-        case platform::PlaceWhy::LinkLeadsOut: why = "Not unzipped, the link leads outside the target: "; break;
-        case platform::PlaceWhy::NotPlaceable: why = "Not unzipped, not a file: "; break;
-        case platform::PlaceWhy::Failed: why = "Not unzipped (" + Cause(stayed.code) + "): "; break;
-      }
-      result.notArrived.push_back(why + stayed.name);
-    }
+    AddStayed(placed, "unzipped", quietKeep, result.notArrived);
   } else {
     // Nothing of a failed run reaches a real name, a file cut short least of all.
     for (const std::string& name : begun) result.notArrived.push_back("Not unzipped: " + name);

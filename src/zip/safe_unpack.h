@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_place.h"
 #include "zip/archiver.h"
 
 struct SafeUnpackRequest {
@@ -51,3 +52,11 @@ std::string UnzipCause(const ArchiverResult& result);
 // The switches for the run in the private directory: f, u, n and o taken out (nothing is there
 // to freshen or keep) and -o given; the rest as they stand.
 std::vector<std::string> PrivateRunSwitches(const std::string& switches);
+
+// What a failed target or private directory means to the user.
+std::string PlaceCause(APIRET rc);
+
+// A line for each file placing left where it was: "Not <verb>, ..." with its name. What
+// freshening leaves alone goes unnamed, and so, where keep holds, does a file already there.
+void AddStayed(const platform::PlaceResult& placed, const std::string& verb, bool keep,
+               std::vector<std::string>& lines);

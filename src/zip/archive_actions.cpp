@@ -229,8 +229,28 @@ bool MemberNameUsable(const std::string& member) {
   return usable;
 }
 
-APIRET MakeMemberDirectory(const std::string& workDirectory, const char* prefix, std::string& made) {
-  return MakeRunDirectory(workDirectory, prefix, made);
+bool BeginMemberCopy(const std::string& member, const std::string& workDirectory, const char* prefix,
+                     MemberCopy& copy, ArchiveOutcome& outcome) {
+  copy = MemberCopy{};
+  copy.member = member;
+  // A name that is no plain relative path cannot be a file of the work directory.
+  if (!MemberNameUsable(member)) {
+    outcome.failure = "Filename incompatible with work directory.";
+    return false;
+  }
+  if (APIRET rc = MakeRunDirectory(workDirectory, prefix, copy.directory)) {
+    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool MakeUnpackAllDirectory(const std::string& workDirectory, std::string& made, ArchiveOutcome& outcome) {
+  if (APIRET rc = MakeRunDirectory(workDirectory, "all-", made)) {
+    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
+    return false;
+  }
+  return true;
 }
 
 ArchiveOutcome CheckMemberCopy(MemberCopy& copy) {
@@ -267,17 +287,7 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
                             const std::string& member, const std::string& workDirectory, const char* prefix,
                             MemberCopy& copy, const ArchiveRunHooks& hooks) {
   ArchiveOutcome outcome;
-  copy = MemberCopy{};
-  copy.member = member;
-  // A name that is no plain relative path cannot be a file of the work directory.
-  if (!MemberNameUsable(member)) {
-    outcome.failure = "Filename incompatible with work directory.";
-    return outcome;
-  }
-  if (APIRET rc = MakeRunDirectory(workDirectory, prefix, copy.directory)) {
-    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
-    return outcome;
-  }
+  if (!BeginMemberCopy(member, workDirectory, prefix, copy, outcome)) return outcome;
   ArchiverRun run;
   run.program = unzipProgram;
   run.arguments = {"-o", ArchiverPath(archive), UnzipLiteral(member)};
@@ -295,10 +305,7 @@ ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& 
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,
                          std::string& made, const ArchiveRunHooks& hooks) {
   ArchiveOutcome outcome;
-  if (APIRET rc = MakeRunDirectory(workDirectory, "all-", made)) {
-    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
-    return outcome;
-  }
+  if (!MakeUnpackAllDirectory(workDirectory, made, outcome)) return outcome;
   SafeUnpackRequest request;
   request.program = unzipProgram;
   request.archive = ArchiverPath(archive);

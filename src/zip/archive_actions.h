@@ -70,13 +70,17 @@ struct MemberCopy {
 ArchiveOutcome UnpackMember(const std::string& unzipProgram, const std::string& archive,
                             const std::string& member, const std::string& workDirectory, const char* prefix,
                             MemberCopy& copy, const ArchiveRunHooks& hooks = {});
-// The parts of UnpackMember that any archiver's unpack shares: a member name that can be a file
-// of the work directory (relative, plain parts, no line break); the fresh directory for it; and
-// the check that copy.member arrived in copy.directory as a regular file reached through real
-// directories (copy.path and copy.stamp set).
+// The parts of UnpackMember and UnpackAll that any archiver's unpack shares: a member name that
+// can be a file of the work directory (relative, plain parts, no line break); the copy begun
+// afresh for the member with a fresh directory for it (false, with the outcome's failure, where
+// the name or the directory will not do); the check that copy.member arrived in copy.directory
+// as a regular file reached through real directories (copy.path and copy.stamp set); and the
+// fresh directory for every member (false with the failure where it cannot be made).
 bool MemberNameUsable(const std::string& member);
-APIRET MakeMemberDirectory(const std::string& workDirectory, const char* prefix, std::string& made);
+bool BeginMemberCopy(const std::string& member, const std::string& workDirectory, const char* prefix,
+                     MemberCopy& copy, ArchiveOutcome& outcome);
 ArchiveOutcome CheckMemberCopy(MemberCopy& copy);
+bool MakeUnpackAllDirectory(const std::string& workDirectory, std::string& made, ArchiveOutcome& outcome);
 // Every member into a fresh directory in this run's part of workDirectory (WorkDir); made: that
 // directory.
 ArchiveOutcome UnpackAll(const std::string& unzipProgram, const std::string& archive, const std::string& workDirectory,

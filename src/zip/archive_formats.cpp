@@ -695,16 +695,7 @@ ArchiveOutcome LibarchiveUnpackMember(const std::string& archive, const std::str
                                       const std::string& workDirectory, const char* prefix, MemberCopy& copy,
                                       const ArchiveRunHooks& hooks) {
   ArchiveOutcome outcome;
-  copy = MemberCopy{};
-  copy.member = member;
-  if (!MemberNameUsable(member)) {
-    outcome.failure = "Filename incompatible with work directory.";
-    return outcome;
-  }
-  if (APIRET rc = MakeMemberDirectory(workDirectory, prefix, copy.directory)) {
-    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
-    return outcome;
-  }
+  if (!BeginMemberCopy(member, workDirectory, prefix, copy, outcome)) return outcome;
   LibarchiveUnpackRequest request;
   request.archive = archive;
   request.target = copy.directory;
@@ -726,10 +717,7 @@ ArchiveOutcome LibarchiveUnpackMember(const std::string& archive, const std::str
 ArchiveOutcome LibarchiveUnpackAll(const std::string& archive, const std::string& workDirectory, std::string& made,
                                    const ArchiveRunHooks& hooks) {
   ArchiveOutcome outcome;
-  if (APIRET rc = MakeMemberDirectory(workDirectory, "all-", made)) {
-    outcome.failure = "Failed to create temporary directory! (" + std::to_string(rc) + ")";
-    return outcome;
-  }
+  if (!MakeUnpackAllDirectory(workDirectory, made, outcome)) return outcome;
   LibarchiveUnpackRequest request;
   request.archive = archive;
   request.target = made;

@@ -202,20 +202,11 @@ TEST_F(ScreenFitWindow, TheFrameStandsInsideTheAvailableArea) {
 // A layout stored on a larger screen (or at a smaller scale) comes back inside this one.
 class StoredLayoutWindow : public MainWindowFixture {
  protected:
-  void SetUp() override {
-    platform::SetProgramHeap(&heap_);
-    ASSERT_TRUE(CreateGlobalRecords(heap_));
-    drives_.MakeDir('C', "PROG");
-    CopyText(g_globals->programDirectory, "C:\\PROG");
-    platform::SetUserProfilePath(drives_.Native('C', "cfg/OS2.INI"));
-    LoadSettings(*g_settings, *g_globals);
+  void BeforeWindow() override {
     g_settings->saveConfig = 1;
     QWidget large;
     large.setGeometry(1500, 900, 2400, 1500);
     ASSERT_TRUE(WinStoreWindowPos(g_globals->windowNames[WN_Corvalin], g_globals->windowNames[WN_Frame], &large));
-    ASSERT_TRUE(LoadMainWindow(heap_));
-    frame_ = qobject_cast<MainFrame*>(g_windows->frame);
-    ASSERT_NE(frame_, nullptr);
   }
 };
 

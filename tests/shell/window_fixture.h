@@ -27,10 +27,14 @@ class MainWindowFixture : public ::testing::Test {
     CopyText(g_globals->programDirectory, "C:\\PROG");
     platform::SetUserProfilePath(drives_.Native('C', "cfg/OS2.INI"));
     LoadSettings(*g_settings, *g_globals);
+    BeforeWindow();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(LoadMainWindow(heap_));
     frame_ = qobject_cast<MainFrame*>(g_windows->frame);
     ASSERT_NE(frame_, nullptr);
   }
+  // Runs between loading the settings and building the window: what a test stores beforehand.
+  virtual void BeforeWindow() {}
   void TearDown() override {
     SetMenuBarLoader(nullptr);
     delete g_windows->frame;

@@ -233,16 +233,7 @@ void FinishRead(FileWindowData* window, ULONG count, std::uint64_t bytes) {
     EndWindowRead(window);
     // The panel shows the active window; a window read in the background leaves it alone.
     const bool showsPanel = !g_windows || !g_windows->activeFileWindow || g_windows->activeFileWindow == window->dialog;
-    if (showsPanel) {
-      if (window->currentRecord) {
-        ShowSelectedBytes(model->Selection().Bytes());
-        ShowCursoredFile(window);
-      } else {
-        ClearFileFields();
-        window->cursoredPath[0] = '\0';
-      }
-      LogFileWindowFields();
-    }
+    if (showsPanel) ShowWindowFields(window);
     if (g_windows && g_flags && window->dialog && window->dialog == g_windows->activeFileWindow &&
         !g_flags->initDone && window->container)
       WinSetFocus(HWND_DESKTOP, window->container);
@@ -309,6 +300,17 @@ bool AddCopiedRecords(FileWindowData* window, const std::vector<const FileRecord
   ForgetSelection(oldSelection);
   FinishRead(window, count, bytes);
   return true;
+}
+
+void ShowWindowFields(FileWindowData* window) {
+  if (window->currentRecord) {
+    ShowSelectedBytes(window->model->Selection().Bytes());
+    ShowCursoredFile(window);
+  } else {
+    ClearFileFields();
+    window->cursoredPath[0] = '\0';
+  }
+  LogFileWindowFields();
 }
 
 void ShowCursoredFile(FileWindowData* window) {

@@ -31,6 +31,9 @@ void SortFileWindow(FileWindowData* window, USHORT sortKey);
 void ClearFileWindow(FileWindowData* window);
 // Status panel fields and the window's cursored path for its current record.
 void ShowCursoredFile(FileWindowData* window);
+// The panel's file fields for the window's current record (its bytes selected and the cursored
+// file), or cleared with the cursored path where it has none.
+void ShowWindowFields(FileWindowData* window);
 // Scrolls the view so that the window's current record stands at the top.
 void ScrollToCursored(FileWindowData* window, QAbstractItemView* view);
 

@@ -229,16 +229,7 @@ void Apply(FileWindowData* window, Update& update) {
   if (window->dialog) WinSetDlgItemText(window->dialog, window->statusLineId, TotalsLine(count, bytes).c_str());
   if (!ShowsPanel(window)) return;
   if (model->Cursored() != cursoredBefore) cursoredChanged = true;
-  if (model->Selection().Bytes() != selectedBefore || cursoredChanged) {
-    if (window->currentRecord) {
-      ShowSelectedBytes(model->Selection().Bytes());
-      ShowCursoredFile(window);
-    } else {
-      ClearFileFields();
-      window->cursoredPath[0] = '\0';
-    }
-    LogFileWindowFields();
-  }
+  if (model->Selection().Bytes() != selectedBefore || cursoredChanged) ShowWindowFields(window);
 }
 
 // A later update over an earlier one: for a name in both, the later state counts.

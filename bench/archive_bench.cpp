@@ -169,10 +169,6 @@ int main(int argc, char** argv) {
               bench_support::Ratio(writeOnly, bsdtarExtract));
   std::fflush(stdout);
 
-  CloseZipViewer();
-  bench_support::ServeGuiUntil([] { return WaitForWorkers(0); });
-  bench_support::CloseBenchWindow(heap);
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
+  bench_support::CloseArchiveBenchWindow(heap, g_root);
   return 0;
 }

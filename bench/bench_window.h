@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/app_records.h"
 #include "core/file_window_data.h"
+#include "core/worker.h"
 #include "filewin/file_list_model.h"
 #include "filewin/file_record.h"
 #include "platform/app_heap.h"
@@ -20,6 +22,7 @@
 #include "shell/pane_layout.h"
 #include "shell/startup.h"
 #include "tree/tree_pane.h"
+#include "zip/zip_viewer.h"
 
 namespace bench_support {
 
@@ -76,6 +79,16 @@ inline void SelectAllRecords(FileWindowData* window) {
 inline void CloseBenchWindow(platform::AppHeap& heap) {
   delete g_windows->frame;
   FreeGlobalRecords(heap);
+}
+
+// The end of an archive benchmark: the viewer closed once its workers are done, the window
+// gone and the root removed.
+inline void CloseArchiveBenchWindow(platform::AppHeap& heap, const std::string& root) {
+  CloseZipViewer();
+  ServeGuiUntil([] { return WaitForWorkers(0); });
+  CloseBenchWindow(heap);
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
 }
 
 }  // namespace bench_support

@@ -159,10 +159,6 @@ int main(int argc, char** argv) {
   std::printf("longest time the GUI thread did not serve its 10 ms timer: %.0f ms\n", median(stalls) * 1e3);
   std::fflush(stdout);
 
-  CloseZipViewer();
-  bench_support::ServeGuiUntil([] { return WaitForWorkers(0); });
-  bench_support::CloseBenchWindow(heap);
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
+  bench_support::CloseArchiveBenchWindow(heap, g_root);
   return 0;
 }

@@ -112,10 +112,6 @@ int main(int argc, char** argv) {
               reading * 1e3, bench_support::Ratio(reading, piped), bench_support::Ratio(reading, unzip));
   std::fflush(stdout);
 
-  CloseZipViewer();
-  bench_support::ServeGuiUntil([] { return WaitForWorkers(0); });
-  bench_support::CloseBenchWindow(heap);
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
+  bench_support::CloseArchiveBenchWindow(heap, g_root);
   return 0;
 }

@@ -87,7 +87,9 @@ class ZipViewerFixture : public MainWindowFixture {
     Cursor(name);
     OpenCursoredFile(window_);
     ZipViewData* viewer = OpenViewer();
-    if (viewer) EXPECT_TRUE(testing_support::WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+    if (viewer) {
+      EXPECT_TRUE(testing_support::WaitUntil([&] { return !ZipViewerBusy(viewer); }, 20000));
+    }
     return viewer;
   }
   // The viewer's member names in the order it shows them.

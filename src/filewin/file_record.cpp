@@ -41,6 +41,18 @@ void SetRecordLastWrite(FileRecord& record, FDATE date, FTIME time) {
                  static_cast<UCHAR>(time.twosecs * 2), 0};
 }
 
+void SetRecordFromEntry(const FILEFINDBUF3& entry, bool deferred, FileRecord& record) {
+  record.size = entry.cbFile;
+  record.allocatedSize = entry.cbFileAlloc;
+  SetRecordLastWrite(record, entry.fdateLastWrite, entry.ftimeLastWrite);
+  record.directoryLink = (entry.attrFile & FILE_DIRECTORY) != 0;
+  if (record.directoryLink)
+    std::memcpy(record.attributeText, kDirectoryLinkText, sizeof kDirectoryLinkText);
+  else
+    AttributeText(entry.attrFile, record.attributeText);
+  record.attributesPending = deferred && !record.directoryLink;
+}
+
 void AttributeText(ULONG attributes, char* text) {
   // The text of "%1s-%1s-%1s-%1s" over "r", "h", "s", "a" or a blank, without a format call
   // per file.

@@ -59,6 +59,10 @@ void SetRecordLastWrite(FileRecord& record, FDATE date, FTIME time);
 void AttributeText(ULONG attributes, char* text);
 // What a link to a directory shows in place of its attributes.
 constexpr char kDirectoryLinkText[] = "<DIR>";
+// The record's fields that a search entry gives: size, allocation, last write, attributes (the
+// search returns a directory only for a link to one). Name, emphasis, chain, row and icon stay.
+// deferred: read without the extended attribute, its bits still to be added.
+void SetRecordFromEntry(const FILEFINDBUF3& entry, bool deferred, FileRecord& record);
 
 // Comparators in the form a sort calls them: negative, zero or positive.
 using FileComparator = SHORT (*)(const FileRecord* left, const FileRecord* right);

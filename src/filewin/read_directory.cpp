@@ -59,18 +59,9 @@ bool MakeBatch(const char* buffer, ULONG found, bool attributesPending, FileReco
     record.name = name;
     record.nameLength = entry.cchName;
     name += entry.cchName + 1u;
-    record.size = entry.cbFile;
-    record.allocatedSize = entry.cbFileAlloc;
-    SetRecordLastWrite(record, entry.fdateLastWrite, entry.ftimeLastWrite);
     record.row = 0;
     record.icon = 0;
-    // The search returns a directory only for a link to one.
-    record.directoryLink = (entry.attrFile & FILE_DIRECTORY) != 0;
-    if (record.directoryLink)
-      std::memcpy(record.attributeText, kDirectoryLinkText, sizeof kDirectoryLinkText);
-    else
-      AttributeText(entry.attrFile, record.attributeText);
-    record.attributesPending = attributesPending && !record.directoryLink;
+    SetRecordFromEntry(entry, attributesPending, record);
     bytes += entry.cbFile;
     at += entry.oNextEntryOffset;
   }

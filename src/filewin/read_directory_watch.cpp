@@ -101,15 +101,7 @@ ListingRules CurrentRules() {
 
 void RecordFromEntry(const FILEFINDBUF3& entry, bool deferred, FileRecord& record) {
   record = FileRecord{};
-  record.size = entry.cbFile;
-  record.allocatedSize = entry.cbFileAlloc;
-  SetRecordLastWrite(record, entry.fdateLastWrite, entry.ftimeLastWrite);
-  record.directoryLink = (entry.attrFile & FILE_DIRECTORY) != 0;
-  if (record.directoryLink)
-    std::memcpy(record.attributeText, kDirectoryLinkText, sizeof kDirectoryLinkText);
-  else
-    AttributeText(entry.attrFile, record.attributeText);
-  record.attributesPending = deferred && !record.directoryLink;
+  SetRecordFromEntry(entry, deferred, record);
 }
 
 // Reader thread: each touched name asked of the file system as the window's listing would see it.

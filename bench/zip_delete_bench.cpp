@@ -26,6 +26,8 @@
 #include "core/worker.h"
 #include "platform/fixed_text.h"
 #include "zip/archive_listing.h"
+#include "zip/member_jobs.h"
+#include "zip/viewer_actions.h"
 #include "zip/zip_viewer.h"
 
 namespace {
@@ -135,7 +137,10 @@ int main(int argc, char** argv) {
   const int turns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   static platform::AppHeap heap;
   if (!bench_support::LoadArchiveBenchWindow(heap, "corvalin-zipdelete", g_root, MakeArchive)) return 1;
+  // The viewer's Delete is a member job through its actions, as the shell installs them.
+  InstallMemberJobs();
   InstallZipViewer();
+  InstallViewerActions();
 
   std::vector<double> bare, shown, stalls;
   for (int i = 0; i < turns; ++i) {

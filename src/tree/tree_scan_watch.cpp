@@ -245,6 +245,9 @@ void WatchBranch(FileWindowData* window, Branches& branches, const std::string& 
 
 // GUI thread: the directory the window showed is gone; the window goes to what is left of it.
 void DirectoryGone(FileWindowData* window) {
+  // Made again before the report came (a directory removed and made anew at once): no worker
+  // takes the window for nothing, where a drop or a command may be on its way to it.
+  if (platform::IsDirectory(window->directory)) return;
   StartWorker(
       [window] {
         const ActivityHold hold(window->activity.BeginWhenIdle(DRIVE_BUSY));
